@@ -1,0 +1,185 @@
+// The description file: binary form (signature "VESK") and text form ("TEXTVESK").
+#include "engine/ArchiveEngine.h"
+
+#include "engine/PieceNames.h"
+#include "platform/LineReader.h"
+#include "platform/MessageBox.h"
+#include "platform/TextWriter.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kDamagedText[] = "This is not a valid vesk file, or the package is damaged\n";
+
+std::uint32_t CeilDiv(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t q = a / b + (a % b != 0 ? 1 : 0);
+    return q > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(q);
+}
+
+// Leading white space skipped, decimal digits up to the first non-digit, none gives 0.
+// Saturates instead of wrapping, so a huge count cannot pass for a small one.
+std::uint32_t ParseNumber(const std::string& text, std::size_t from) {
+    std::size_t i = from;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    std::uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        if (value > UINT32_MAX) {
+            value = UINT32_MAX;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+void PutLittleEndian16(unsigned char* at, std::uint32_t value) {
+    at[0] = static_cast<unsigned char>(value & 0xFF);
+    at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+} // namespace
+
+EngineResult CArchiveEngine::WriteDescription() {
+    if (!m_fileDescription.Create(m_strDescriptionPath)) {
+        return EngineResult::CreateFailed;
+    }
+    if (m_nFormat == DescriptionFormat::Text) {
+        platform::TextWriter writer(m_fileDescription);
+        writer.WriteString("TEXTVESK\r\n");
+        writer.WriteString("Ver=1\r\n");
+        writer.WriteString("MinVer=1\r\n");
+        writer.WriteString("Files=" + std::to_string(m_nPieceCount) + "\r\n");
+        writer.WriteString(m_strSourceName + "\r\n");
+        writer.WriteString("\r\n");
+        writer.Close();
+    } else {
+        std::string bytes(10, '\0');
+        auto* head = reinterpret_cast<unsigned char*>(bytes.data());
+        std::memcpy(head, "VESK", 4);
+        head[4] = 1; // version
+        head[5] = 1; // minimum version needed to read it
+        PutLittleEndian16(head + 6, m_nPieceCount);
+        PutLittleEndian16(head + 8, static_cast<std::uint32_t>(m_strSourceName.size()));
+        bytes += m_strSourceName;
+        m_fileDescription.Write(bytes.data(), bytes.size());
+    }
+    m_fileDescription.Close();
+    return EngineResult::Ok;
+}
+
+EngineResult CArchiveEngine::RefuseDamaged() {
+    platform::ShowMessageBox(kDamagedText, "Vesk", platform::MB_OK);
+    m_strOpenedPath.clear();
+    m_nPieceCount = 0;
+    m_pieces.clear();
+    return EngineResult::NotAnArchive;
+}
+
+EngineResult CArchiveEngine::ReadBinaryDescription(platform::File& file) {
+    unsigned char versions[2];
+    if (file.Read(versions, 2) != 2) {
+        return RefuseDamaged();
+    }
+    if (versions[1] > 1) { // versions[0], the writer's version, is not used
+        platform::ShowMessageBox("This vesk archive cannot be opened with this version.  See our "
+                                 "website for version updates.",
+                                 "Vesk Version Error", platform::MB_OK);
+        return EngineResult::VersionTooNew;
+    }
+    unsigned char counts[4];
+    if (file.Read(counts, 4) != 4) {
+        return RefuseDamaged();
+    }
+    std::uint32_t count = counts[0] | (counts[1] << 8);
+    std::uint32_t nameLength = counts[2] | (counts[3] << 8);
+    if (nameLength > kMaxBinaryNameLength) {
+        return RefuseDamaged();
+    }
+    char name[kMaxBinaryNameLength];
+    if (file.Read(name, nameLength) != nameLength) {
+        return RefuseDamaged();
+    }
+    m_nPieceCount = count;
+    m_strStoredName.assign(name, strnlen(name, nameLength));
+    m_nFormat = DescriptionFormat::Binary;
+    return EngineResult::Ok;
+}
+
+EngineResult CArchiveEngine::ReadTextDescription(platform::File& file) {
+    m_nFormat = DescriptionFormat::Text;
+    file.SeekToBegin();
+    platform::LineReader reader(file);
+    std::string lines[5];
+    for (auto& line : lines) {
+        reader.ReadLine(line, kMaxTextLine); // a missing line reads as empty
+    }
+    if (lines[0].compare(0, 8, "TEXTVESK") != 0) {
+        return RefuseDamaged();
+    }
+    // The keys "Ver=", "MinVer=" and "Files=" are not compared, only skipped.
+    std::uint32_t minVersion = ParseNumber(lines[2], 7);
+    std::uint32_t count = ParseNumber(lines[3], 6);
+    if (minVersion > 1) {
+        platform::ShowMessageBox(
+            "This archive cannot be read using this version. See website for new versions.",
+            "Vesk", platform::MB_OK);
+        return EngineResult::VersionTooNew;
+    }
+    if (count > kMaxPieces) {
+        return RefuseDamaged(); // no archive the program writes has that many pieces
+    }
+    m_nPieceCount = count;
+    m_strStoredName = lines[4];
+    return EngineResult::Ok;
+}
+
+EngineResult CArchiveEngine::ReadDescription(std::string path) {
+    m_nMode = EngineMode::Unpack;
+    m_nPieceCount = 0;
+    m_pieces.clear();
+    m_strOpenedPath = path;
+
+    platform::File file;
+    if (!file.Open(path)) {
+        platform::ShowMessageBox("Error opening Vesk Description File (.VSK)", "Vesk",
+                                 platform::MB_OK);
+        m_strOpenedPath.clear();
+        return EngineResult::OpenFailed;
+    }
+    char signature[4];
+    std::size_t got = file.Read(signature, 4);
+    if (got == 0) {
+        return EngineResult::BlankArchive;
+    }
+    EngineResult result = got == 4 && std::memcmp(signature, "VESK", 4) == 0
+                              ? ReadBinaryDescription(file)
+                              : ReadTextDescription(file);
+    if (result != EngineResult::Ok) {
+        return result;
+    }
+    std::string base = engine::PieceBase(m_strDescriptionName);
+    m_pieces.reserve(m_nPieceCount);
+    for (std::uint32_t k = 1; k <= m_nPieceCount; ++k) {
+        m_pieces.push_back(base + engine::FormatPieceNumber(k));
+    }
+    file.Close();
+    return EngineResult::Ok;
+}
+
+void CArchiveEngine::EstimateTextReserve() {
+    std::uint32_t count = CeilDiv(m_nSourceLength, m_nPieceSize);
+    std::uint32_t reserve = static_cast<std::uint32_t>(m_strSourceName.size()) + 38;
+    std::uint32_t withReserve = CeilDiv(m_nSourceLength + reserve, m_nPieceSize);
+    if (withReserve > count) {
+        count = withReserve;
+    }
+    if (count >= 10) {
+        ++reserve;
+    }
+    if (count >= 100) {
+        ++reserve;
+    }
+    m_nDescriptionReserve = reserve;
+}

@@ -1,0 +1,15 @@
+#include "platform/FileError.h"
+
+#include <cstring>
+
+namespace platform {
+
+FileError::FileError(std::string path, std::string reason)
+    : std::runtime_error(path + ": " + reason), m_path(std::move(path)),
+      m_reason(std::move(reason)) {}
+
+FileError FileError::FromErrno(const std::string& path, int error) {
+    return FileError(path, std::strerror(error));
+}
+
+} // namespace platform
