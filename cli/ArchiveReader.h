@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+class CArchiveEngine;
+class Console;
+
+namespace cli {
+
+// Reads a description as the Open command does: the piece names come from the
+// file's own name. On failure the engine's box, or a message of our own for an
+// empty file, has been shown and false is returned.
+bool ReadArchive(CArchiveEngine& engine, const std::string& path, Console& console);
+
+} // namespace cli

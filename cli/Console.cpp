@@ -1,0 +1,46 @@
+#include "cli/Console.h"
+
+#include "cli/Terminal.h"
+#include "platform/FileError.h"
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+
+Console::Console(bool quiet)
+    : m_quiet(quiet), m_progress(stderr, !quiet && Terminal::ErrorIsTerminal()) {
+    // The engine's message boxes become messages; they only ever offer OK.
+    platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+        std::string line = text;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+            line.pop_back();
+        }
+        Error(line);
+        return platform::IDOK;
+    });
+}
+
+Console::~Console() {
+    platform::SetMessageBoxHandler({});
+}
+
+void Console::Status(const std::string& text) {
+    m_progress.Clear();
+    if (!m_quiet) {
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    }
+}
+
+void Console::FailureStatus(const std::string& text) {
+    m_progress.Clear();
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void Console::Error(const std::string& text) {
+    m_progress.Clear();
+    std::fprintf(stderr, "vesk-cli: %s\n", text.c_str());
+}
+
+void Console::FileFailure(const platform::FileError& error) {
+    Error(error.Path() + ": " + error.Reason());
+}

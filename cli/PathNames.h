@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+// The name without its last extension; a full stop that is the first character does not count.
+std::string StemOf(const std::string& name);
+
+// The directory part of a path, with its trailing separator ("" for a bare name).
+std::string DirectoryPrefixOf(const std::string& path);
+
+bool IsDirectory(const std::string& path);
+// True when anything, a dangling symbolic link included, has that name.
+bool Exists(const std::string& path);
+
+// Why a file cannot be opened for reading, in the system's words.
+std::string OpenFailureReason(const std::string& path);
+
+// The text with control characters shown as '?', so that a name read from a
+// file cannot move the cursor or start a new line of output.
+std::string Printable(const std::string& text);
+
+} // namespace cli

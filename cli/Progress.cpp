@@ -1,0 +1,62 @@
+#include "cli/Progress.h"
+
+namespace {
+
+constexpr int kBarWidth = 24;
+
+std::string Mebibytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / 1048576.0);
+    return text;
+}
+
+} // namespace
+
+void Progress::Start(std::uint32_t totalPieces, std::uint64_t totalBytes) {
+    m_totalPieces = totalPieces;
+    m_totalBytes = totalBytes;
+    m_start = std::chrono::steady_clock::now();
+    Update(0, 0);
+}
+
+void Progress::Update(std::uint32_t piecesDone, std::uint64_t bytesDone) {
+    if (!m_enabled) {
+        return;
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    std::string line = Format(piecesDone, m_totalPieces, bytesDone, m_totalBytes, seconds);
+    std::fprintf(m_out, "\r\033[K%s", line.c_str());
+    std::fflush(m_out);
+    m_drawn = true;
+}
+
+void Progress::Clear() {
+    if (m_drawn) {
+        std::fputs("\r\033[K", m_out);
+        std::fflush(m_out);
+        m_drawn = false;
+    }
+}
+
+std::string Progress::Format(std::uint32_t piecesDone, std::uint32_t totalPieces,
+                             std::uint64_t bytesDone, std::uint64_t totalBytes, double seconds) {
+    int filled = 0;
+    if (totalBytes > 0) {
+        filled = static_cast<int>(static_cast<double>(bytesDone) * kBarWidth /
+                                  static_cast<double>(totalBytes));
+    } else if (totalPieces > 0) {
+        filled = static_cast<int>(static_cast<std::uint64_t>(piecesDone) * kBarWidth / totalPieces);
+    }
+    filled = filled > kBarWidth ? kBarWidth : filled;
+    std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] ";
+    line += std::to_string(piecesDone) + "/" + std::to_string(totalPieces) + " pieces  ";
+    line += Mebibytes(bytesDone);
+    if (totalBytes > 0) {
+        line += " of " + Mebibytes(totalBytes);
+    }
+    if (seconds > 0.0) {
+        line += "  " + Mebibytes(static_cast<std::uint64_t>(bytesDone / seconds)) + "/s";
+    }
+    return line;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Questions to the user: the question goes to standard error, the answer is
+// one line of standard input.
+class Terminal {
+public:
+    // True when standard input is a terminal, so somebody can answer.
+    static bool InputIsTerminal();
+    static bool ErrorIsTerminal();
+
+    // Writes the question and reads one line without its line end; nullopt at
+    // the end of the input, which counts as cancelling.
+    static std::optional<std::string> Ask(const std::string& question);
+
+    // Asks until the answer is empty (true: go on) or q (false: cancel).
+    static bool Confirm(const std::string& text);
+};
