@@ -1,0 +1,32 @@
+#pragma once
+
+#include "framework/WinDefs.h"
+
+#include <string>
+#include <vector>
+
+class QAction;
+
+// What a command-update handler may change about the user-interface items of
+// one command: every menu item and toolbar button that sends it.
+class CCmdUI {
+public:
+    explicit CCmdUI(UINT nID = 0) : m_nID(nID) {}
+    virtual ~CCmdUI() = default;
+
+    virtual void Enable(BOOL bOn = TRUE);
+    // 0 unchecked, 1 checked.
+    virtual void SetCheck(int nCheck = 1);
+    // Replaces the item's text; the key text after a tab is kept when the new text has none.
+    virtual void SetText(const std::string& text);
+
+    // The items this update acts on.
+    void AddAction(QAction* pAction) { m_actions.push_back(pAction); }
+
+    UINT m_nID;
+    // Set once a handler called Enable, so that routing knows the item was looked after.
+    bool m_bEnableChanged = false;
+
+private:
+    std::vector<QAction*> m_actions;
+};

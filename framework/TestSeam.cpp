@@ -1,0 +1,58 @@
+#include "framework/TestSeam.h"
+
+#include <cstdio>
+
+CTestSeam& CTestSeam::Get() {
+    static CTestSeam seam;
+    return seam;
+}
+
+void CTestSeam::Reset() {
+    m_boxes.clear();
+    m_fileDialogs.clear();
+    m_nDialogs = 0;
+    m_boxAnswers.clear();
+    m_fileAnswers.clear();
+    m_dialogAnswers.clear();
+}
+
+void CTestSeam::Fail(const std::string& what) {
+    if (m_reporter) {
+        m_reporter(what);
+    } else {
+        std::fprintf(stderr, "unexpected modal: %s\n", what.c_str());
+    }
+}
+
+int CTestSeam::TakeMessageBox(const MessageBoxCall& call) {
+    m_boxes.push_back(call);
+    if (m_boxAnswers.empty()) {
+        Fail("unexpected message box \"" + call.text + "\" (caption \"" + call.caption + "\")");
+        return IDCANCEL;
+    }
+    const int result = m_boxAnswers.front();
+    m_boxAnswers.pop_front();
+    return result;
+}
+
+bool CTestSeam::TakeFileDialog(const FileDialogCall& call, FileDialogAnswer& answer) {
+    m_fileDialogs.push_back(call);
+    if (m_fileAnswers.empty()) {
+        Fail("unexpected file dialog \"" + call.title + "\"");
+        return false;
+    }
+    answer = std::move(m_fileAnswers.front());
+    m_fileAnswers.pop_front();
+    return true;
+}
+
+bool CTestSeam::TakeDialog(const std::string& what, DialogCallback& callback) {
+    ++m_nDialogs;
+    if (m_dialogAnswers.empty()) {
+        Fail("unexpected dialog " + what);
+        return false;
+    }
+    callback = std::move(m_dialogAnswers.front());
+    m_dialogAnswers.pop_front();
+    return true;
+}

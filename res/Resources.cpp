@@ -1,0 +1,3 @@
+#include "res/Resources.h"
+
+void RegisterVeskResources() {}
