@@ -9,7 +9,10 @@ namespace cli {
 
 bool ReadArchive(CArchiveEngine& engine, const std::string& path, Console& console) {
     engine.m_strDescriptionName = platform::FileNameOf(path);
-    EngineResult result = engine.ReadDescription(path);
+    // The pieces are looked for in the directory part of the path: a bare name
+    // would have them looked for at the root.
+    std::string opened = platform::LastSeparator(path) == std::string::npos ? "./" + path : path;
+    EngineResult result = engine.ReadDescription(opened);
     switch (result) {
     case EngineResult::Ok:
         return true;
