@@ -1,0 +1,285 @@
+// Unpacking: joining the pieces, looking for them elsewhere, and the refusals.
+#include "platform/FileError.h"
+#include "tests/engine/AllocationRecorder.h"
+#include "tests/engine/EngineTest.h"
+
+#include <memory>
+
+#include <unistd.h>
+
+using testing_support::PatternBytes;
+
+namespace {
+
+const ShownBox kCreateError{"Error creating output file.", "Vesk", platform::MB_OK};
+
+// How many of this process's open descriptors name `path`.
+int OpenDescriptorsOn(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target == path) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class UnpackingTest : public EngineTest {
+protected:
+    // Pieces photos.001, ... with the given bytes and a description recording them,
+    // read back as the Open command does; gives the joined bytes.
+    std::string MakeArchive(const std::vector<std::string>& pieces) {
+        std::string joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            Write("photos.00" + std::to_string(i + 1), pieces[i]);
+            joined += pieces[i];
+        }
+        Write("photos.vsk", "TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=" +
+                                std::to_string(pieces.size()) + "\r\nsource.bin\r\n\r\n");
+        m_engine.m_strDescriptionName = "photos.vsk";
+        EXPECT_EQ(m_engine.ReadDescription(At("photos.vsk")), EngineResult::Ok);
+        return joined;
+    }
+
+    std::string MakeOtherDir(const std::string& name) {
+        std::string dir = At(name);
+        EXPECT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        return dir;
+    }
+};
+
+TEST_F(UnpackingTest, AOnePieceArchiveIsJoinedByBeginUnpack) {
+    const std::string joined = MakeArchive({"only piece"});
+    EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::Finished);
+    EXPECT_EQ(m_engine.m_nMode, EngineMode::Unpack);
+    EXPECT_EQ(m_engine.m_nStepsPerPiece, 100);
+    EXPECT_EQ(m_engine.m_strArchiveDir, m_dir.Path());
+    EXPECT_EQ(m_engine.m_nPieceIndex, 1u);
+    EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
+    EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
+    EXPECT_EQ(Read("out.bin"), joined);
+}
+
+TEST_F(UnpackingTest, PiecesOfAnySizeAreCopiedWholeInChunksOfTheLimit) {
+    // Larger than the limit, smaller, empty (it still counts as a piece), exactly the limit.
+    const std::string joined =
+        MakeArchive({PatternBytes(1000, 1), PatternBytes(50, 2), "", PatternBytes(100, 3), "z"});
+    Write("out.bin", std::string(5000, 'o')); // an existing file is replaced
+    AllocationRecorder allocations;
+    m_engine.m_nBufferLimit = 100;
+    EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NextPiece);
+    EXPECT_EQ(m_engine.m_nStepsPerPiece, 20);
+    EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
+    for (std::uint32_t index = 1; index < 4; ++index) {
+        EXPECT_EQ(m_engine.m_nPieceIndex, index);
+        EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::NextPiece);
+    }
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::Finished);
+    EXPECT_EQ(m_engine.m_nPieceIndex, 5u);
+    EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
+    EXPECT_EQ(Read("out.bin"), joined);
+    // The smaller of the piece's length and the limit, plus one.
+    EXPECT_EQ(allocations.Sizes(), (std::vector<std::size_t>{101, 51, 1, 101, 2}));
+}
+
+TEST_F(UnpackingTest, TheNextPieceDirectoryIsTriedOnceOnly) {
+    const std::string joined = MakeArchive({"first ", "second ", "third"});
+    const std::string other = MakeOtherDir("disk2");
+    const std::string wrong = MakeOtherDir("empty");
+    std::filesystem::rename(At("photos.002"), other + "/photos.002");
+    testing_support::WriteBytes(other + "/photos.003", "DECOY");
+
+    EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NextPiece);
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed); // not beside the .vsk
+    EXPECT_EQ(m_engine.m_nPieceIndex, 1u);
+    EXPECT_EQ(Read("out.bin"), "first ");
+    EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
+
+    m_engine.m_strNextPieceDir = wrong;
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed);
+    EXPECT_EQ(m_engine.m_strNextPieceDir, "");
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed); // the archive dir again
+
+    m_engine.m_strNextPieceDir = other + "/"; // a trailing separator names the same file
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::NextPiece);
+    EXPECT_EQ(m_engine.m_strNextPieceDir, "");
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::Finished); // piece 3 from the archive dir
+    EXPECT_EQ(Read("out.bin"), joined);
+}
+
+TEST_F(UnpackingTest, AMissingFirstPieceLeavesTheOutputOpenAndEmpty) {
+    const std::string joined = MakeArchive({"one", "two"});
+    const std::string other = MakeOtherDir("disk1");
+    std::filesystem::rename(At("photos.001"), other + "/photos.001");
+
+    EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::OpenFailed);
+    EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
+    EXPECT_EQ(Read("out.bin"), "");
+    EXPECT_EQ(m_engine.m_nPieceIndex, 0u);
+    m_engine.m_strNextPieceDir = other;
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::NextPiece);
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::Finished);
+    EXPECT_EQ(Read("out.bin"), joined);
+}
+
+TEST_F(UnpackingTest, AnOutputThatCannotBeCreatedShowsItsMessage) {
+    MakeArchive({"one"});
+    MakeOtherDir("folder");
+    for (const std::string& path : {At("no-such-dir/out.bin"), At("folder")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(m_engine.BeginUnpack(path), EngineResult::CreateFailed);
+        EXPECT_EQ(m_boxes.Take(), std::vector<ShownBox>{kCreateError});
+        EXPECT_EQ(m_engine.m_nMode, EngineMode::Unpack);
+        EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
+    }
+}
+
+TEST_F(UnpackingTest, NoMemoryClosesThePieceAndAppendsNothing) {
+    MakeArchive({PatternBytes(300), "two"});
+    AllocationRecorder allocations(/*fail=*/true);
+    m_engine.m_nBufferLimit = 200;
+    EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NoMemory);
+    EXPECT_EQ(allocations.Sizes(), std::vector<std::size_t>{201});
+    EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
+    EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
+    EXPECT_EQ(m_engine.m_nPieceIndex, 0u);
+    EXPECT_EQ(Read("out.bin"), "");
+}
+
+TEST_F(UnpackingTest, AnArchiveWithoutPiecesCreatesNoOutput) {
+    MakeArchive({});
+    EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NoPieces);
+    EXPECT_FALSE(Exists("out.bin"));
+    EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
+    EXPECT_EQ(m_engine.m_nMode, EngineMode::Unpack);
+}
+
+TEST_F(UnpackingTest, AnOutputThatIsTheDescriptionOrAPieceIsRefused) {
+    struct Case {
+        const char* what;
+        std::string output;
+    };
+    MakeArchive({"one", "two", "three"});
+    MakeOtherDir("sub");
+    ASSERT_EQ(::link(At("photos.001").c_str(), At("linked.bin").c_str()), 0);
+    ASSERT_EQ(::symlink(At("photos.vsk").c_str(), At("symlink.vsk").c_str()), 0);
+    const std::string description = Read("photos.vsk");
+    const Case cases[] = {
+        {"the description", At("photos.vsk")},
+        {"the description through ..", At("sub/../photos.vsk")},
+        {"a symbolic link to the description", At("symlink.vsk")},
+        {"the first piece", At("photos.001")},
+        {"the last piece", At("photos.003")},
+        {"a hard link to a piece", At("linked.bin")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m_engine.BeginUnpack(c.output), EngineResult::OverwritesArchive);
+        EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
+        EXPECT_EQ(Read("photos.vsk"), description);
+        EXPECT_EQ(Read("photos.001"), "one");
+        EXPECT_EQ(Read("photos.002"), "two");
+        EXPECT_EQ(Read("photos.003"), "three");
+    }
+}
+
+TEST_F(UnpackingTest, APieceFoundElsewhereThatIsTheOutputIsRefused) {
+    MakeArchive({"one", "two"});
+    const std::string other = MakeOtherDir("disk2");
+    std::filesystem::remove(At("photos.002"));
+    const std::string output = other + "/photos.002"; // the user picks the piece as output
+    EXPECT_EQ(m_engine.BeginUnpack(output), EngineResult::NextPiece);
+    m_engine.m_strNextPieceDir = other;
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OverwritesArchive); // no endless copy
+    EXPECT_EQ(m_engine.m_nPieceIndex, 1u);
+    EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
+    EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
+    EXPECT_EQ(testing_support::ReadBytes(output), "one");
+}
+
+TEST_F(UnpackingTest, DestroyingTheEngineMidwayClosesTheOutput) {
+    MakeArchive({"one", "two"});
+    auto engine = std::make_unique<CArchiveEngine>();
+    engine->m_strDescriptionName = "photos.vsk";
+    ASSERT_EQ(engine->ReadDescription(At("photos.vsk")), EngineResult::Ok);
+    ASSERT_EQ(engine->BeginUnpack(At("out.bin")), EngineResult::NextPiece);
+    EXPECT_EQ(OpenDescriptorsOn(At("out.bin")), 1);
+    engine.reset();
+    EXPECT_EQ(OpenDescriptorsOn(At("out.bin")), 0);
+    EXPECT_EQ(Read("out.bin"), "one"); // the partial output stays on disk
+}
+
+TEST_F(UnpackingTest, AFullDiskLeavesUnpackingAsFileError) {
+    MakeArchive({"one", "two"});
+    try {
+        m_engine.BeginUnpack("/dev/full");
+        FAIL() << "the write to a full disk went through";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.Path(), "/dev/full");
+        EXPECT_EQ(error.Reason(), "No space left on device");
+    }
+    EXPECT_EQ(m_engine.m_nPieceIndex, 0u);
+}
+
+TEST_F(UnpackingTest, ADescriptionPathWithoutDirectoryLooksFromTheRoot) {
+    MakeArchive({"one"});
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    m_engine.m_strDescriptionName = "photos.vsk";
+    EXPECT_EQ(m_engine.ReadDescription("photos.vsk"), EngineResult::Ok);
+    EngineResult result = m_engine.BeginUnpack(At("out.bin"));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(m_engine.m_strArchiveDir, "");
+    EXPECT_EQ(result, std::filesystem::exists("/photos.001") ? EngineResult::Finished
+                                                             : EngineResult::OpenFailed);
+}
+
+TEST_F(UnpackingTest, PackThenUnpackGivesTheSourceBackInBothForms) {
+    struct Case {
+        DescriptionFormat format;
+        std::string descriptionName;
+    };
+    const Case cases[] = {
+        {DescriptionFormat::Binary, "photos.vsk"},
+        {DescriptionFormat::Text, "photos.vsk"},
+        {DescriptionFormat::Binary, "photos"},
+        {DescriptionFormat::Text, "disk set"},
+    };
+    const std::string source = PatternBytes(25000, 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.descriptionName);
+        testing_support::TempDir dir;
+        testing_support::WriteBytes(dir / "holiday.mov", source);
+        CArchiveEngine packer;
+        packer.m_nFormat = c.format;
+        packer.m_nClusterSize = 512;
+        packer.m_nBufferLimit = 1000;
+        ASSERT_EQ(packer.BeginPack(dir / "holiday.mov", "holiday.mov", dir / c.descriptionName,
+                                   c.descriptionName, 4096),
+                  EngineResult::Ok);
+        EngineResult result;
+        while ((result = packer.PackNextPiece()) == EngineResult::NextPiece) {
+        }
+        ASSERT_EQ(result, EngineResult::Finished);
+        ASSERT_EQ(packer.m_nPieceCount, 7u); // 3584 on the first disk, then 4096 each
+        ASSERT_EQ(packer.WriteDescription(), EngineResult::Ok);
+
+        CArchiveEngine unpacker;
+        unpacker.m_nBufferLimit = 777;
+        unpacker.m_strDescriptionName = dir / c.descriptionName; // the document passes a path
+        ASSERT_EQ(unpacker.ReadDescription(dir / c.descriptionName), EngineResult::Ok);
+        EXPECT_EQ(unpacker.m_nFormat, c.format);
+        EXPECT_EQ(unpacker.m_strStoredName, "holiday.mov");
+        EXPECT_EQ(unpacker.m_pieces, packer.m_pieces);
+        result = unpacker.BeginUnpack(dir / "joined.mov");
+        while (result == EngineResult::NextPiece) {
+            result = unpacker.UnpackNextPiece();
+        }
+        ASSERT_EQ(result, EngineResult::Finished);
+        EXPECT_EQ(testing_support::ReadBytes(dir / "joined.mov"), source);
+    }
+}
