@@ -154,7 +154,15 @@ int PackRun::Finish() {
             return kExitCancelled;
         }
     }
-    m_engine.WriteDescription();
+    errno = 0;
+    if (m_engine.WriteDescription() != EngineResult::Ok) {
+        int reason = errno;
+        m_console.Error(m_engine.m_strDescriptionPath + ": " +
+                        (reason != 0 ? std::strerror(reason) : "cannot be created") +
+                        "; the pieces are written, the description is not.");
+        m_console.FailureStatus(kError);
+        return kExitFailed;
+    }
     if (m_engine.m_bPromptEachPiece == 1 && !Flush(m_engine.m_strDescriptionPath)) {
         m_console.FailureStatus(kError);
         return kExitFailed;

@@ -331,6 +331,17 @@ class RefusalTest(CliTestCase):
         self.assertEqual(self.read("data.001"), data[:2048])
         self.assertFalse(os.path.exists(self.path("data.vsk")))
 
+    def test_a_description_that_cannot_be_created_fails(self):
+        data = data_of(3000)
+        self.write("a.bin", data)
+        os.symlink("/nonexistent/dir/file", self.path("link.vsk"))
+        for form in [[], ["--text"]]:
+            with self.subTest(form=form):
+                self.assertRun(self.run_cli("pack", "a.bin", "-o", "link.vsk", "--size", "2K",
+                                            *form), FAILED, stdout=b"", stderr_has=[
+                    b"link.vsk: No such file or directory", b"Error Creating Vesk Archive"])
+                self.assertEqual(self.read("link.001") + self.read("link.002"), data)
+
     def test_memory_that_cannot_be_had(self):
         if SANITIZED:
             self.skipTest("an address-space limit does not suit the sanitizers")
