@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+// The checks `vesk` makes before it creates the application object: a version
+// request and a missing display end the program before any window exists.
+// Needs no Qt, so it runs where Qt's platform plugins cannot load.
+class CStartupChecks {
+public:
+    static constexpr const char* kVersionText = "Vesk Version 1.23";
+    static constexpr const char* kVersionFlag = "--version";
+    // Added by the desktop entry: the file comes from the desktop, so it is
+    // offered to a running copy first.
+    static constexpr const char* kDesktopFlag = "--from-desktop";
+
+    // Reads an environment variable; nullptr when it is not set.
+    using EnvLookup = std::function<const char*(const char*)>;
+
+    // Returns the exit code when the program must end now (after printing what
+    // it has to say), or nothing when start-up goes on.
+    static std::optional<int> Check(int argc, const char* const* argv, std::ostream& out,
+                                    std::ostream& err, const EnvLookup& env = &DefaultEnv);
+
+    // True when a window can be shown: DISPLAY or WAYLAND_DISPLAY is set, or the
+    // Qt platform asked for (QT_QPA_PLATFORM or -platform) needs no display server.
+    static bool HasDisplay(int argc, const char* const* argv, const EnvLookup& env = &DefaultEnv);
+
+    // The one line printed when there is no display, without the line end.
+    static std::string NoDisplayMessage();
+
+    // Removes every kDesktopFlag from argv in place (argv[argc] stays nullptr)
+    // and tells whether there was one.
+    static bool TakeDesktopFlag(int& argc, char** argv);
+
+private:
+    static const char* DefaultEnv(const char* name);
+};
