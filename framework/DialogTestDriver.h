@@ -1,0 +1,58 @@
+#pragma once
+
+// For tests: drives a dialog's controls as a user does, with QtTest, finding
+// each control by its id. Include only in test programs (they link Qt6::Test).
+
+#include "framework/Wnd.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QStyle>
+#include <QTest>
+
+#include <stdexcept>
+#include <string>
+
+namespace dialog_test {
+
+// The control's widget, of the type asked for; throws when there is none.
+template <class W = QWidget> W& Control(CWnd& dialog, int nID) {
+    CWnd* control = dialog.GetDlgItem(nID);
+    W* widget = control != nullptr ? qobject_cast<W*>(control->GetSafeHwnd()) : nullptr;
+    if (widget == nullptr) {
+        throw std::runtime_error("no control " + std::to_string(nID) + " of the type asked for");
+    }
+    return *widget;
+}
+
+// A left click: on the box of a check box or radio button, else in the middle.
+inline void Click(CWnd& dialog, int nID) {
+    auto& button = Control<QAbstractButton>(dialog, nID);
+    QPoint where = button.rect().center();
+    if (button.isCheckable()) {
+        const int indicator =
+            button.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &button);
+        where = QPoint(indicator / 2 + 1, button.height() / 2);
+    }
+    QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, where);
+}
+
+// Types the text, key by key, into the control.
+inline void Type(CWnd& dialog, int nID, const std::string& text) {
+    QTest::keyClicks(&Control(dialog, nID), QString::fromStdString(text));
+}
+
+inline void Key(CWnd& dialog, int nID, Qt::Key key) {
+    QTest::keyClick(&Control(dialog, nID), key);
+}
+
+// Chooses item nIndex of a drop-down list with the keyboard: Home, then Down.
+inline void Choose(CWnd& dialog, int nID, int nIndex) {
+    auto& combo = Control<QComboBox>(dialog, nID);
+    QTest::keyClick(&combo, Qt::Key_Home);
+    for (int i = 0; i < nIndex; ++i) {
+        QTest::keyClick(&combo, Qt::Key_Down);
+    }
+}
+
+} // namespace dialog_test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/Wnd.h"
+
+#include <string>
+
+class QListWidget;
+
+// A single-selection list box. Indexes count from 0; LB_ERR (-1) means none.
+// A sorted list box inserts each added string at its place, ignoring case.
+class CListBox : public CWnd {
+public:
+    CListBox() = default;
+    explicit CListBox(QWidget* pWidget) : CWnd(pWidget) {}
+
+    int AddString(const std::string& text);
+    int InsertString(int nIndex, const std::string& text);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int nSelect);
+    std::string GetText(int nIndex) const;
+    int FindString(int nStartAfter, const std::string& text) const;
+    int SelectString(int nStartAfter, const std::string& text);
+
+    // The LB_ messages of ControlDefs.h, with strings as in CComboBox.
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
+
+private:
+    QListWidget* List() const;
+};
