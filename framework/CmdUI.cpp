@@ -5,6 +5,7 @@
 
 void CCmdUI::Enable(BOOL bOn) {
     m_bEnableChanged = true;
+    m_bEnabled = bOn;
     for (QAction* action : m_actions) {
         action->setEnabled(bOn != FALSE);
     }

@@ -26,6 +26,8 @@ public:
     UINT m_nID;
     // Set once a handler called Enable, so that routing knows the item was looked after.
     bool m_bEnableChanged = false;
+    // The last state a handler gave.
+    BOOL m_bEnabled = TRUE;
 
 private:
     std::vector<QAction*> m_actions;

@@ -204,3 +204,14 @@ constexpr int CN_QUERY_HANDLER = 1;
 
 // Window creation parameters.
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
+
+// The framework's own string and command ids.
+namespace afx {
+constexpr UINT kAppTitleString = 57344;
+constexpr UINT kIdleMessageString = 57345;
+constexpr UINT kFileNewCommand = 57600;
+constexpr UINT kFileOpenCommand = 57601;
+constexpr UINT kAppExitCommand = 57665;
+constexpr UINT kViewToolBarCommand = AFX_IDW_TOOLBAR;
+constexpr UINT kViewStatusBarCommand = AFX_IDW_STATUS_BAR;
+} // namespace afx

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The parsed command line: a file name opens that file, none makes a new document.
+class CCommandLineInfo {
+public:
+    enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, FileNothing = -1 };
+
+    virtual ~CCommandLineInfo() = default;
+    // Each argument in turn; bFlag when it began with '-' or was one of the
+    // shell's own switches (the leading character taken off).
+    virtual void ParseParam(const std::string& param, bool bFlag, bool bLast);
+
+    int m_nShellCommand = FileNew;
+    std::string m_strFileName;
+};

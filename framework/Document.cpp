@@ -1,0 +1,70 @@
+#include "framework/Document.h"
+
+#include "framework/FrameWnd.h"
+#include "framework/View.h"
+
+#include "platform/Path.h"
+
+#include <algorithm>
+
+CDocument::~CDocument() {
+    for (CView* view : m_views) {
+        view->SetDocument(nullptr);
+    }
+}
+
+void CDocument::SetTitle(const std::string& title) {
+    m_strTitle = title;
+    UpdateFrameCounts();
+}
+
+void CDocument::SetPathName(const std::string& path, BOOL) {
+    m_strPathName = path;
+    const std::size_t slash = path.find_last_of(platform::kPathSeparator);
+    SetTitle(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void CDocument::Serialize(CArchive&) {}
+
+BOOL CDocument::OnNewDocument() {
+    DeleteContents();
+    m_strPathName.clear();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(const std::string&) {
+    DeleteContents();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CDocument::OnCloseDocument() {
+    DeleteContents();
+}
+
+void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint) {
+    for (CView* view : std::vector<CView*>(m_views)) {
+        if (view != pSender) {
+            view->OnUpdate(pSender, lHint, pHint);
+        }
+    }
+}
+
+void CDocument::AddView(CView* pView) {
+    if (std::find(m_views.begin(), m_views.end(), pView) == m_views.end()) {
+        m_views.push_back(pView);
+    }
+}
+
+void CDocument::RemoveView(CView* pView) {
+    std::erase(m_views, pView);
+}
+
+void CDocument::UpdateFrameCounts() {
+    for (CView* view : m_views) {
+        if (CFrameWnd* frame = view->GetParentFrame()) {
+            frame->OnUpdateFrameTitle(TRUE);
+        }
+    }
+}

@@ -1,0 +1,263 @@
+#include "framework/FileDialog.h"
+
+#include "framework/AfxMessageBox.h"
+#include "framework/TestSeam.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+QString QtPatterns(const std::string& patterns) {
+    QStringList list;
+    for (const QString& pattern : QString::fromStdString(patterns).split(';', Qt::SkipEmptyParts)) {
+        const QString trimmed = pattern.trimmed();
+        list << (trimmed == "*.*" ? QStringLiteral("*") : trimmed);
+    }
+    return list.join(' ');
+}
+
+void Tag(QWidget* widget, int id) {
+    if (widget != nullptr) {
+        CWnd::SetDlgCtrlID(widget, id);
+    }
+}
+
+} // namespace
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName,
+                         DWORD dwFlags, const char* lpszFilter, CWnd* pParentWnd)
+    : m_bOpenFileDialog(bOpenFileDialog), m_pParentWnd(pParentWnd),
+      m_filters(ParseFilter(lpszFilter)) {
+    m_ofn.Flags = dwFlags | OFN_EXPLORER;
+    if (lpszDefExt != nullptr) {
+        m_ofn.lpstrDefExt = lpszDefExt;
+    }
+    if (lpszFileName != nullptr) {
+        m_ofn.lpstrFile = lpszFileName;
+    }
+}
+
+CFileDialog::~CFileDialog() {
+    Detach();
+}
+
+std::vector<std::pair<std::string, std::string>> CFileDialog::ParseFilter(const char* filter) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (filter == nullptr) {
+        return pairs;
+    }
+    std::vector<std::string> parts;
+    std::string current;
+    for (const char* p = filter; *p != '\0'; ++p) {
+        if (*p == '|') {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += *p;
+        }
+    }
+    if (!current.empty()) {
+        parts.push_back(current);
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty() && parts[i + 1].empty()) {
+            break;
+        }
+        pairs.emplace_back(parts[i], parts[i + 1]);
+    }
+    return pairs;
+}
+
+BOOL CFileDialog::OnInitDialog() {
+    return TRUE;
+}
+
+std::string CFileDialog::GetFileName() const {
+    return FileNameOf(m_ofn.lpstrFile);
+}
+
+std::string CFileDialog::GetFileTitle() const {
+    const std::string name = GetFileName();
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string CFileDialog::GetFileExt() const {
+    const std::string name = GetFileName();
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string CFileDialog::Resolve(const std::string& dir, const std::string& typed) const {
+    QString path = QString::fromStdString(typed);
+    if (QFileInfo(path).isRelative()) {
+        path = QDir(QString::fromStdString(dir)).filePath(path);
+    }
+    std::string result = QDir::cleanPath(path).toStdString();
+    if (!m_ofn.lpstrDefExt.empty() && FileNameOf(result).find('.') == std::string::npos) {
+        std::string ext = m_ofn.lpstrDefExt;
+        if (ext.front() == '.') {
+            ext.erase(0, 1);
+        }
+        result += "." + ext;
+    }
+    return result;
+}
+
+bool CFileDialog::Accepts(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !info.isFile()) {
+        AfxShowMessageBox(GetSafeHwnd(),
+                          FileNameOf(path) +
+                              "\nFile not found.\nPlease verify the correct file name was given.",
+                          m_ofn.lpstrTitle, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!m_bOpenFileDialog && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
+        const int answer =
+            AfxShowMessageBox(GetSafeHwnd(), path + " already exists.\nDo you want to replace it?",
+                              m_ofn.lpstrTitle, MB_YESNO | MB_ICONEXCLAMATION);
+        return answer == IDYES;
+    }
+    return true;
+}
+
+void CFileDialog::Configure(QFileDialog& dialog) {
+    if (m_ofn.lpstrTitle.empty()) {
+        m_ofn.lpstrTitle = m_bOpenFileDialog ? "Open" : "Save As";
+    }
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setWindowTitle(QString::fromStdString(m_ofn.lpstrTitle));
+    dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (m_ofn.Flags & OFN_READONLY) {
+        dialog.setOption(QFileDialog::ReadOnly, true);
+    }
+    QStringList filters;
+    for (const auto& [label, pattern] : m_filters) {
+        const QString patterns = QtPatterns(pattern);
+        QString text = QString::fromStdString(label);
+        filters << (text.contains('(') ? text.left(text.indexOf('(')).trimmed() : text) + " (" +
+                       patterns + ")";
+    }
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+    }
+    const QFileInfo initial(QString::fromStdString(m_ofn.lpstrFile));
+    QString dir = QString::fromStdString(m_ofn.lpstrInitialDir);
+    if (dir.isEmpty() && !m_ofn.lpstrFile.empty() && initial.isAbsolute()) {
+        dir = initial.absolutePath();
+    }
+    if (dir.isEmpty()) {
+        dir = QDir::currentPath();
+    }
+    dialog.setDirectory(dir);
+    if (!m_ofn.lpstrFile.empty()) {
+        dialog.selectFile(initial.fileName());
+    }
+
+    Tag(dialog.findChild<QLineEdit*>("fileNameEdit"), 1152);
+    Tag(dialog.findChild<QWidget*>("fileNameLabel"), 1090);
+    Tag(dialog.findChild<QWidget*>("fileTypeCombo"), 1136);
+    Tag(dialog.findChild<QWidget*>("fileTypeLabel"), 1089);
+    Tag(dialog.findChild<QWidget*>("lookInCombo"), 1137);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox")) {
+        Tag(buttons->button(QDialogButtonBox::Open), 1);
+        Tag(buttons->button(QDialogButtonBox::Save), 1);
+        Tag(buttons->button(QDialogButtonBox::Cancel), 2);
+    }
+    const bool oldStyle = (m_ofn.Flags & OFN_ENABLETEMPLATE) && !(m_ofn.Flags & OFN_EXPLORER);
+    if (oldStyle) {
+        // The old dialog's lists: directories on the left, files in a list of their own.
+        dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+        Tag(dialog.findChild<QWidget*>("listView"), 1121);
+        for (int id : {1120, 1088}) {
+            auto* placeholder = new QWidget(&dialog);
+            placeholder->hide();
+            Tag(placeholder, id);
+        }
+    } else {
+        Tag(dialog.findChild<QWidget*>("listView"), 1120);
+    }
+    auto* help = new QPushButton(QStringLiteral("&Help"), &dialog);
+    help->setVisible(false);
+    Tag(help, 1038);
+    auto* readOnly = new QWidget(&dialog);
+    readOnly->hide();
+    Tag(readOnly, 1040);
+}
+
+int CFileDialog::DoModal() {
+    QFileDialog dialog(m_pParentWnd != nullptr ? m_pParentWnd->GetSafeHwnd() : nullptr);
+    Configure(dialog);
+    Attach(&dialog, false);
+    OnInitDialog();
+
+    CTestSeam& seam = CTestSeam::Get();
+    int result = IDCANCEL;
+    std::string chosen;
+    if (seam.IsEnabled()) {
+        CTestSeam::FileDialogCall call;
+        call.bOpen = m_bOpenFileDialog != FALSE;
+        call.title = m_ofn.lpstrTitle;
+        call.flags = m_ofn.Flags;
+        call.filters = m_filters;
+        call.initialName = m_ofn.lpstrFile;
+        call.defaultExt = m_ofn.lpstrDefExt;
+        call.initialDir = m_ofn.lpstrInitialDir;
+        if (m_ofn.lpTemplateName != nullptr) {
+            call.templateName =
+                IS_INTRESOURCE(m_ofn.lpTemplateName)
+                    ? std::to_string(reinterpret_cast<std::uintptr_t>(m_ofn.lpTemplateName))
+                    : std::string(m_ofn.lpTemplateName);
+        }
+        CTestSeam::FileDialogAnswer answer;
+        if (seam.TakeFileDialog(call, answer)) {
+            result = answer.drive ? answer.drive(dialog) : answer.result;
+            if (result == IDOK) {
+                std::string typed = answer.typedName;
+                if (typed.empty()) {
+                    if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+                        typed = edit->text().toStdString();
+                    }
+                }
+                chosen = Resolve(dialog.directory().absolutePath().toStdString(), typed);
+                if (typed.empty() || !Accepts(chosen)) {
+                    if (typed.empty()) {
+                        seam.Fail("a file dialog ended with OK but no name");
+                    }
+                    result = IDCANCEL;
+                }
+            }
+        }
+    } else {
+        for (;;) {
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+                result = IDCANCEL;
+                break;
+            }
+            chosen = Resolve(dialog.directory().absolutePath().toStdString(),
+                             dialog.selectedFiles().front().toStdString());
+            if (Accepts(chosen)) {
+                result = IDOK;
+                break;
+            }
+        }
+    }
+    Detach();
+    if (result == IDOK) {
+        m_ofn.lpstrFile = chosen;
+    }
+    return result;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "framework/Wnd.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QFileDialog;
+
+// A resource named by number where a name is expected.
+inline const char* MAKEINTRESOURCE(int id) {
+    return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
+}
+inline bool IS_INTRESOURCE(const char* name) {
+    return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}
+
+// The parameter block of a file dialog, filled by the constructor and open to
+// the caller before DoModal; lpstrFile holds the chosen path afterwards.
+struct OPENFILENAME {
+    DWORD Flags = 0;
+    std::string lpstrFile;
+    std::string lpstrTitle;
+    std::string lpstrDefExt;
+    std::string lpstrInitialDir;
+    const char* lpTemplateName = nullptr;
+};
+
+// The open and save dialog (QFileDialog, not the desktop's own, so that tests
+// can drive it). The filter is "label|pattern|label|pattern||", patterns of
+// one label separated by ';'. A name typed without an extension gets the
+// default one. With OFN_ENABLETEMPLATE and without OFN_EXPLORER the dialog is
+// the old-style one: its controls carry the old dialog's control ids
+// (1152 file name, 1090 its label, 1120 file list, 1121 directory list,
+// 1136 file types, 1089 their label, 1137 drives, 1038 help, 1040 read-only,
+// 1 OK, 2 Cancel) and its list shows directories only.
+class CFileDialog : public CWnd {
+public:
+    CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
+                const char* lpszFileName = nullptr,
+                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                const char* lpszFilter = nullptr, CWnd* pParentWnd = nullptr);
+    ~CFileDialog() override;
+
+    virtual int DoModal();
+    // Runs once the dialog's controls exist, before the user sees it.
+    virtual BOOL OnInitDialog();
+
+    std::string GetPathName() const { return m_ofn.lpstrFile; }
+    std::string GetFileName() const;
+    std::string GetFileTitle() const;
+    std::string GetFileExt() const;
+    bool IsOpenDialog() const { return m_bOpenFileDialog; }
+    const std::vector<std::pair<std::string, std::string>>& GetFilters() const { return m_filters; }
+
+    OPENFILENAME m_ofn;
+
+    // Splits "A|*.a|B|*.b||" into label and pattern pairs.
+    static std::vector<std::pair<std::string, std::string>> ParseFilter(const char* filter);
+
+private:
+    void Configure(QFileDialog& dialog);
+    // The full path for a name typed in directory dir, with the default extension.
+    std::string Resolve(const std::string& dir, const std::string& typed) const;
+    // The checks of the flags on a chosen path. False keeps the dialog open.
+    bool Accepts(const std::string& path);
+
+    BOOL m_bOpenFileDialog;
+    CWnd* m_pParentWnd;
+    std::vector<std::pair<std::string, std::string>> m_filters;
+};

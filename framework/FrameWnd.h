@@ -1,0 +1,121 @@
+#pragma once
+
+#include "framework/CreateStruct.h"
+#include "framework/Wnd.h"
+
+#include <QAction>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CControlBar;
+class CDocument;
+class CStatusBar;
+class CView;
+class QCloseEvent;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+
+// What a frame needs to make its view: the view's factory and the document.
+struct CCreateContext {
+    std::function<std::unique_ptr<CView>()> m_pNewViewClass;
+    CDocument* m_pCurrentDoc = nullptr;
+};
+
+// The top-level window over QMainWindow: menu, accelerators and icon from one
+// resource number, control bars, a view in its client area, the caption
+// "<document title> - <title>", and the command routing: a command goes to the
+// active view (and from it the document), then the frame, then the application.
+class CFrameWnd : public CWnd {
+public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+
+    // Creates the window: PreCreateWindow, the widget at the creation rectangle,
+    // menu, accelerators, icon and title of nIDResource, then OnCreate. False
+    // (and no window) when PreCreateWindow fails or OnCreate returns -1.
+    virtual BOOL LoadFrame(UINT nIDResource,
+                           DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                           CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    // Creates the view from the creation context. -1 fails the creation.
+    virtual int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
+    // The frame's client size changed.
+    virtual void OnSize(UINT nType, int cx, int cy);
+    // A close request (Exit, the close box): the frame closes the document and
+    // the window. An override that does not call it keeps the window open.
+    virtual void OnClose();
+
+    CView* GetActiveView() const { return m_pActiveView; }
+    void SetActiveView(CView* pView) { m_pActiveView = pView; }
+    CDocument* GetActiveDocument() const;
+    void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
+    virtual void ActivateFrame(int nCmdShow = -1);
+    virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
+    const std::string& GetTitle() const { return m_strTitle; }
+    DWORD GetStyle() const { return m_dwStyle; }
+
+    // Pane 0 of the status bar.
+    void SetMessageText(const std::string& text);
+    void SetMessageText(UINT nID);
+    std::string GetMessageText() const;
+    CStatusBar* GetMessageBar() const;
+
+    // Control bars by window id; the View commands toggle them.
+    CControlBar* GetControlBar(UINT nID) const;
+    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay = FALSE);
+    void EnableDocking(DWORD dwDockStyle);
+    void DockControlBar(CControlBar* pBar);
+    void RecalcLayout();
+
+    // Invalidates the whole window with erasing and paints it at once.
+    void RepaintNow();
+
+    BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
+    // Runs a command through the routing. An error thrown out of a handler ends
+    // the command with a message box naming it; the program goes on.
+    void SendCommand(UINT nID) override;
+    // Runs the update handlers of every command on the menu and the bars;
+    // a command nothing handles is disabled.
+    void OnUpdateCmdUI();
+    void UpdateCommand(UINT nID);
+    BOOL m_bAutoMenuEnable = TRUE;
+
+    // WM_CLOSE makes a close request.
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
+
+    QMainWindow* GetMainWindow() const;
+    QMenuBar* GetMenuBar() const;
+    // The menu items and toolbar buttons that send a command.
+    std::vector<QAction*> GetCommandActions(UINT nID) const;
+
+    // Used by the control bars and the menu.
+    void AddControlBar(CControlBar* pBar);
+    void RemoveControlBar(CControlBar* pBar);
+    void AddCommandAction(UINT nID, QAction* pAction);
+    // From the widget.
+    void HandleStatusTip(const std::string& tip);
+    void HandleCloseRequest(QCloseEvent* event);
+
+private:
+    void OnViewToolBar();
+    void OnViewStatusBar();
+    void OnBarCheck(UINT nID);
+    void OnUpdateControlBarMenu(UINT nID, CCmdUI* pCmdUI);
+    void LoadMenu(UINT nIDResource);
+    void LoadAccelerators(UINT nIDResource);
+
+    std::string m_strTitle;
+    DWORD m_dwStyle = 0;
+    CView* m_pActiveView = nullptr;
+    CCreateContext* m_pContext = nullptr;
+    std::vector<std::unique_ptr<CView>> m_views;
+    std::vector<CControlBar*> m_bars;
+    std::map<UINT, std::vector<QPointer<QAction>>> m_actions;
+    bool m_bCloseAccepted = false;
+};

@@ -1,0 +1,120 @@
+#include "framework/ToolBar.h"
+
+#include "framework/CommandStrings.h"
+#include "framework/FrameWnd.h"
+#include "framework/ResourceTable.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QToolBar>
+
+BOOL CToolBar::Create(CFrameWnd* pParentWnd, DWORD dwStyle, UINT nID) {
+    if (pParentWnd == nullptr || pParentWnd->GetSafeHwnd() == nullptr) {
+        return FALSE;
+    }
+    auto* bar = new QToolBar(pParentWnd->GetSafeHwnd());
+    bar->setObjectName(QStringLiteral("toolbar%1").arg(nID));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    Attach(bar, true);
+    JoinFrame(pParentWnd, nID, dwStyle);
+    Qt::ToolBarArea area = Qt::TopToolBarArea;
+    if (dwStyle & CBRS_ALIGN_BOTTOM) {
+        area = Qt::BottomToolBarArea;
+    } else if (dwStyle & CBRS_ALIGN_LEFT) {
+        area = Qt::LeftToolBarArea;
+    } else if (dwStyle & CBRS_ALIGN_RIGHT) {
+        area = Qt::RightToolBarArea;
+    }
+    if (auto* main = qobject_cast<QMainWindow*>(pParentWnd->GetSafeHwnd())) {
+        main->addToolBar(area, bar);
+    }
+    bar->setVisible((dwStyle & WS_VISIBLE) != 0);
+    return TRUE;
+}
+
+QToolBar* CToolBar::GetToolBar() const {
+    return qobject_cast<QToolBar*>(GetSafeHwnd());
+}
+
+BOOL CToolBar::LoadToolBar(UINT nIDResource) {
+    QToolBar* bar = GetToolBar();
+    const ToolBarResource* res = CResourceTable::Get().FindToolBar(nIDResource);
+    if (bar == nullptr || res == nullptr) {
+        return FALSE;
+    }
+    const QPixmap images = CResourceTable::Get().LoadBitmap(nIDResource);
+    if (images.isNull()) {
+        return FALSE;
+    }
+    bar->setIconSize(QSize(res->width, res->height));
+    int image = 0;
+    for (UINT id : res->items) {
+        if (id == ID_SEPARATOR) {
+            bar->addSeparator();
+            continue;
+        }
+        auto* action = new QAction(bar);
+        action->setIcon(QIcon(images.copy(image * res->width, 0, res->width, res->height)));
+        ++image;
+        bar->addAction(action);
+        m_buttons.push_back({id, action});
+        if (CFrameWnd* frame = GetDockingFrame()) {
+            frame->AddCommandAction(id, action);
+        }
+    }
+    ApplyTexts();
+    return TRUE;
+}
+
+void CToolBar::SetBarStyle(DWORD dwStyle) {
+    CControlBar::SetBarStyle(dwStyle);
+    ApplyTexts();
+}
+
+void CToolBar::ApplyTexts() {
+    const DWORD style = GetBarStyle();
+    for (const Button& button : m_buttons) {
+        const CommandStrings texts = CommandStrings::Load(button.id);
+        const QString tip =
+            (style & CBRS_TOOLTIPS) ? QString::fromStdString(texts.tooltip) : QString();
+        // The button's own text is only its tooltip: the words are in the image.
+        button.action->setText(tip);
+        button.action->setToolTip(tip);
+        button.action->setStatusTip((style & CBRS_FLYBY) ? QString::fromStdString(texts.prompt)
+                                                         : QString());
+    }
+}
+
+void CToolBar::EnableDocking(DWORD dwDockStyle) {
+    QToolBar* bar = GetToolBar();
+    if (bar == nullptr) {
+        return;
+    }
+    Qt::ToolBarAreas areas;
+    if (dwDockStyle & CBRS_ALIGN_TOP) {
+        areas |= Qt::TopToolBarArea;
+    }
+    if (dwDockStyle & CBRS_ALIGN_BOTTOM) {
+        areas |= Qt::BottomToolBarArea;
+    }
+    if (dwDockStyle & CBRS_ALIGN_LEFT) {
+        areas |= Qt::LeftToolBarArea;
+    }
+    if (dwDockStyle & CBRS_ALIGN_RIGHT) {
+        areas |= Qt::RightToolBarArea;
+    }
+    bar->setAllowedAreas(areas);
+    bar->setMovable(areas != Qt::ToolBarAreas());
+    bar->setFloatable(areas != Qt::ToolBarAreas());
+}
+
+UINT CToolBar::GetItemID(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetCount() ? m_buttons[nIndex].id : ID_SEPARATOR;
+}
+
+QAction* CToolBar::GetButtonAction(int nIndex) const {
+    return nIndex >= 0 && nIndex < GetCount() ? m_buttons[nIndex].action : nullptr;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "framework/ControlBar.h"
+
+#include <vector>
+
+class QAction;
+class QToolBar;
+
+// The toolbar: buttons from a toolbar resource and its bitmap, each sending its
+// command. With CBRS_TOOLTIPS the buttons show the tooltip part of their
+// command's string; with CBRS_FLYBY the status bar shows the prompt part while
+// the mouse is over a button.
+class CToolBar : public CControlBar {
+public:
+    CToolBar() = default;
+
+    BOOL Create(CFrameWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP,
+                UINT nID = AFX_IDW_TOOLBAR);
+    BOOL LoadToolBar(UINT nIDResource);
+    void SetBarStyle(DWORD dwStyle) override;
+    // Which edges the bar may dock on (CBRS_ALIGN_*); a bar that may dock floats too.
+    void EnableDocking(DWORD dwDockStyle);
+
+    int GetCount() const { return static_cast<int>(m_buttons.size()); }
+    UINT GetItemID(int nIndex) const;
+    QAction* GetButtonAction(int nIndex) const;
+    QToolBar* GetToolBar() const;
+
+private:
+    void ApplyTexts();
+
+    struct Button {
+        UINT id;
+        QAction* action;
+    };
+    std::vector<Button> m_buttons;
+};
