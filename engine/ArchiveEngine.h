@@ -19,12 +19,13 @@ enum class EngineResult : int {
     NoMemory = 11,      // the transfer buffer cannot be allocated
     BlankArchive = 12,  // the description file is empty
     // Refusals that protect the user's data; nothing is created or left open.
-    TooManyPieces = 13,     // BeginPack: more than 65,535 pieces would be needed
-    EmptySource = 14,       // BeginPack: the source holds no bytes
-    PieceTooSmall = 15,     // BeginPack: the piece size leaves no room beside the reserve
-    NoPieces = 16,          // BeginUnpack: the archive records no pieces
-    OverwritesSource = 17,  // BeginPack: the description or a piece would replace the source
-    OverwritesArchive = 18, // BeginUnpack: the output would replace the description or a piece
+    TooManyPieces = 13,      // BeginPack: more than 65,535 pieces would be needed
+    EmptySource = 14,        // BeginPack: the source holds no bytes
+    PieceTooSmall = 15,      // BeginPack: the piece size leaves no room beside the reserve
+    NoPieces = 16,           // BeginUnpack: the archive records no pieces
+    OverwritesSource = 17,   // BeginPack: the description or a piece would replace the source
+    OverwritesArchive = 18,  // BeginUnpack: the output would replace the description or a piece
+    DescriptionIsPiece = 19, // BeginPack: the description would be written over one of its pieces
 };
 
 enum class DescriptionFormat : int { Text = 1, Binary = 2 };

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
+std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
 
 } // namespace
 
@@ -63,7 +65,8 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
         m_nDescriptionReserve = static_cast<std::uint32_t>(m_strStoredName.size()) + 11;
     }
     std::uint64_t rounded = CeilDiv(m_nDescriptionReserve, m_nClusterSize) * m_nClusterSize;
-    m_nDescriptionReserve = static_cast<std::uint32_t>(std::min<std::uint64_t>(rounded, UINT32_MAX));
+    m_nDescriptionReserve =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(rounded, UINT32_MAX));
 
     if (m_bIncludeDescription) {
         if (m_nPieceSize <= m_nDescriptionReserve) {
@@ -77,13 +80,21 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
         m_fileIn.Close();
         return EngineResult::TooManyPieces;
     }
-    bool overwrites = platform::IsSameFile(m_strDescriptionPath, m_strSourcePath);
-    for (std::uint32_t k = 1; k <= pieces && !overwrites; ++k) {
-        overwrites = platform::IsSameFile(PackPiecePath(k), m_strSourcePath);
+    EngineResult refusal = platform::IsSameFile(m_strDescriptionPath, m_strSourcePath)
+                               ? EngineResult::OverwritesSource
+                               : EngineResult::Ok;
+    for (std::uint32_t k = 1; k <= pieces && refusal == EngineResult::Ok; ++k) {
+        std::string piece = PackPiecePath(k);
+        if (platform::IsSameFile(piece, m_strSourcePath)) {
+            refusal = EngineResult::OverwritesSource;
+        } else if (piece == m_strDescriptionPath ||
+                   platform::IsSameFile(piece, m_strDescriptionPath)) {
+            refusal = EngineResult::DescriptionIsPiece; // writing it would destroy that piece
+        }
     }
-    if (overwrites) {
+    if (refusal != EngineResult::Ok) {
         m_fileIn.Close();
-        return EngineResult::OverwritesSource;
+        return refusal;
     }
 
     m_nPieceCount = 0;

@@ -118,6 +118,12 @@ TEST_F(PackingRefusalTest, ARunThatWouldOverwriteItsSourceIsRefused) {
          500, R::OverwritesSource},
         {"a piece name the run does not reach", "photos.003", "", "photos.vsk", "photos.vsk", 2000,
          R::Ok},
+        {"description named as the first piece", "data.bin", "", "photos.001", "photos.001", 500,
+         R::DescriptionIsPiece},
+        {"description named as the last piece", "data.bin", "", "photos.002", "photos.002", 1500,
+         R::DescriptionIsPiece},
+        {"description named as a piece the run does not reach", "data.bin", "", "photos.005",
+         "photos.005", 1500, R::Ok},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,5 +145,9 @@ TEST_F(PackingRefusalTest, ARunThatWouldOverwriteItsSourceIsRefused) {
             EXPECT_EQ(engine.PackNextPiece(), EngineResult::Finished);
         }
         EXPECT_EQ(testing_support::ReadBytes(dir / c.source), bytes);
+        if (c.result == EngineResult::DescriptionIsPiece) { // nothing was created
+            EXPECT_NE(::access((dir / "photos.001").c_str(), F_OK), 0);
+            EXPECT_NE(::access((dir / "photos.002").c_str(), F_OK), 0);
+        }
     }
 }
