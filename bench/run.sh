@@ -84,3 +84,6 @@ awk -v ps="$pack_s" -v ss="$split_s" -v us="$unpack_s" -v cs="$cat_s" \
         (us <= 1.1 * cs ? "meets its target" : "misses its target"),
         ((pm <= lim && um <= lim) ? "within its target" : "above its target")
 }'
+for name in pack split unpack cat; do
+    printf '  %-7s rounds (s): %s\n' "$name" "$(cut -d' ' -f1 "$tmp/$name.times" | tr '\n' ' ')"
+done
