@@ -74,7 +74,7 @@ QWidget* CreateControl(const DialogItem& item, QDialog& dialog) {
         if (item.style & ItemStyle::RightAlign) {
             edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
-        edit->setValidator(new CEditValidator((item.style & ItemStyle::Digits) != 0, edit));
+        new CEditValidator((item.style & ItemStyle::Digits) != 0, edit);
         if (item.style & ItemStyle::ReadOnly) {
             // A read-only field sits on the dialog's own background, like a label.
             QPalette palette = edit->palette();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QValidator>
+
+class QLineEdit;
 
 // What the user may type into a dialog's edit control: at most a number of
 // characters, and digits only when the edit asks for them. A key that would
@@ -11,8 +14,8 @@ public:
     // The largest number of characters an edit holds.
     static constexpr int kLargestLimit = 32767;
 
-    CEditValidator(bool bDigitsOnly, QObject* parent)
-        : QValidator(parent), m_bDigitsOnly(bDigitsOnly) {}
+    // Installs itself on the edit.
+    CEditValidator(bool bDigitsOnly, QLineEdit* edit);
 
     void SetLimit(int nChars) { m_nLimit = nChars <= 0 ? kLargestLimit : nChars; }
     int Limit() const { return m_nLimit; }
@@ -22,5 +25,6 @@ public:
 
 private:
     bool m_bDigitsOnly;
+    QString m_strCurrent; // the edit's text before the change being judged
     int m_nLimit = kLargestLimit;
 };
