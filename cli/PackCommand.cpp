@@ -90,6 +90,12 @@ int PackRun::Refuse(EngineResult result) {
                         " or one of its pieces would replace " + source +
                         "; choose another description with -o.");
         break;
+    case EngineResult::DescriptionIsPiece:
+        m_console.Error("The description " + m_engine.m_strDescriptionPath +
+                        " would be written over one of its own pieces; give it another name "
+                        "with -o, such as " +
+                        cli::StemOf(m_engine.m_strSourceName) + ".vsk.");
+        break;
     default:
         m_console.Error("Packing could not start (result " +
                         std::to_string(static_cast<int>(result)) + ").");

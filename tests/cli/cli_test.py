@@ -314,6 +314,7 @@ class RefusalTest(CliTestCase):
             (["many.bin", "--size", "1", "--no-include"], b"more than 65,535 pieces"),
             (["x.001", "-o", "x.vsk"], b"would replace x.001"),
             (["data.bin", "-o", "data.bin"], b"would replace data.bin"),
+            (["data.bin", "-o", "data.001"], b"over one of its own pieces"),
         ]:
             with self.subTest(args=args):
                 before = self.tree()
