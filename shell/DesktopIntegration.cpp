@@ -91,25 +91,18 @@ QString CDesktopIntegration::ExecProgram(const QString& strProgramPath) {
 QList<CDesktopIntegration::CFileEntry> CDesktopIntegration::Files() const {
     QByteArray desktopEntry(desktop_files::kDesktopEntryTemplate);
     desktopEntry.replace(desktop_files::kExecPlaceholder, ExecProgram(m_strProgramPath).toUtf8());
-    QList<CFileEntry> files = {
+    return {
         {QStringLiteral("applications/vesk.desktop"), desktopEntry},
         {QStringLiteral("mime/packages/vesk.xml"), QByteArray(desktop_files::kMimeInfo)},
+        {QStringLiteral("icons/hicolor/16x16/apps/vesk.xpm"),
+         QByteArray(desktop_files::kAppIcon16)},
+        {QStringLiteral("icons/hicolor/32x32/apps/vesk.xpm"),
+         QByteArray(desktop_files::kAppIcon32)},
+        {QStringLiteral("icons/hicolor/16x16/mimetypes/application-x-vesk-archive.xpm"),
+         QByteArray(desktop_files::kDocIcon16)},
+        {QStringLiteral("icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm"),
+         QByteArray(desktop_files::kDocIcon32)},
     };
-    const struct {
-        const char* path;
-        const char* content;
-    } icons[] = {
-        {"icons/hicolor/16x16/apps/vesk.xpm", desktop_files::kAppIcon16},
-        {"icons/hicolor/32x32/apps/vesk.xpm", desktop_files::kAppIcon32},
-        {"icons/hicolor/16x16/mimetypes/application-x-vesk-archive.xpm", desktop_files::kDocIcon16},
-        {"icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm", desktop_files::kDocIcon32},
-    };
-    for (const auto& icon : icons) {
-        if (icon.content[0] != '\0') { // a build without the images writes none
-            files.append({QLatin1String(icon.path), QByteArray(icon.content)});
-        }
-    }
-    return files;
 }
 
 CDesktopIntegration::CResult CDesktopIntegration::Register(const QString& strDataHome) const {

@@ -1,5 +1,4 @@
 #include "shell/DesktopIntegration.h"
-#include "shell/DesktopFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,15 +113,11 @@ public:
     QTemporaryDir m_tools;
 };
 
-// A build without the images in res/ (CMake warns) writes no icons.
-const bool kHaveIcons = desktop_files::kAppIcon16[0] != '\0';
-const size_t kIconCount = kHaveIcons ? 4 : 0;
-
 const char* const kIconFiles[][2] = {
-    {"icons/hicolor/16x16/apps/vesk.xpm", "icon128_16.xpm"},
-    {"icons/hicolor/32x32/apps/vesk.xpm", "icon128_32.xpm"},
-    {"icons/hicolor/16x16/mimetypes/application-x-vesk-archive.xpm", "icon129_16.xpm"},
-    {"icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm", "icon129_32.xpm"},
+    {"icons/hicolor/16x16/apps/vesk.xpm", "vesk16.xpm"},
+    {"icons/hicolor/32x32/apps/vesk.xpm", "vesk32.xpm"},
+    {"icons/hicolor/16x16/mimetypes/application-x-vesk-archive.xpm", "vskdoc16.xpm"},
+    {"icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm", "vskdoc32.xpm"},
 };
 
 TEST_F(DesktopIntegrationTest, FirstStartWritesEveryFileAndRefreshesBothDatabases) {
@@ -131,14 +126,11 @@ TEST_F(DesktopIntegrationTest, FirstStartWritesEveryFileAndRefreshesBothDatabase
     EXPECT_EQ(ReadAll(Data("applications/vesk.desktop")), ExpectedDesktopEntry("/usr/bin/vesk"));
     EXPECT_EQ(ReadAll(Data("mime/packages/vesk.xml")), kExpectedMimeInfo);
     for (const auto& icon : kIconFiles) {
-        if (!kHaveIcons) {
-            break;
-        }
         EXPECT_EQ(ReadAll(Data(icon[0])),
                   ReadAll(QStringLiteral(VESK_SOURCE_DIR "/res/icons/") + icon[1]))
             << icon[0];
     }
-    EXPECT_EQ(result.written.size(), 2 + kIconCount);
+    EXPECT_EQ(result.written.size(), 2 + std::size(kIconFiles));
     EXPECT_EQ(TakeToolLog(), "update-desktop-database " + QFile::encodeName(Data("applications")) +
                                  "\nupdate-mime-database " + QFile::encodeName(Data("mime")) +
                                  "\n");
@@ -169,8 +161,11 @@ TEST_F(DesktopIntegrationTest, RewritesOnlyWhatDiffers) {
          "/usr/bin/vesk",
          {"mime/packages/vesk.xml"},
          "update-mime-database %D/mime\n"},
-        {"deleted icon", [](auto& t) { QFile::remove(t.Data(kIconFiles[1][0])); }, "/usr/bin/vesk",
-         kHaveIcons ? QStringList{kIconFiles[1][0]} : QStringList{}, ""},
+        {"deleted icon",
+         [](auto& t) { QFile::remove(t.Data(kIconFiles[1][0])); },
+         "/usr/bin/vesk",
+         {kIconFiles[1][0]},
+         ""},
         {"entry one byte longer",
          [](auto& t) {
              WriteAll(t.Data("applications/vesk.desktop"),
@@ -214,7 +209,7 @@ TEST_F(DesktopIntegrationTest, MissingToolsAreFine) {
     QTemporaryDir noTools;
     const auto result =
         CDesktopIntegration("/usr/bin/vesk", {noTools.path()}).Register(m_data.path());
-    EXPECT_EQ(result.written.size(), 2 + kIconCount);
+    EXPECT_EQ(result.written.size(), 2 + std::size(kIconFiles));
     EXPECT_TRUE(result.toolsRun.isEmpty());
     EXPECT_EQ(ReadAll(Data("mime/packages/vesk.xml")), kExpectedMimeInfo);
 }
@@ -284,7 +279,7 @@ TEST(DesktopIntegrationInstallTest, InstalledFilesMatchWhatTheProgramWrites) {
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     const auto files = CDesktopIntegration("vesk").Files();
-    EXPECT_EQ(files.size(), 2 + kIconCount);
+    EXPECT_EQ(files.size(), 2 + std::size(kIconFiles));
     for (const auto& entry : files) {
         EXPECT_EQ(ReadAll(prefix.filePath("share/" + entry.strRelativePath)), entry.content)
             << entry.strRelativePath.toStdString();
