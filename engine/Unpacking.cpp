@@ -19,7 +19,9 @@ EngineResult CArchiveEngine::BeginUnpack(std::string outputPath) {
         return EngineResult::NoPieces;
     }
     auto sep = platform::LastSeparator(m_strOpenedPath);
-    std::string archiveDir = sep == std::string::npos ? "" : m_strOpenedPath.substr(0, sep);
+    // A description named without any directory lies in the current directory;
+    // one in the root ("/photos.vsk") gives "" and so "/photos.001".
+    std::string archiveDir = sep == std::string::npos ? "." : m_strOpenedPath.substr(0, sep);
 
     bool overwrites = platform::IsSameFile(outputPath, m_strOpenedPath);
     for (std::uint32_t i = 0; i < m_nPieceCount && !overwrites; ++i) {

@@ -34,7 +34,14 @@ bool File::OpenWith(const std::string& path, int flags) {
     return true;
 }
 
-bool File::Open(const std::string& path) { return OpenWith(path, O_RDONLY); }
+bool File::Open(const std::string& path) {
+    if (!OpenWith(path, O_RDONLY)) {
+        return false;
+    }
+    // Files are read once from start to end: let the kernel read ahead further.
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
+}
 
 bool File::Create(const std::string& path) {
     return OpenWith(path, O_WRONLY | O_CREAT | O_TRUNC);

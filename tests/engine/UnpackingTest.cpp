@@ -225,7 +225,7 @@ TEST_F(UnpackingTest, AFullDiskLeavesUnpackingAsFileError) {
     EXPECT_EQ(m_engine.m_nPieceIndex, 0u);
 }
 
-TEST_F(UnpackingTest, ADescriptionPathWithoutDirectoryLooksFromTheRoot) {
+TEST_F(UnpackingTest, ADescriptionPathWithoutDirectoryLooksInTheCurrentDirectory) {
     MakeArchive({"one"});
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(m_dir.Path());
@@ -233,6 +233,17 @@ TEST_F(UnpackingTest, ADescriptionPathWithoutDirectoryLooksFromTheRoot) {
     EXPECT_EQ(m_engine.ReadDescription("photos.vsk"), EngineResult::Ok);
     EngineResult result = m_engine.BeginUnpack(At("out.bin"));
     std::filesystem::current_path(previous);
+    EXPECT_EQ(m_engine.m_strArchiveDir, ".");
+    EXPECT_EQ(result, EngineResult::Finished);
+    EXPECT_EQ(testing_support::ReadBytes(At("out.bin")), "one");
+}
+
+TEST_F(UnpackingTest, ADescriptionInTheRootLooksInTheRoot) {
+    MakeArchive({"one"});
+    m_engine.m_strDescriptionName = "photos.vsk";
+    ASSERT_EQ(m_engine.ReadDescription(At("photos.vsk")), EngineResult::Ok);
+    m_engine.m_strOpenedPath = "/photos.vsk"; // as if opened at the top of the file system
+    EngineResult result = m_engine.BeginUnpack(At("out.bin"));
     EXPECT_EQ(m_engine.m_strArchiveDir, "");
     EXPECT_EQ(result, std::filesystem::exists("/photos.001") ? EngineResult::Finished
                                                              : EngineResult::OpenFailed);
