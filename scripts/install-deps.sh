@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick
-  time
+  time python3 coreutils
 )
 
 missing=()
