@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "QtPrint.h"
@@ -284,6 +285,25 @@ TEST(DesktopIntegrationInstallTest, InstalledFilesMatchWhatTheProgramWrites) {
         EXPECT_EQ(ReadAll(prefix.filePath("share/" + entry.strRelativePath)), entry.content)
             << entry.strRelativePath.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// With the real database tool the desktop learns that *.vsk is a Vesk archive.
+TEST(DesktopIntegrationMimeDatabaseTest, RealDatabaseKnowsTheType) {
+    if (QStandardPaths::findExecutable("update-mime-database").isEmpty()) {
+        GTEST_SKIP() << "update-mime-database is not installed";
+    }
+    QTemporaryDir data;
+    CDesktopIntegration("/usr/bin/vesk").Register(data.path());
+    const QByteArray globs = ReadAll(data.filePath("mime/globs2"));
+    EXPECT_TRUE(globs.contains("\n50:application/x-vesk-archive:*.vsk\n")) << globs.toStdString();
+    EXPECT_TRUE(ReadAll(data.filePath("mime/icons"))
+                    .contains("application/x-vesk-archive:application-x-vesk-archive"));
+    EXPECT_TRUE(ReadAll(data.filePath("mime/application/x-vesk-archive.xml"))
+                    .contains("<comment>Vesk Archive</comment>"));
 }
 
 } // namespace
