@@ -71,6 +71,18 @@ CWinApp::~CWinApp() {
 
 int CWinApp::Run(int argc, char** argv) {
     m_args.assign(argv, argv + argc);
+    InitApplication();
+    if (!InitInstance()) {
+        m_templates.clear();
+        return ExitInstance();
+    }
+    const int code = QApplication::exec();
+    const int exitCode = ExitInstance();
+    m_templates.clear();
+    return code != 0 ? code : exitCode;
+}
+
+void CWinApp::InitApplication() {
     if (m_strAppName.empty()) {
         m_strAppName = CResourceTable::Get().LoadString(afx::kAppTitleString);
     }
@@ -80,18 +92,10 @@ int CWinApp::Run(int argc, char** argv) {
         [](const std::string& text, const std::string& caption, unsigned style) {
             return AfxShowMessageBox(QApplication::activeWindow(), text, caption, style);
         });
-    if (QCoreApplication* qapp = QCoreApplication::instance()) {
+    if (QCoreApplication* qapp = QCoreApplication::instance(); qapp && !m_idleWatcher) {
         m_idleWatcher = std::make_unique<IdleWatcher>(this);
         qapp->installEventFilter(m_idleWatcher.get());
     }
-    if (!InitInstance()) {
-        m_templates.clear();
-        return ExitInstance();
-    }
-    const int code = QApplication::exec();
-    const int exitCode = ExitInstance();
-    m_templates.clear();
-    return code != 0 ? code : exitCode;
 }
 
 BOOL CWinApp::OnIdle(LONG) {

@@ -21,6 +21,9 @@ public:
     explicit CWinApp(const char* lpszAppName = nullptr);
     ~CWinApp() override;
 
+    // Takes the title (string 57344 unless named), makes the application box the
+    // engine's box and starts watching for idle time. Run calls it first.
+    void InitApplication();
     // Runs once at start-up; false ends the program.
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance() { return 0; }

@@ -287,6 +287,8 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
     }
     if (m_widget->isWindow()) {
         // The outer rectangle: the frame's decoration is taken off the client size.
+        // The native window is made first, so that the decoration is known.
+        m_widget->winId();
         const QRect frame = m_widget->frameGeometry();
         const QRect client = m_widget->geometry();
         const int extraW = frame.width() - client.width();

@@ -1,0 +1,86 @@
+#include "framework/ListCtrl.h"
+#include "framework/ProgressCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QTreeWidget>
+
+namespace {
+
+TEST(ProgressCtrl, MessagesBehaveAsTheControlDoes) {
+    QWidget parent;
+    CWnd owner(&parent);
+    CProgressCtrl bar;
+    // Before the control exists a message reaches nothing.
+    EXPECT_EQ(bar.SendMessage(PBM_SETPOS, 40), 0);
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 10), &owner, 1));
+    auto* widget = qobject_cast<QProgressBar*>(bar.GetSafeHwnd());
+
+    struct Step {
+        UINT msg;
+        WPARAM w;
+        LPARAM l;
+        LRESULT result;
+        int pos;
+    };
+    const Step steps[] = {
+        {PBM_SETRANGE, 0, 0x640000, MAKELPARAM(0, 100), 0}, // range 0..100
+        {PBM_SETSTEP, 1, 0, 10, 0},                         // default step was 10
+        {PBM_STEPIT, 0, 0, 0, 1},
+        {PBM_SETPOS, 99, 0, 1, 99},
+        {PBM_STEPIT, 0, 0, 99, 100},
+        {PBM_STEPIT, 0, 0, 100, 1},   // past the end: starts over
+        {PBM_SETPOS, 150, 0, 1, 100}, // clamped to the range
+        {PBM_SETPOS, static_cast<WPARAM>(-5), 0, 100, 0},
+        {PBM_SETSTEP, 30, 0, 1, 0},
+        {PBM_STEPIT, 0, 0, 0, 30},
+        {PBM_SETPOS, 80, 0, 30, 80},
+        {PBM_STEPIT, 0, 0, 80, 10},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(bar.SendMessage(s.msg, s.w, s.l), s.result) << "message " << s.msg;
+        EXPECT_EQ(bar.GetPos(), s.pos) << "message " << s.msg;
+        EXPECT_EQ(widget->value(), s.pos);
+    }
+    EXPECT_EQ(widget->maximum(), 100);
+    EXPECT_EQ(bar.GetParent(), &owner);
+}
+
+TEST(ListCtrl, ReportListTakesColumnsAndRowsAndDoesNotSortOrEdit) {
+    QWidget parent;
+    QTreeWidget* tree = CListCtrl::CreateReportList(&parent, LVS_REPORT | LVS_SHOWSELALWAYS);
+    CListCtrl list;
+    list.Attach(tree);
+    EXPECT_EQ(list.InsertColumn(0, "Filename", LVCFMT_LEFT, 200, 0), 0);
+    EXPECT_EQ(list.InsertColumn(1, "Description", LVCFMT_LEFT, 200, 1), 1);
+    ASSERT_EQ(list.GetColumnCount(), 2);
+    EXPECT_EQ(list.GetColumnText(0), "Filename");
+    EXPECT_EQ(list.GetColumnText(1), "Description");
+    EXPECT_EQ(list.GetColumnWidth(0), 200);
+    EXPECT_EQ(list.GetColumnWidth(1), 200);
+
+    const char* names[] = {"zeta.txt", "photos.001", "photos.002"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.InsertItem(LVIF_TEXT | LVIF_STATE, i, names[i], INDEXTOSTATEIMAGEMASK(1),
+                                  LVIS_STATEIMAGEMASK),
+                  i);
+    }
+    EXPECT_TRUE(list.SetItemText(0, 1, "Source File"));
+    EXPECT_FALSE(list.SetItemText(5, 1, "no such row"));
+    EXPECT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetItemText(0, 0), "zeta.txt");
+    EXPECT_EQ(list.GetItemText(0, 1), "Source File");
+    EXPECT_EQ(list.GetItemText(2, 0), "photos.002");
+    EXPECT_EQ(list.GetItemText(2, 1), "");
+    EXPECT_EQ(list.GetItemState(1, LVIS_STATEIMAGEMASK), 0x1000u);
+    EXPECT_FALSE(tree->isSortingEnabled());
+    EXPECT_EQ(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(tree->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+
+    EXPECT_TRUE(list.DeleteAllItems());
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.GetColumnCount(), 2);
+}
+
+} // namespace

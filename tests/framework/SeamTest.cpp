@@ -1,0 +1,155 @@
+#include "framework/AfxMessageBox.h"
+#include "framework/FileDialog.h"
+#include "framework/TestSeam.h"
+#include "framework/Wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+// Catches what the seam reports instead of failing the test.
+class ReportCatcher {
+public:
+    ReportCatcher() {
+        CTestSeam::Get().SetFailureReporter(
+            [this](const std::string& what) { reports.push_back(what); });
+    }
+    ~ReportCatcher() {
+        CTestSeam::Get().SetFailureReporter([](const std::string& what) { ADD_FAILURE() << what; });
+    }
+    std::vector<std::string> reports;
+};
+
+TEST(MessageBoxSeam, RecordsEachBoxAndReturnsTheScriptedButton) {
+    AfxSetAppTitle("Vesk");
+    CTestSeam& seam = CTestSeam::Get();
+    seam.AnswerMessageBox(IDCANCEL);
+    seam.AnswerMessageBox(IDOK);
+    EXPECT_EQ(AfxMessageBox("Insert the next disk", MB_OKCANCEL | MB_ICONSTOP), IDCANCEL);
+    QWidget owner;
+    CWnd view(&owner);
+    EXPECT_EQ(view.MessageBox("Archive created", "Vesk Archive", MB_OK | MB_ICONINFORMATION), IDOK);
+
+    ASSERT_EQ(seam.MessageBoxes().size(), 2u);
+    EXPECT_EQ(seam.MessageBoxes()[0].text, "Insert the next disk");
+    EXPECT_EQ(seam.MessageBoxes()[0].caption, "Vesk");
+    EXPECT_EQ(seam.MessageBoxes()[0].style, MB_OKCANCEL | MB_ICONSTOP);
+    EXPECT_EQ(seam.MessageBoxes()[1].caption, "Vesk Archive");
+    EXPECT_EQ(seam.MessageBoxes()[1].style, MB_OK | MB_ICONINFORMATION);
+    EXPECT_FALSE(seam.HasUnansweredScripts());
+}
+
+TEST(MessageBoxSeam, AnUnexpectedModalIsReportedAndCancelledAtOnce) {
+    ReportCatcher catcher;
+    EXPECT_EQ(AfxMessageBox("surprise"), IDCANCEL);
+    CFileDialog dialog(TRUE);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(catcher.reports.size(), 2u);
+    EXPECT_NE(catcher.reports[0].find("surprise"), std::string::npos);
+}
+
+class FileDialogSeam : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(FileDialogSeam, RecordsTheCallAndAppendsTheDefaultExtension) {
+    CTestSeam& seam = CTestSeam::Get();
+    seam.AnswerFileDialog(IDOK, "photos");
+    CFileDialog dialog(FALSE, "vsk", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Vesk Archives (*.vsk)|*.vsk|All Files (*.*)|*.*||");
+    dialog.m_ofn.lpstrTitle = "Create Vesk Archive";
+    dialog.m_ofn.lpstrInitialDir = dir.path().toStdString();
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+
+    EXPECT_EQ(dialog.GetPathName(), Path("photos.vsk"));
+    EXPECT_EQ(dialog.GetFileName(), "photos.vsk");
+    EXPECT_EQ(dialog.GetFileTitle(), "photos");
+    EXPECT_EQ(dialog.GetFileExt(), "vsk");
+    ASSERT_EQ(seam.FileDialogs().size(), 1u);
+    const CTestSeam::FileDialogCall& call = seam.FileDialogs().front();
+    EXPECT_FALSE(call.bOpen);
+    EXPECT_EQ(call.title, "Create Vesk Archive");
+    EXPECT_EQ(call.flags, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER);
+    EXPECT_EQ(call.defaultExt, "vsk");
+    const std::vector<std::pair<std::string, std::string>> filters = {
+        {"Vesk Archives (*.vsk)", "*.vsk"}, {"All Files (*.*)", "*.*"}};
+    EXPECT_EQ(call.filters, filters);
+}
+
+TEST_F(FileDialogSeam, NameWithExtensionKeepsItAndCancelLeavesTheBuffer) {
+    CTestSeam& seam = CTestSeam::Get();
+    seam.AnswerFileDialog(IDOK, Path("photos.jpg"));
+    seam.AnswerFileDialog(IDCANCEL);
+    CFileDialog dialog(TRUE, "vsk", "start.vsk", OFN_HIDEREADONLY, nullptr);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), Path("photos.jpg"));
+    CFileDialog second(TRUE, nullptr, "start.vsk");
+    EXPECT_EQ(second.DoModal(), IDCANCEL);
+    EXPECT_EQ(second.GetPathName(), "start.vsk");
+    EXPECT_EQ(seam.FileDialogs().back().initialName, "start.vsk");
+}
+
+TEST_F(FileDialogSeam, FileMustExistAndOverwritePromptAsk) {
+    CTestSeam& seam = CTestSeam::Get();
+    QFile existing(dir.filePath("old.vsk"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    // Save over an existing file: the replace question, answered No, cancels.
+    seam.AnswerFileDialog(IDOK, Path("old.vsk"));
+    seam.AnswerMessageBox(IDNO);
+    CFileDialog save(FALSE, "vsk", nullptr, OFN_OVERWRITEPROMPT);
+    EXPECT_EQ(save.DoModal(), IDCANCEL);
+    ASSERT_EQ(seam.MessageBoxes().size(), 1u);
+    EXPECT_NE(seam.MessageBoxes()[0].text.find("already exists"), std::string::npos);
+
+    // Open of a missing file with OFN_FILEMUSTEXIST: refused.
+    seam.AnswerFileDialog(IDOK, Path("missing.vsk"));
+    seam.AnswerMessageBox(IDOK);
+    CFileDialog open(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST);
+    EXPECT_EQ(open.DoModal(), IDCANCEL);
+    EXPECT_EQ(seam.MessageBoxes().size(), 2u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("missing.vsk")));
+}
+
+// The old-style picker: a hidden file name inside the directory the user opened.
+class BufferPicker : public CFileDialog {
+public:
+    BufferPicker() : CFileDialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY) {}
+    BOOL OnInitDialog() override {
+        CFileDialog::OnInitDialog();
+        for (int id : {1120, 1136, 1152, 1089, 1090}) {
+            GetDlgItem(id)->ShowWindow(SW_HIDE);
+        }
+        GetDlgItem(1152)->SetWindowText("Buffer");
+        return TRUE;
+    }
+};
+
+TEST_F(FileDialogSeam, OldStyleDialogCarriesTheOldControlIds) {
+    CTestSeam::Get().AnswerFileDialog({IDOK, {}, [&](QFileDialog& live) {
+                                           live.setDirectory(dir.path());
+                                           auto* name = live.findChild<QLineEdit*>("fileNameEdit");
+                                           EXPECT_EQ(name->text(), "Buffer");
+                                           EXPECT_TRUE(name->isHidden());
+                                           return static_cast<int>(IDOK);
+                                       }});
+    BufferPicker picker;
+    picker.m_ofn.Flags &= ~OFN_EXPLORER;
+    picker.m_ofn.Flags |= OFN_ENABLETEMPLATE;
+    picker.m_ofn.lpTemplateName = MAKEINTRESOURCE(1536);
+    ASSERT_EQ(picker.DoModal(), IDOK);
+    EXPECT_EQ(picker.m_ofn.lpstrFile, Path("Buffer"));
+    EXPECT_EQ(CTestSeam::Get().FileDialogs().back().templateName, "1536");
+}
+
+} // namespace
