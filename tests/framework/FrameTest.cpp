@@ -172,6 +172,10 @@ TEST_F(FrameTest, ToolbarButtonsShowTooltipsAndPromptsThenReady) {
     program.view->m_bUnpackEnabled = TRUE;
     program.app.OnIdle(0);
     ASSERT_EQ(program.frame->m_wndToolBar.GetCount(), 3);
+    QToolBar* bar = program.frame->m_wndToolBar.GetToolBar();
+    EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
+    EXPECT_TRUE(bar->isFloatable());
+    EXPECT_EQ(program.frame->GetMainWindow()->toolBarArea(bar), Qt::TopToolBarArea);
     for (int i = 0; i < 3; ++i) {
         QWidget* button = program.ToolButton(i);
         EXPECT_EQ(button->toolTip().toStdString(), expected[i].first);
