@@ -32,13 +32,6 @@ CSettingsDlg::CSettingsDlg() : CDialog(IDD_SETTINGS) {
 
 CSettingsDlg::~CSettingsDlg() = default;
 
-std::uint32_t CSettingsDlg::BufferLimitOf(int nMemoryChoice) {
-    if (nMemoryChoice < 0 || nMemoryChoice > 4) {
-        return 1048576;
-    }
-    return std::uint32_t{1048576} << nMemoryChoice;
-}
-
 void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_MEMORY, m_comboMemory);

@@ -99,14 +99,4 @@ TEST(SettingsDlg, CheckBoxesShowTheValuesGivenAndClicksChangeThem) {
     }
 }
 
-TEST(SettingsDlg, BufferLimitsFollowTheMemoryTable) {
-    const std::pair<int, std::uint32_t> table[] = {
-        {0, 1048576u},  {1, 2097152u}, {2, 4194304u},  {3, 8388608u},
-        {4, 16777216u}, {5, 1048576u}, {-1, 1048576u}, {65535, 1048576u},
-    };
-    for (const auto& [choice, limit] : table) {
-        EXPECT_EQ(CSettingsDlg::BufferLimitOf(choice), limit) << choice;
-    }
-}
-
 } // namespace
