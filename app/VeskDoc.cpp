@@ -1,0 +1,70 @@
+#include "app/VeskDoc.h"
+
+#include "shell/MainFrame.h"
+
+#include "framework/AfxMessageBox.h"
+#include "framework/FrameWnd.h"
+#include "framework/View.h"
+#include "framework/WinApp.h"
+
+#include "platform/Path.h"
+
+CVeskDoc::CVeskDoc() = default;
+
+CVeskDoc::~CVeskDoc() = default;
+
+void CVeskDoc::Serialize(CArchive&) {}
+
+BOOL CVeskDoc::OnNewDocument() {
+    return CDocument::OnNewDocument();
+}
+
+BOOL CVeskDoc::OnOpenDocument(const std::string& pathName) {
+    m_engine.m_strDescriptionName = pathName;
+
+    const std::size_t slash = pathName.find_last_of(platform::kPathSeparator);
+    SetTitle(slash != std::string::npos && slash >= 1 ? pathName.substr(slash + 1) : pathName);
+
+    if (m_engine.ReadDescription(pathName) == EngineResult::BlankArchive) {
+        AfxMessageBox(kBlankArchiveText, MB_OK | MB_ICONINFORMATION);
+        return FALSE;
+    }
+    m_bJustOpened = 1;
+    if (CView* view = GetFirstView()) {
+        if (CFrameWnd* frame = view->GetParentFrame()) {
+            frame->SetMessageText("Reading Vesk Archive...");
+        }
+    }
+    return TRUE;
+}
+
+std::uint32_t CVeskDoc::BufferLimitOf(int nMaxMemory) {
+    switch (nMaxMemory) {
+    case 1:
+        return 2097152;
+    case 2:
+        return 4194304;
+    case 3:
+        return 8388608;
+    case 4:
+        return 16777216;
+    default:
+        return 1048576;
+    }
+}
+
+void CVeskDoc::ApplyMemorySetting() {
+    auto* frame =
+        dynamic_cast<CMainFrame*>(AfxGetThread() ? AfxGetThread()->GetMainWnd() : nullptr);
+    if (frame == nullptr) {
+        // The view's first update may run before the frame is the main window.
+        if (CView* view = GetFirstView()) {
+            frame = dynamic_cast<CMainFrame*>(view->GetParentFrame());
+        }
+    }
+    if (frame == nullptr) {
+        return;
+    }
+    m_engine.m_nBufferLimit = BufferLimitOf(frame->m_nMaxMemory);
+    m_engine.m_nMemoryIndex = static_cast<std::uint16_t>(frame->m_nMaxMemory);
+}

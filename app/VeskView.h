@@ -1,0 +1,69 @@
+#pragma once
+
+#include "dialogs/PathParts.h"
+#include "framework/ListView.h"
+
+#include <string>
+
+class CArchiveEngine;
+class CMainFrame;
+class CVeskDoc;
+
+// The one view: a report list of the archive the document's engine holds (row 0
+// the packed file, then one row per piece), and the receiver of the archive
+// commands New, Open, Unpack, Settings and Reset Registry Settings.
+class CVeskView : public CListView {
+public:
+    CVeskView();
+    ~CVeskView() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnDraw() override {}
+
+    // Rebuilds the rows from the engine.
+    void FillList();
+
+    CVeskDoc* GetDocument() const;
+    // The document's engine.
+    CArchiveEngine& GetEngine() const;
+    // The application's main window.
+    static CMainFrame* GetMainFrame();
+    // Shows a text in status pane 0 of the main window.
+    static void SetStatusText(const std::string& text);
+    // Invalidates the main window with erasing and paints it at once; the
+    // copy loops of the commands do not return to the event loop.
+    static void RepaintMainWindow();
+
+    // The parts of the output path of the last Unpack run.
+    CPathParts m_pathParts;
+    // The directory proposed in the next-disk dialog during an Unpack run.
+    std::string m_strUnpackPath;
+    // An archive is loaded: Unpack is enabled exactly while this is nonzero.
+    int m_bArchiveLoaded = 0;
+
+    // Command handlers.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileUnpack();
+    void OnUpdateFileUnpack(CCmdUI* pCmdUI);
+    void OnSettings();
+    void OnResetRegistry();
+
+    // Steps of the New command. Each Choose/Ask/Confirm step returns FALSE
+    // when the user cancelled (or a value was refused).
+    BOOL ChooseDescriptionFile();
+    BOOL ChooseSourceFile();
+    BOOL AskPackParameters();
+    BOOL ConfirmBlankDisk();
+    void StepPieceProgress();
+    void FinishPack();
+
+    // The Unpack run into outputPath: 0, 1 or 2 (see UnpackCommand.cpp).
+    int RunUnpack(std::string outputPath);
+
+private:
+    // Asks for the directory that holds the next piece: IDOK or IDCANCEL.
+    int AskNextDisk();
+};

@@ -1,0 +1,188 @@
+#include "shell/MainFrame.h"
+
+#include "res/ResourceIds.h"
+
+#include "framework/AfxMessageBox.h"
+#include "framework/WinApp.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr const char* kCore = "Core";
+constexpr const char* kSettings = "Settings";
+
+const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PROGRESS};
+
+bool PrimaryWorkArea(CRect& rect) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return false;
+    }
+    const QRect area = screen->availableGeometry();
+    rect = CRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
+    return true;
+}
+
+CMainFrame::WorkAreaQuery& WorkArea() {
+    static CMainFrame::WorkAreaQuery query = &PrimaryWorkArea;
+    return query;
+}
+
+CWinApp& App() {
+    return *AfxGetApp();
+}
+
+} // namespace
+
+void CMainFrame::SetWorkAreaQuery(WorkAreaQuery query) {
+    WorkArea() = query ? std::move(query) : WorkAreaQuery(&PrimaryWorkArea);
+}
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    LoadSettings();
+    cs.x = m_nWinPosX;
+    cs.y = m_nWinPosY;
+    cs.cx = m_nWinPosCX;
+    cs.cy = m_nWinPosCY;
+    m_bWindowCreated = 1;
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    m_bProgressShown = 0;
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1) {
+        return -1;
+    }
+    if (!m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR) ||
+        !m_wndToolBar.LoadToolBar(IDR_MAINFRAME)) {
+        return -1;
+    }
+    m_wndToolBar.SetBarStyle(m_wndToolBar.GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY |
+                             CBRS_SIZE_DYNAMIC);
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_wndToolBar);
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR) ||
+        !m_wndStatusBar.SetIndicators(kIndicators, 2)) {
+        return -1;
+    }
+    return 0;
+}
+
+void CMainFrame::OnSize(UINT nType, int cx, int cy) {
+    CFrameWnd::OnSize(nType, cx, cy);
+    if (m_bProgressShown == 1) {
+        CRect pane;
+        m_wndStatusBar.GetItemRect(1, &pane);
+        m_wndProgress.SetWindowPos(&CWnd::wndTop, pane.left, pane.top, pane.Width(), pane.Height(),
+                                   0);
+    }
+}
+
+void CMainFrame::OnClose() {
+    SaveSettings();
+    CFrameWnd::OnClose();
+}
+
+void CMainFrame::ShowProgressBar() {
+    if (m_bProgressShown != 0) {
+        return;
+    }
+    CRect pane;
+    m_wndStatusBar.GetItemRect(1, &pane);
+    m_wndProgress.Create(WS_CHILD | WS_VISIBLE, pane, &m_wndStatusBar, 1);
+    m_wndProgress.SendMessage(PBM_SETRANGE, 0, 0x640000);
+    m_wndProgress.SendMessage(PBM_SETSTEP, 1);
+    m_nProgressPos = 0;
+    m_bProgressShown = 1;
+}
+
+void CMainFrame::StepProgress() {
+    if (m_bProgressShown == 1 && m_nProgressPos < 100) {
+        m_wndProgress.SendMessage(PBM_STEPIT);
+        ++m_nProgressPos;
+    }
+}
+
+void CMainFrame::SetProgress(int nPos) {
+    m_wndProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(nPos));
+    m_nProgressPos = nPos;
+}
+
+void CMainFrame::LoadSettings() {
+    CWinApp& app = App();
+    const std::string programId = app.GetProfileString(kCore, "Program ID", "");
+    if (programId != kPreviousProgramId && programId != kProgramId) {
+        ResetSettings();
+    }
+    if (programId == kPreviousProgramId) {
+        WriteProgramId();
+    }
+    m_bSaveSettings = app.GetProfileInt(kCore, "Save Settings", 1) != 0 ? 1 : 0;
+    m_bSaveWindowSettings = app.GetProfileInt(kCore, "Save Window Settings", 1);
+    m_nWinPosX = app.GetProfileInt(kSettings, "WinPosX", 105);
+    m_nWinPosY = app.GetProfileInt(kSettings, "WinPosY", 115);
+    m_nWinPosCX = app.GetProfileInt(kSettings, "WinPosCX", kDefaultWidth);
+    m_nWinPosCY = app.GetProfileInt(kSettings, "WinPosCY", kDefaultHeight);
+    m_nMaxMemory = app.GetProfileInt(kSettings, "Max Memory", 1) & 0xFFFF;
+}
+
+void CMainFrame::ResetSettings() {
+    CWinApp& app = App();
+    app.WriteProfileString(kCore, "Program ID", kProgramId);
+    app.WriteProfileInt(kCore, "Save Settings", 1);
+    app.WriteProfileInt(kCore, "Save Window Settings", 1);
+    m_nMaxMemory = 1;
+    app.WriteProfileInt(kSettings, "Max Memory", 1);
+    m_bSaveSettings = 1;
+    m_bSaveWindowSettings = 1;
+
+    CRect area;
+    if (!WorkArea()(area)) {
+        AfxMessageBox("SystemParametersInfo Failed.", MB_OK);
+        // Centre in a window-sized area instead: the window goes to 0, 0.
+        area = CRect(0, 0, kDefaultWidth, kDefaultHeight);
+    }
+    m_nWinPosCX = kDefaultWidth;
+    m_nWinPosCY = kDefaultHeight;
+    m_nWinPosX = (area.right - area.left - kDefaultWidth) / 2;
+    m_nWinPosY = (area.bottom - area.top - kDefaultHeight) / 2;
+    if (m_bWindowCreated == 1) {
+        SetWindowPos(&CWnd::wndTop, m_nWinPosX, m_nWinPosY, kDefaultWidth, kDefaultHeight,
+                     SWP_SHOWWINDOW);
+    }
+    SaveSettings();
+}
+
+void CMainFrame::SaveSettings() {
+    CWinApp& app = App();
+    app.WriteProfileInt(kCore, "Save Settings", m_bSaveSettings);
+    if (m_bWindowCreated == 1) {
+        CRect rect;
+        GetWindowRect(&rect);
+        m_nWinPosX = rect.left;
+        m_nWinPosY = rect.top;
+        m_nWinPosCX = rect.right - rect.left;
+        m_nWinPosCY = rect.bottom - rect.top;
+    }
+    if (m_bSaveSettings == 1) {
+        app.WriteProfileInt(kCore, "Save Window Settings", m_bSaveWindowSettings);
+        app.WriteProfileInt(kSettings, "Max Memory", m_nMaxMemory);
+        if (m_bSaveWindowSettings == 1) {
+            app.WriteProfileInt(kSettings, "WinPosX", m_nWinPosX);
+            app.WriteProfileInt(kSettings, "WinPosY", m_nWinPosY);
+            app.WriteProfileInt(kSettings, "WinPosCX", m_nWinPosCX);
+            app.WriteProfileInt(kSettings, "WinPosCY", m_nWinPosCY);
+        }
+    }
+}
+
+void CMainFrame::WriteProgramId() {
+    App().WriteProfileString(kCore, "Program ID", kProgramId);
+}

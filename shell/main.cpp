@@ -1,0 +1,28 @@
+// The `vesk` program: the checks that need no window first (version, no
+// display), then a file from the desktop goes to a running copy if there is
+// one, else this copy starts its window.
+#include "shell/ShellOpenClient.h"
+#include "shell/StartupChecks.h"
+#include "shell/VeskApp.h"
+
+#include <QApplication>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    if (const auto code = CStartupChecks::Check(argc, argv, std::cout, std::cerr)) {
+        return *code;
+    }
+    const bool bFromDesktop = CStartupChecks::TakeDesktopFlag(argc, argv);
+
+    QApplication qapp(argc, argv);
+    // A start from the desktop hands its file to a running copy first; a start
+    // from a terminal always runs its own copy.
+    if (bFromDesktop && argc > 1 &&
+        CShellOpenClient::HandOff(QString::fromLocal8Bit(argv[argc - 1])) ==
+            CShellOpenClient::Result::Delivered) {
+        return 0;
+    }
+    CVeskApp app;
+    return app.Run(argc, argv);
+}
