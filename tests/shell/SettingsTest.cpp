@@ -1,0 +1,264 @@
+// The settings file: read before the window exists, written on every close
+// request, reset on a first start, an unknown marker or the user's command.
+#include "VeskProgram.h"
+
+#include "res/ResourceIds.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+using Values = std::map<QString, QVariant>;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearProfile(); }
+    void TearDown() override { CMainFrame::SetWorkAreaQuery({}); }
+
+    static void Store(const Values& values) {
+        QSettings settings = Profile();
+        for (const auto& [key, value] : values) {
+            settings.setValue(key, value);
+        }
+        settings.sync();
+    }
+    // Everything the file holds, as numbers where they are numbers.
+    static Values Stored() {
+        QSettings settings = Profile();
+        settings.sync();
+        Values values;
+        for (const QString& key : settings.allKeys()) {
+            values[key] = settings.value(key);
+        }
+        return values;
+    }
+    static QString Marker() { return Profile().value("Core/Program ID").toString(); }
+    static int Number(const char* key) { return Profile().value(key).toInt(); }
+
+    // The reset placement: centred in the primary screen's work area, its own
+    // left and top not added.
+    static CRect ResetRect() {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const int x = (area.width() - 430) / 2;
+        const int y = (area.height() - 350) / 2;
+        return CRect(x, y, x + 430, y + 350);
+    }
+    static CRect WindowRect(const VeskProgram& program) {
+        CRect rect;
+        program.Frame()->GetWindowRect(&rect);
+        return rect;
+    }
+    // A user's choice of placement, as the previous version stored it.
+    static Values Stored122() {
+        return {{"Core/Program ID", "Vesk Version 1.22"},
+                {"Core/Save Settings", 1},
+                {"Core/Save Window Settings", 1},
+                {"Settings/Max Memory", 3},
+                {"Settings/WinPosX", 40},
+                {"Settings/WinPosY", 30},
+                {"Settings/WinPosCX", 600},
+                {"Settings/WinPosCY", 400}};
+    }
+    static Values Stored123(Values changes = {}) {
+        Values values = Stored122();
+        values["Core/Program ID"] = "Vesk Version 1.23";
+        for (const auto& [key, value] : changes) {
+            values[key] = value;
+        }
+        return values;
+    }
+    static void Exit(VeskProgram& program) { program.Frame()->SendCommand(ID_APP_EXIT); }
+};
+
+TEST_F(SettingsTest, AFirstStartWritesTheDefaultsAndPlacesTheWindowFromTheWorkArea) {
+    VeskProgram program;
+    ASSERT_TRUE(program.started);
+
+    const CRect reset = ResetRect();
+    EXPECT_EQ(WindowRect(program), reset);
+    const Values expected{{"Core/Program ID", "Vesk Version 1.23"},
+                          {"Core/Save Settings", 1},
+                          {"Core/Save Window Settings", 1},
+                          {"Settings/Max Memory", 1},
+                          {"Settings/WinPosX", reset.left},
+                          {"Settings/WinPosY", reset.top},
+                          {"Settings/WinPosCX", 430},
+                          {"Settings/WinPosCY", 350}};
+    const Values stored = Stored();
+    ASSERT_EQ(stored.size(), expected.size());
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(stored.at(key).toString(), value.toString()) << key.toStdString();
+    }
+    EXPECT_EQ(program.Frame()->m_nMaxMemory, 1);
+    EXPECT_EQ(program.Doc()->m_engine.m_nBufferLimit, 2097152u);
+}
+
+TEST_F(SettingsTest, ThePreviousVersionsValuesAreKeptAndItsMarkerReplaced) {
+    Store(Stored122());
+    VeskProgram program;
+    ASSERT_TRUE(program.started);
+
+    EXPECT_EQ(Marker(), "Vesk Version 1.23");
+    EXPECT_EQ(WindowRect(program), CRect(40, 30, 640, 430));
+    EXPECT_EQ(program.Frame()->m_nMaxMemory, 3);
+    EXPECT_EQ(program.Doc()->m_engine.m_nBufferLimit, 8388608u);
+    EXPECT_EQ(Number("Settings/WinPosX"), 40);
+}
+
+TEST_F(SettingsTest, AnyOtherMarkerResetsEveryValue) {
+    for (const char* marker : {"vesk version 1.23", "Vesk Version 1.24", "Vesk Version 1.23 ",
+                               "Vesk Version 1.21", ""}) {
+        SCOPED_TRACE(std::string("marker \"") + marker + "\"");
+        ClearProfile();
+        Store(Stored123({{"Core/Program ID", marker}, {"Core/Save Window Settings", 0}}));
+        VeskProgram program;
+        ASSERT_TRUE(program.started);
+
+        EXPECT_EQ(Marker(), "Vesk Version 1.23");
+        EXPECT_EQ(WindowRect(program), ResetRect());
+        EXPECT_EQ(Number("Settings/Max Memory"), 1);
+        EXPECT_EQ(Number("Core/Save Window Settings"), 1);
+        EXPECT_EQ(program.Frame()->m_nMaxMemory, 1);
+    }
+}
+
+TEST_F(SettingsTest, ACloseWritesWhatTheSavingFlagsAllow) {
+    const struct {
+        const char* what;
+        QVariant saveSettings;
+        QVariant saveWindow;
+        int savedFlag;    // "Save Settings" after the close
+        int savedWindow;  // "Save Window Settings" after the close
+        bool memorySaved; // the memory choice made while running
+        bool placementSaved;
+    } cases[] = {
+        {"both on", 1, 1, 1, 1, true, true},
+        {"Save Settings 0: only the flag", 0, 1, 0, 1, false, false},
+        {"Save Settings 7 reads as 1", 7, 1, 1, 1, true, true},
+        {"Save Window Settings 0: no placement", 1, 0, 1, 0, true, false},
+        {"Save Window Settings 2 is kept as 2: no placement", 1, 2, 1, 2, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearProfile();
+        Store(Stored123(
+            {{"Core/Save Settings", c.saveSettings}, {"Core/Save Window Settings", c.saveWindow}}));
+        VeskProgram program;
+        ASSERT_TRUE(program.started);
+        EXPECT_EQ(program.Frame()->m_bSaveWindowSettings, c.saveWindow.toInt());
+        // The user chooses 4 in the settings dialog and moves the window.
+        program.Frame()->m_nMaxMemory = 4;
+        program.Frame()->MoveWindow(70, 80, 500, 300);
+        Exit(program);
+
+        EXPECT_FALSE(program.Frame()->IsWindowVisible());
+        EXPECT_EQ(Number("Core/Save Settings"), c.savedFlag);
+        EXPECT_EQ(Number("Core/Save Window Settings"), c.savedWindow);
+        EXPECT_EQ(Number("Settings/Max Memory"), c.memorySaved ? 4 : 3);
+        const std::vector<int> placement{Number("Settings/WinPosX"), Number("Settings/WinPosY"),
+                                         Number("Settings/WinPosCX"), Number("Settings/WinPosCY")};
+        const std::vector<int> moved{70, 80, 500, 300};
+        const std::vector<int> earlier{40, 30, 600, 400};
+        EXPECT_EQ(placement, c.placementSaved ? moved : earlier);
+    }
+}
+
+TEST_F(SettingsTest, ValuesReadAsTheProgramUsesThem) {
+    const struct {
+        const char* what;
+        Values changes;
+        int maxMemory;
+        CRect window;
+    } cases[] = {
+        {"Max Memory 65537 keeps its low 16 bits",
+         {{"Settings/Max Memory", 65537}},
+         1,
+         CRect(40, 30, 640, 430)},
+        {"a value that is not a number reads as its default",
+         {{"Settings/WinPosX", "left"}, {"Settings/Max Memory", "0x2"}},
+         1,
+         CRect(105, 30, 705, 430)},
+        {"a missing value reads as its default",
+         {{"Settings/WinPosCY", QVariant()}},
+         3,
+         CRect(40, 30, 640, 380)},
+        {"a negative left edge", {{"Settings/WinPosX", -20}}, 3, CRect(-20, 30, 580, 430)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearProfile();
+        Store(Stored123(c.changes));
+        for (const auto& [key, value] : c.changes) {
+            if (!value.isValid()) {
+                QSettings settings = Profile();
+                settings.remove(key);
+            }
+        }
+        VeskProgram program;
+        ASSERT_TRUE(program.started);
+        EXPECT_EQ(program.Frame()->m_nMaxMemory, c.maxMemory);
+        EXPECT_EQ(WindowRect(program), c.window);
+    }
+}
+
+TEST_F(SettingsTest, AWindowClosedLeftOfTheScreenComesBackThere) {
+    {
+        VeskProgram program;
+        ASSERT_TRUE(program.started);
+        program.Frame()->MoveWindow(-20, 50, 430, 350);
+        Exit(program);
+    }
+    EXPECT_EQ(Number("Settings/WinPosX"), -20);
+    EXPECT_EQ(Profile().value("Settings/WinPosX").toString(), "-20");
+    VeskProgram again;
+    ASSERT_TRUE(again.started);
+    EXPECT_EQ(WindowRect(again), CRect(-20, 50, 410, 400));
+}
+
+TEST_F(SettingsTest, ResetRegistrySettingsMovesTheWindowStoresTheDefaultsThenSaysSo) {
+    Store(Stored123({{"Core/Save Window Settings", 0}}));
+    VeskProgram program;
+    ASSERT_TRUE(program.started);
+    program.Frame()->m_bSaveSettings = 0; // as the settings dialog leaves it
+    program.Frame()->MoveWindow(70, 80, 500, 300);
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    program.Frame()->SendCommand(ID_OPTIONS_RESET_REGISTRY);
+    const Values atBox = Stored();
+    const CRect rectAtBox = WindowRect(program);
+
+    const auto& boxes = CTestSeam::Get().MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Your registry settings have been reset.");
+    EXPECT_EQ(boxes[0].caption, "Vesk");
+    EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+    const CRect reset = ResetRect();
+    EXPECT_EQ(rectAtBox, reset);
+    EXPECT_TRUE(program.Frame()->IsWindowVisible());
+    EXPECT_EQ(atBox.at("Core/Program ID").toString(), "Vesk Version 1.23");
+    EXPECT_EQ(atBox.at("Core/Save Settings").toInt(), 1);
+    EXPECT_EQ(atBox.at("Core/Save Window Settings").toInt(), 1);
+    EXPECT_EQ(atBox.at("Settings/Max Memory").toInt(), 1);
+    EXPECT_EQ(atBox.at("Settings/WinPosX").toInt(), reset.left);
+    EXPECT_EQ(atBox.at("Settings/WinPosY").toInt(), reset.top);
+    EXPECT_EQ(atBox.at("Settings/WinPosCX").toInt(), 430);
+    EXPECT_EQ(atBox.at("Settings/WinPosCY").toInt(), 350);
+    // The engine keeps its limit until the memory setting is next applied.
+    EXPECT_EQ(program.Doc()->m_engine.m_nBufferLimit, 8388608u);
+}
+
+TEST_F(SettingsTest, AWorkAreaThatCannotBeHadIsReportedAndTheResetGoesOn) {
+    CMainFrame::SetWorkAreaQuery([](CRect&) { return false; });
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    VeskProgram program;
+    ASSERT_TRUE(program.started);
+
+    const auto& boxes = CTestSeam::Get().MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "SystemParametersInfo Failed.");
+    EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(Marker(), "Vesk Version 1.23");
+    EXPECT_EQ(WindowRect(program), CRect(0, 0, 430, 350));
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// Starting the program: without a file, with a description in each form, with
+// an empty description, with a file that is not one, and a file handed over
+// by a later start while the program runs.
+#include "VeskProgram.h"
+
+#include "shell/ShellOpenClient.h"
+
+#include "res/ResourceIds.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearProfile(); }
+
+    // The two columns every start shows.
+    static void ExpectColumns(const VeskProgram& program) {
+        const CListCtrl& list = program.List();
+        ASSERT_EQ(list.GetColumnCount(), 2);
+        EXPECT_EQ(list.GetColumnText(0), "Filename");
+        EXPECT_EQ(list.GetColumnText(1), "Description");
+        EXPECT_EQ(list.GetColumnWidth(0), 200);
+        EXPECT_EQ(list.GetColumnWidth(1), 200);
+        EXPECT_EQ(list.GetColumnFormat(0), LVCFMT_LEFT);
+        EXPECT_EQ(list.GetColumnFormat(1), LVCFMT_LEFT);
+    }
+    static bool UnpackEnabled(const VeskProgram& program) {
+        const bool menu = program.MenuItem(ID_FILE_UNPACK)->isEnabled();
+        const bool button = program.ToolButton(2)->isEnabled();
+        EXPECT_EQ(menu, button) << "menu item and toolbar button disagree";
+        return menu && button;
+    }
+
+    ArchiveFiles m_files;
+};
+
+TEST_F(StartTest, WithoutAFileShowsAnEmptyUntitledList) {
+    VeskProgram program;
+    ASSERT_TRUE(program.started);
+    program.Idle();
+
+    EXPECT_TRUE(program.Frame()->IsWindowVisible());
+    EXPECT_EQ(program.Caption(), "Untitled - Vesk");
+    ExpectColumns(program);
+    EXPECT_EQ(program.List().GetItemCount(), 0);
+    EXPECT_FALSE(UnpackEnabled(program));
+    EXPECT_TRUE(program.MenuItem(ID_FILE_NEW)->isEnabled());
+    EXPECT_TRUE(program.ToolButton(0)->isEnabled());
+    EXPECT_TRUE(program.ToolButton(1)->isEnabled());
+    EXPECT_EQ(program.Pane(0), "Ready");
+    EXPECT_EQ(program.Pane(1), std::string(40, ' '));
+    EXPECT_TRUE(CTestSeam::Get().MessageBoxes().empty());
+}
+
+TEST_F(StartTest, WithADescriptionInEachFormListsItsPieces) {
+    const struct {
+        const char* form;
+        QByteArray bytes;
+    } cases[] = {
+        {"binary", ArchiveFiles::Binary("photos.jpg", 3)},
+        {"text", ArchiveFiles::Text("photos.jpg", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string path = m_files.Write(std::string("photos-") + c.form + ".vsk", c.bytes);
+        VeskProgram program({path});
+        ASSERT_TRUE(program.started);
+        program.Idle();
+
+        const std::string title = std::string("photos-") + c.form + ".vsk";
+        EXPECT_EQ(program.Doc()->GetTitle(), title);
+        EXPECT_EQ(program.Caption(), title + " - Vesk");
+        ExpectColumns(program);
+        const std::string stem = std::string("photos-") + c.form;
+        const std::vector<std::pair<std::string, std::string>> rows{
+            {"photos.jpg", "Vesked File"},
+            {stem + ".001", ""},
+            {stem + ".002", ""},
+            {stem + ".003", ""},
+        };
+        EXPECT_EQ(program.Rows(), rows);
+        EXPECT_TRUE(UnpackEnabled(program));
+        EXPECT_EQ(program.Pane(0), "Reading Vesk Archive...");
+        EXPECT_TRUE(CTestSeam::Get().MessageBoxes().empty());
+    }
+}
+
+TEST_F(StartTest, WithAnEmptyDescriptionSaysItIsBlankAndEnds) {
+    const std::string path = m_files.Write("new.vsk", {});
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    VeskProgram program({path});
+
+    EXPECT_FALSE(program.started);
+    EXPECT_EQ(program.app.GetMainWnd(), nullptr);
+    const auto& boxes = CTestSeam::Get().MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "This is a blank vesk archive.\n\nNOTE: Creating a new document "
+                             "from the desktop does not currently work.");
+    EXPECT_EQ(boxes[0].caption, "Vesk");
+    EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+}
+
+TEST_F(StartTest, WithAFileThatIsNoDescriptionShowsAnEmptyListWithUnpackEnabled) {
+    const std::string path = m_files.Write("notes.vsk", "Dear diary,\r\nnothing happened.\r\n");
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    VeskProgram program({path});
+    ASSERT_TRUE(program.started);
+    program.Idle();
+
+    const auto& boxes = CTestSeam::Get().MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "This is not a valid vesk file, or the package is damaged\n");
+    EXPECT_EQ(program.Caption(), "notes.vsk - Vesk");
+    ExpectColumns(program);
+    EXPECT_EQ(program.List().GetItemCount(), 0);
+    EXPECT_TRUE(UnpackEnabled(program));
+    EXPECT_EQ(program.Pane(0), "Reading Vesk Archive...");
+}
+
+TEST_F(StartTest, AFileHandedOverByALaterStartIsOpenedInTheRunningWindow) {
+    VeskProgram program({}, true);
+    ASSERT_TRUE(program.started);
+    program.Idle();
+    ASSERT_FALSE(UnpackEnabled(program));
+    const std::string path = m_files.Write("later.vsk", ArchiveFiles::Binary("movie.mkv", 2));
+
+    // The later start blocks on its socket while this copy's event loop runs.
+    std::atomic<bool> done = false;
+    CShellOpenClient::Result result = CShellOpenClient::Result::NoRunningCopy;
+    std::thread later([&] {
+        result = CShellOpenClient::HandOff(QString::fromStdString(path));
+        done = true;
+    });
+    const QDeadlineTimer deadline(10000);
+    while ((!done || program.List().GetItemCount() == 0) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    later.join();
+    program.Idle();
+
+    EXPECT_EQ(result, CShellOpenClient::Result::Delivered);
+    EXPECT_EQ(program.Caption(), "later.vsk - Vesk");
+    ExpectColumns(program);
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"movie.mkv", "Vesked File"}, {"later.001", ""}, {"later.002", ""}};
+    EXPECT_EQ(program.Rows(), rows);
+    EXPECT_TRUE(UnpackEnabled(program));
+}
+
+TEST_F(StartTest, CtrlSWritesNoFile) {
+    const QByteArray bytes = ArchiveFiles::Binary("photos.jpg", 2);
+    const std::string path = m_files.Write("photos.vsk", bytes);
+    VeskProgram program({path});
+    ASSERT_TRUE(program.started);
+    const QDir dir = QFileInfo(QString::fromStdString(path)).dir();
+    const QStringList before = dir.entryList(QDir::Files);
+    QApplication::setActiveWindow(program.Frame()->GetSafeHwnd());
+
+    QTest::keyClick(program.Frame()->GetSafeHwnd(), Qt::Key_S, Qt::ControlModifier);
+    program.Idle();
+
+    EXPECT_EQ(dir.entryList(QDir::Files), before);
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_TRUE(CTestSeam::Get().MessageBoxes().empty());
+
+    // The keys do reach the window: Ctrl+F12 resets the settings and says so.
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    QTest::keyClick(program.Frame()->GetSafeHwnd(), Qt::Key_F12, Qt::ControlModifier);
+    ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
+    EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].text, "Your registry settings have been reset.");
+}
+
+} // namespace
