@@ -31,7 +31,13 @@ public:
     CArchiveEngine& Engine() const { return Doc().m_engine; }
 
     // A command as the menu, the toolbar or a key sends it.
+    // (The command ids live in RunningApp.cpp: their header and the dialog ids
+    // cannot meet in one file.)
     void Command(UINT nID) const { Frame().SendCommand(nID); }
+    void New() const;
+    void Open() const;
+    void Unpack() const;
+    void Settings() const;
 
     std::string Status() const { return Frame().GetMessageText(); }
 
