@@ -1,6 +1,7 @@
 #include "framework/FileDialog.h"
 
 #include "framework/AfxMessageBox.h"
+#include "framework/DialogTemplate.h"
 #include "framework/TestSeam.h"
 
 #include <QDialogButtonBox>
@@ -198,7 +199,19 @@ void CFileDialog::Configure(QFileDialog& dialog) {
     Tag(readOnly, 1040);
 }
 
+UINT CFileDialog::OldStyleTemplate() const {
+    const bool oldStyle = (m_ofn.Flags & OFN_ENABLETEMPLATE) && !(m_ofn.Flags & OFN_EXPLORER);
+    if (!oldStyle || m_ofn.lpTemplateName == nullptr || !IS_INTRESOURCE(m_ofn.lpTemplateName)) {
+        return 0;
+    }
+    const auto id = static_cast<int>(reinterpret_cast<std::uintptr_t>(m_ofn.lpTemplateName));
+    return FindDialogTemplate(id) != nullptr ? static_cast<UINT>(id) : 0;
+}
+
 int CFileDialog::DoModal() {
+    if (const UINT nIDTemplate = OldStyleTemplate()) {
+        return DoModalOldStyle(nIDTemplate);
+    }
     QFileDialog dialog(m_pParentWnd != nullptr ? m_pParentWnd->GetSafeHwnd() : nullptr);
     Configure(dialog);
     Attach(&dialog, false);

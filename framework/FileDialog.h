@@ -35,7 +35,10 @@ struct OPENFILENAME {
 // the old-style one: its controls carry the old dialog's control ids
 // (1152 file name, 1090 its label, 1120 file list, 1121 directory list,
 // 1136 file types, 1089 their label, 1137 drives, 1038 help, 1040 read-only,
-// 1 OK, 2 Cancel) and its list shows directories only.
+// 1 OK, 2 Cancel) and its list shows directories only. When the template it
+// names is registered, it is that template's dialog (COldStyleFileDialog):
+// under the test seam it is recorded among the file dialogs and then answered
+// as a modal dialog (CTestSeam::ExpectDialog), with the live dialog.
 class CFileDialog : public CWnd {
 public:
     CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
@@ -61,6 +64,12 @@ public:
     static std::vector<std::pair<std::string, std::string>> ParseFilter(const char* filter);
 
 private:
+    friend class COldStyleFileDialog;
+
+    // The old-style dialog on the registered template lpTemplateName names.
+    int DoModalOldStyle(UINT nIDTemplate);
+    // The template of the old-style dialog, or 0 when the QFileDialog serves.
+    UINT OldStyleTemplate() const;
     void Configure(QFileDialog& dialog);
     // The full path for a name typed in directory dir, with the default extension.
     std::string Resolve(const std::string& dir, const std::string& typed) const;

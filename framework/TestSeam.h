@@ -88,6 +88,8 @@ public:
     // Used by the modals themselves.
     int TakeMessageBox(const MessageBoxCall& call);
     bool TakeFileDialog(const FileDialogCall& call, FileDialogAnswer& answer);
+    // A file dialog that is answered as a modal dialog: recorded only.
+    void RecordFileDialog(const FileDialogCall& call) { m_fileDialogs.push_back(call); }
     bool TakeDialog(const std::string& what, DialogCallback& callback);
     void Fail(const std::string& what);
 

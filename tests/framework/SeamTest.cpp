@@ -1,7 +1,9 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/FileDialog.h"
+#include "framework/OldStyleFileDialog.h"
 #include "framework/TestSeam.h"
 #include "framework/Wnd.h"
+#include "res/DialogTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -136,13 +138,14 @@ public:
 };
 
 TEST_F(FileDialogSeam, OldStyleDialogCarriesTheOldControlIds) {
-    CTestSeam::Get().AnswerFileDialog({IDOK, {}, [&](QFileDialog& live) {
-                                           live.setDirectory(dir.path());
-                                           auto* name = live.findChild<QLineEdit*>("fileNameEdit");
-                                           EXPECT_EQ(name->text(), "Buffer");
-                                           EXPECT_TRUE(name->isHidden());
-                                           return static_cast<int>(IDOK);
-                                       }});
+    RegisterVeskDialogTemplates();
+    CTestSeam::Get().ExpectDialog<COldStyleFileDialog>([&](COldStyleFileDialog& live) {
+        live.OpenDirectory(dir.path().toStdString());
+        auto* name = qobject_cast<QLineEdit*>(live.GetDlgItem(1152)->GetSafeHwnd());
+        EXPECT_EQ(name->text(), "Buffer");
+        EXPECT_TRUE(name->isHidden());
+        return static_cast<int>(IDOK);
+    });
     BufferPicker picker;
     picker.m_ofn.Flags &= ~OFN_EXPLORER;
     picker.m_ofn.Flags |= OFN_ENABLETEMPLATE;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "framework/FileDialog.h"
+
+// Chooses a directory with the old-style file dialog on the folder template:
+// every file control is hidden and the hidden file name is "Buffer", so OK
+// leaves the open directory's path plus "/Buffer" in m_ofn.lpstrFile. The
+// caller clears OFN_EXPLORER and names the template (IDD_FOLDER) before
+// DoModal; nothing is ever written to Buffer.
+class CFolderDlg : public CFileDialog {
+public:
+    CFolderDlg(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
+               const char* lpszFileName = nullptr,
+               DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+               const char* lpszFilter = nullptr, CWnd* pParentWnd = nullptr);
+    ~CFolderDlg() override;
+
+    BOOL OnInitDialog() override;
+};

@@ -1,0 +1,268 @@
+#include "framework/OldStyleFileDialog.h"
+
+#include "framework/ComboBox.h"
+#include "framework/FileDialog.h"
+#include "framework/ListBox.h"
+#include "framework/TestSeam.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QStyle>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+constexpr int kFileName = 1152;
+constexpr int kDirectoryPath = 1088;
+constexpr int kDirectories = 1121;
+constexpr int kDrives = 1137;
+constexpr int kHelp = 1038;
+constexpr int kReadOnly = 1040;
+
+// A mount table writes blanks, tabs, newlines and backslashes in a mount
+// point as three octal digits after a backslash.
+std::string DecodeMountPoint(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(),
+                                                  [](char c) { return c >= '0' && c <= '7'; })) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool IsUnder(const std::string& path, const std::string& dir) {
+    return path == dir || path.rfind(dir + "/", 0) == 0;
+}
+
+// Where removable disks are mounted.
+bool IsRemovablePlace(const std::string& mountPoint) {
+    return IsUnder(mountPoint, "/media") || IsUnder(mountPoint, "/run/media") ||
+           IsUnder(mountPoint, "/mnt");
+}
+
+std::string ReadMountTable() {
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    if (!table.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return table.readAll().toStdString();
+}
+
+std::string CleanAbsolute(const std::string& path) {
+    return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath())
+        .toStdString();
+}
+
+// The directory itself and every directory above it, from the root down.
+std::vector<std::string> Components(const std::string& dir) {
+    std::vector<std::string> paths{"/"};
+    std::size_t start = 1;
+    while (start < dir.size()) {
+        std::size_t end = dir.find('/', start);
+        if (end == std::string::npos) {
+            end = dir.size();
+        }
+        paths.push_back(dir.substr(0, end));
+        start = end + 1;
+    }
+    return paths;
+}
+
+} // namespace
+
+COldStyleFileDialog::COldStyleFileDialog(CFileDialog& fileDialog, UINT nIDTemplate,
+                                         CWnd* pParentWnd)
+    : CDialog(nIDTemplate, pParentWnd), m_fileDialog(fileDialog) {}
+
+COldStyleFileDialog::~COldStyleFileDialog() = default;
+
+std::vector<std::string> COldStyleFileDialog::DrivesFromMountTable(const std::string& table) {
+    std::vector<std::string> drives{"/"};
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string device;
+        std::string mountPoint;
+        if (!(fields >> device >> mountPoint)) {
+            continue;
+        }
+        mountPoint = DecodeMountPoint(mountPoint);
+        if (IsRemovablePlace(mountPoint)) {
+            drives.push_back(mountPoint);
+        }
+    }
+    std::sort(drives.begin(), drives.end());
+    drives.erase(std::unique(drives.begin(), drives.end()), drives.end());
+    return drives;
+}
+
+std::string COldStyleFileDialog::StartDirectory() const {
+    const OPENFILENAME& ofn = m_fileDialog.m_ofn;
+    QString dir = QString::fromStdString(ofn.lpstrInitialDir);
+    const QFileInfo initial(QString::fromStdString(ofn.lpstrFile));
+    if (dir.isEmpty() && !ofn.lpstrFile.empty() && initial.isAbsolute()) {
+        dir = initial.absolutePath();
+    }
+    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+        dir = QDir::currentPath();
+    }
+    return CleanAbsolute(dir.toStdString());
+}
+
+BOOL COldStyleFileDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    OPENFILENAME& ofn = m_fileDialog.m_ofn;
+    if (ofn.lpstrTitle.empty() && GetTemplate() != nullptr) {
+        ofn.lpstrTitle = GetTemplate()->caption;
+    }
+    SetWindowText(ofn.lpstrTitle);
+
+    if (!ofn.lpstrFile.empty()) {
+        GetDlgItem(kFileName)->SetWindowText(
+            QFileInfo(QString::fromStdString(ofn.lpstrFile)).fileName().toStdString());
+    }
+    if (CWnd* help = GetDlgItem(kHelp)) {
+        help->ShowWindow((ofn.Flags & OFN_SHOWHELP) ? SW_SHOW : SW_HIDE);
+    }
+    if (CWnd* readOnly = GetDlgItem(kReadOnly)) {
+        readOnly->ShowWindow((ofn.Flags & OFN_HIDEREADONLY) ? SW_HIDE : SW_SHOW);
+        readOnly->SendMessage(BM_SETCHECK, (ofn.Flags & OFN_READONLY) ? BST_CHECKED : 0);
+    }
+
+    auto* drives = static_cast<CComboBox*>(GetDlgItem(kDrives));
+    for (const std::string& drive : DrivesFromMountTable(ReadMountTable())) {
+        drives->AddString(drive);
+    }
+    auto* combo = qobject_cast<QComboBox*>(drives->GetSafeHwnd());
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [this](int nIndex) { OnDriveChosen(nIndex); });
+    auto* list = qobject_cast<QListWidget*>(GetDlgItem(kDirectories)->GetSafeHwnd());
+    QObject::connect(
+        list, &QListWidget::itemDoubleClicked, list,
+        [this, list](QListWidgetItem* item) { OnDirectoryActivated(list->row(item)); });
+
+    OpenDirectory(StartDirectory());
+
+    // The file dialog's own initialisation, on this window.
+    m_fileDialog.Attach(GetSafeHwnd(), false);
+    m_fileDialog.OnInitDialog();
+    return TRUE;
+}
+
+void COldStyleFileDialog::OpenDirectory(const std::string& path) {
+    m_strCurrentDir = CleanAbsolute(path);
+    GetDlgItem(kDirectoryPath)->SetWindowText(m_strCurrentDir);
+
+    auto* directories = static_cast<CListBox*>(GetDlgItem(kDirectories));
+    auto* list = qobject_cast<QListWidget*>(directories->GetSafeHwnd());
+    directories->ResetContent();
+    m_rowPaths.clear();
+    const QIcon openIcon = list->style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = list->style()->standardIcon(QStyle::SP_DirIcon);
+    for (const std::string& component : Components(m_strCurrentDir)) {
+        const std::string name =
+            component == "/" ? component : component.substr(component.rfind('/') + 1);
+        const int row = directories->InsertString(-1, name);
+        list->item(row)->setIcon(openIcon);
+        m_rowPaths.push_back(component);
+    }
+    const int currentRow = static_cast<int>(m_rowPaths.size()) - 1;
+    const QDir dir(QString::fromStdString(m_strCurrentDir));
+    for (const QString& name :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        const int row = directories->InsertString(-1, name.toStdString());
+        list->item(row)->setIcon(closedIcon);
+        m_rowPaths.push_back(dir.filePath(name).toStdString());
+    }
+    directories->SetCurSel(currentRow);
+
+    // The drive that holds the directory: the longest mount point above it.
+    auto* drives = static_cast<CComboBox*>(GetDlgItem(kDrives));
+    int best = CB_ERR;
+    std::size_t bestLength = 0;
+    for (int i = 0; i < drives->GetCount(); ++i) {
+        const std::string drive = drives->GetLBText(i);
+        if ((drive == "/" || IsUnder(m_strCurrentDir, drive)) && drive.size() >= bestLength) {
+            best = i;
+            bestLength = drive.size();
+        }
+    }
+    drives->SetCurSel(best);
+}
+
+void COldStyleFileDialog::OnDirectoryActivated(int nRow) {
+    if (nRow >= 0 && nRow < static_cast<int>(m_rowPaths.size())) {
+        OpenDirectory(m_rowPaths[static_cast<std::size_t>(nRow)]);
+    }
+}
+
+void COldStyleFileDialog::OnDriveChosen(int nIndex) {
+    auto* drives = static_cast<CComboBox*>(GetDlgItem(kDrives));
+    const std::string drive = drives->GetLBText(nIndex);
+    if (!drive.empty() && QFileInfo(QString::fromStdString(drive)).isDir()) {
+        OpenDirectory(drive);
+    } else {
+        OpenDirectory(m_strCurrentDir);
+    }
+}
+
+void COldStyleFileDialog::OnOK() {
+    auto* directories = static_cast<CListBox*>(GetDlgItem(kDirectories));
+    const int selected = directories->GetCurSel();
+    if (QApplication::focusWidget() == directories->GetSafeHwnd() && selected >= 0 &&
+        m_rowPaths[static_cast<std::size_t>(selected)] != m_strCurrentDir) {
+        OnDirectoryActivated(selected);
+        return;
+    }
+    const std::string name = GetDlgItem(kFileName)->GetWindowText();
+    if (name.empty()) {
+        return;
+    }
+    const std::string path = m_fileDialog.Resolve(m_strCurrentDir, name);
+    if (!m_fileDialog.Accepts(path)) {
+        return;
+    }
+    OPENFILENAME& ofn = m_fileDialog.m_ofn;
+    if (CWnd* readOnly = GetDlgItem(kReadOnly);
+        readOnly != nullptr && readOnly->IsWindowVisible()) {
+        const bool checked = (readOnly->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0;
+        ofn.Flags = checked ? (ofn.Flags | OFN_READONLY) : (ofn.Flags & ~OFN_READONLY);
+    }
+    ofn.lpstrFile = path;
+    EndDialog(IDOK);
+}
+
+int CFileDialog::DoModalOldStyle(UINT nIDTemplate) {
+    CTestSeam& seam = CTestSeam::Get();
+    if (seam.IsEnabled()) {
+        CTestSeam::FileDialogCall call;
+        call.bOpen = m_bOpenFileDialog != FALSE;
+        call.title = m_ofn.lpstrTitle;
+        call.flags = m_ofn.Flags;
+        call.filters = m_filters;
+        call.initialName = m_ofn.lpstrFile;
+        call.defaultExt = m_ofn.lpstrDefExt;
+        call.initialDir = m_ofn.lpstrInitialDir;
+        call.templateName = std::to_string(nIDTemplate);
+        seam.RecordFileDialog(call);
+    }
+    COldStyleFileDialog dialog(*this, nIDTemplate, m_pParentWnd);
+    const int result = dialog.DoModal();
+    Detach();
+    return result;
+}
