@@ -1,0 +1,327 @@
+// The Unpack command driven as a user drives it: the save dialog, the next-disk
+// dialog (typed into or browsed with the folder picker), the progress bar and
+// the closing texts; checked on what the window shows and what the output holds.
+#include "RunningApp.h"
+
+#include "../dialogs/FolderPicker.h"
+#include "TempDir.h"
+#include "dialogs/NextDiskDlg.h"
+#include "framework/DialogTestDriver.h"
+#include "framework/TestSeam.h"
+#include "res/DialogIds.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dialog_test;
+using namespace testing_support;
+using Rows = std::vector<std::vector<std::string>>;
+namespace fs = std::filesystem;
+
+std::string Binary(const std::string& name, unsigned pieces) {
+    std::string bytes = "VESK\x01\x01";
+    bytes += static_cast<char>(pieces & 0xFF);
+    bytes += static_cast<char>(pieces >> 8);
+    bytes += static_cast<char>(name.size() & 0xFF);
+    bytes += static_cast<char>(name.size() >> 8);
+    return bytes + name;
+}
+
+std::string PieceName(unsigned n) {
+    std::string digits = std::to_string(n);
+    return "photos." + std::string(3 - digits.size(), '0') + digits;
+}
+
+// What the next-disk dialog showed, and what the bar showed meanwhile.
+struct Prompt {
+    std::string pieceName;
+    std::string path;
+    int bar = -1;
+};
+
+class UnpackCommand : public ::testing::Test {
+protected:
+    // An archive of n pieces of 100 bytes (the last one shorter) in arc/,
+    // opened through the Open command.
+    void MakeArchive(unsigned n, const std::string& storedName = "photos.bin") {
+        fs::create_directories(dir / "arc");
+        fs::create_directories(dir / "out");
+        original = PatternBytes(100 * n - 37);
+        for (unsigned i = 0; i < n; ++i) {
+            WriteBytes(Piece(i + 1), original.substr(100 * i, 100));
+        }
+        WriteBytes(dir / "arc/photos.vsk", Binary(storedName, n));
+        CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
+        app.Open();
+        ASSERT_EQ(app.Status(), "Vesk Archive Loaded");
+        // The bar exists before the run, so that every position it takes is seen.
+        app.Frame().ShowProgressBar();
+        if (!watching) {
+            QObject::connect(app.Bar(), &QProgressBar::valueChanged,
+                             [this](int value) { positions.push_back(value); });
+            watching = true;
+        }
+    }
+    std::string Piece(unsigned n) const { return dir / ("arc/" + PieceName(n)); }
+    std::string Output() const { return dir / "out/photos.bin"; }
+    // Moves piece n into the directory sub, which is made if need be.
+    std::string MovePiece(unsigned n, const std::string& sub) const {
+        fs::create_directories(dir / sub);
+        fs::rename(Piece(n), dir / (sub + "/" + PieceName(n)));
+        return dir / sub;
+    }
+    // The next prompt: records it, then the user types dirToType (replacing
+    // what the field held) and presses OK, or presses Cancel.
+    void ExpectPrompt(const std::string& dirToType, int button = IDOK) {
+        CTestSeam::Get().ExpectDialog<CNextDiskDlg>([=, this](CNextDiskDlg& dlg) {
+            prompts.push_back({Control<QLineEdit>(dlg, IDC_NEXT_PIECE_NAME).text().toStdString(),
+                               Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString(),
+                               app.Bar()->value()});
+            Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+            Type(dlg, IDC_NEXT_PATH, dirToType);
+            return button;
+        });
+    }
+    std::vector<int> Steps(int from, int to) const {
+        std::vector<int> values;
+        for (int i = from; i <= to; ++i) {
+            values.push_back(i);
+        }
+        return values;
+    }
+    Rows ExpectedRows(unsigned n) const {
+        Rows rows{{"photos.bin", "Vesked File"}};
+        for (unsigned i = 1; i <= n; ++i) {
+            rows.push_back({PieceName(i), ""});
+        }
+        return rows;
+    }
+
+    TempDir dir;
+    RunningApp app;
+    std::string original;
+    std::vector<int> positions;
+    std::vector<Prompt> prompts;
+    bool watching = false;
+};
+
+TEST_F(UnpackCommand, AllPiecesBesideTheDescriptionJoinWithoutAQuestion) {
+    struct Case {
+        unsigned pieces;
+        std::vector<int> positions;
+    };
+    std::vector<int> three = Steps(1, 99);
+    three.insert(three.end(), {100, 0});
+    const Case cases[] = {{3, three}, {1, {100, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pieces);
+        CTestSeam::Get().Reset();
+        positions.clear();
+        fs::remove_all(dir / "out");
+        MakeArchive(c.pieces);
+        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        app.Unpack();
+
+        EXPECT_EQ(ReadBytes(Output()), original);
+        EXPECT_EQ(positions, c.positions);
+        EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+        EXPECT_EQ(app.Rows(), ExpectedRows(c.pieces));
+        EXPECT_EQ(CTestSeam::Get().DialogsShown(), 0);
+        EXPECT_TRUE(CTestSeam::Get().MessageBoxes().empty());
+
+        const CTestSeam::FileDialogCall& save = CTestSeam::Get().FileDialogs().back();
+        EXPECT_FALSE(save.bOpen);
+        EXPECT_EQ(save.title, "Unpack File");
+        EXPECT_EQ(save.initialName, "photos.bin");
+        EXPECT_EQ(save.initialDir, "");
+        EXPECT_EQ(save.defaultExt, "");
+        EXPECT_EQ(save.flags & ~OFN_EXPLORER, OFN_OVERWRITEPROMPT);
+        const std::vector<std::pair<std::string, std::string>> filters = {
+            {"All Files (*.*)", "*.*"}};
+        EXPECT_EQ(save.filters, filters);
+    }
+}
+
+TEST_F(UnpackCommand, MissingPiecesAreAskedForAndTakenOnceFromTheDirectoryGiven) {
+    MakeArchive(4);
+    const std::string disk1 = MovePiece(1, "disk1");
+    const std::string disk3 = MovePiece(3, "disk3");
+    // A stray fourth piece on the third disk: the fourth is looked for in the
+    // archive's own directory first, where the real one lies.
+    WriteBytes(disk3 + "/" + PieceName(4), "not this one");
+    CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+    ExpectPrompt(disk1);
+    ExpectPrompt(disk3);
+    app.Unpack();
+
+    ASSERT_EQ(prompts.size(), 2u);
+    // The first piece: the output's directory is proposed, no steps yet.
+    EXPECT_EQ(prompts[0].pieceName, "PHOTOS.001");
+    EXPECT_EQ(prompts[0].path, dir / "out");
+    EXPECT_EQ(prompts[0].bar, 0);
+    // The third: the directory confirmed last is proposed; the first piece's
+    // steps were counted once.
+    EXPECT_EQ(prompts[1].pieceName, "PHOTOS.003");
+    EXPECT_EQ(prompts[1].path, disk1);
+    EXPECT_EQ(prompts[1].bar, 50);
+    EXPECT_EQ(ReadBytes(Output()), original);
+    std::vector<int> expected = Steps(1, 100);
+    expected.push_back(0);
+    EXPECT_EQ(positions, expected);
+    EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+}
+
+TEST_F(UnpackCommand, TheFolderPickerPointsTheDialogAtTheDisk) {
+    MakeArchive(2);
+    MovePiece(2, "disk2");
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.Path()));
+    CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+    CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
+        CTestSeam::Get().ExpectDialog([](CWnd& picker) {
+            folder_picker::DoubleClick(picker, "disk2");
+            return static_cast<int>(IDOK);
+        });
+        Click(dlg, IDC_NEXT_BROWSE);
+        EXPECT_EQ(Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString(), dir / "disk2");
+        return IDOK;
+    });
+    app.Unpack();
+    QDir::setCurrent(saved);
+
+    EXPECT_EQ(ReadBytes(Output()), original);
+    EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+    EXPECT_FALSE(fs::exists(dir / "disk2/Buffer"));
+}
+
+TEST_F(UnpackCommand, CancelAtTheThirdPieceStopsAndUnpackStaysAvailable) {
+    MakeArchive(4);
+    const std::string disk3 = MovePiece(3, "disk3");
+    CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+    ExpectPrompt("", IDCANCEL);
+    app.Unpack();
+
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].pieceName, "PHOTOS.003");
+    EXPECT_EQ(prompts[0].bar, 50);
+    EXPECT_EQ(app.Status(), "Aborted Unpacking Vesk Archive");
+    EXPECT_EQ(app.Rows(), ExpectedRows(4));
+    EXPECT_EQ(app.Bar()->value(), 0);
+
+    // The command is still there: the next run, with the disk given, joins all.
+    CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/again.bin");
+    ExpectPrompt(disk3);
+    app.Unpack();
+    EXPECT_EQ(ReadBytes(dir / "out/again.bin"), original);
+    EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+}
+
+TEST_F(UnpackCommand, CancelInTheSaveDialogStartsNothing) {
+    fs::create_directories(dir / "arc");
+    WriteBytes(dir / "arc/photos.vsk", Binary("photos.bin", 2));
+    CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
+    app.Open();
+    CTestSeam::Get().AnswerFileDialog(IDCANCEL);
+    app.Unpack();
+    EXPECT_EQ(app.Status(), "Unpack Vesk Archive Aborted");
+    EXPECT_EQ(app.Bar(), nullptr);
+    EXPECT_EQ(CTestSeam::Get().DialogsShown(), 0);
+}
+
+TEST_F(UnpackCommand, OnlyTheLastComponentOfTheStoredNameIsProposed) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"../../.config/autostart/evil.desktop", "evil.desktop"},
+        {"/etc/cron.d/job", "job"},
+        {"C:\\GAMES\\photos.bin", "photos.bin"},
+        {"..", ""},
+    };
+    fs::create_directories(dir / "arc");
+    for (const auto& [stored, proposed] : cases) {
+        SCOPED_TRACE(stored);
+        CTestSeam::Get().Reset();
+        WriteBytes(dir / "arc/photos.vsk", Binary(stored, 1));
+        CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
+        app.Open();
+        CTestSeam::Get().AnswerFileDialog(IDCANCEL);
+        app.Unpack();
+        EXPECT_EQ(CTestSeam::Get().FileDialogs().back().initialName, proposed);
+    }
+}
+
+TEST_F(UnpackCommand, RefusalsAreExplainedAndCreateNothing) {
+    struct Case {
+        const char* name;
+        std::string description; // "" keeps the three-piece archive
+        std::string output;      // relative to the test directory
+        std::string box;
+    };
+    const Case cases[] = {
+        {"no pieces", Binary("photos.bin", 0), "out/photos.bin",
+         "This archive records no pieces: there is nothing to unpack."},
+        {"over a piece", "", "arc/photos.002",
+         "The output file would replace the archive's description or one of its pieces. "
+         "Choose another name or folder."},
+        {"over the description", "", "arc/photos.vsk",
+         "The output file would replace the archive's description or one of its pieces. "
+         "Choose another name or folder."},
+        {"output cannot be created", "", "missing/photos.bin", "Error creating output file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        fs::remove_all(dir / "out");
+        fs::remove_all(dir / "arc");
+        positions.clear();
+        MakeArchive(3);
+        if (!c.description.empty()) {
+            WriteBytes(dir / "arc/photos.vsk", c.description);
+            CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
+            app.Open();
+        }
+        const std::string pieceBefore = ReadBytes(Piece(2));
+        const std::string descriptionBefore = ReadBytes(dir / "arc/photos.vsk");
+        CTestSeam::Get().AnswerFileDialog(IDOK, dir / c.output);
+        if (fs::exists(dir / c.output)) {
+            CTestSeam::Get().AnswerMessageBox(IDYES); // replace it?
+        }
+        CTestSeam::Get().AnswerMessageBox(IDOK);
+        app.Unpack();
+
+        EXPECT_EQ(CTestSeam::Get().MessageBoxes().back().text, c.box);
+        EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
+        EXPECT_EQ(ReadBytes(Piece(2)), pieceBefore);
+        EXPECT_EQ(ReadBytes(dir / "arc/photos.vsk"), descriptionBefore);
+        EXPECT_FALSE(fs::exists(dir / "out/photos.bin"));
+        EXPECT_EQ(app.Bar()->value(), 0);
+    }
+}
+
+TEST_F(UnpackCommand, AFullDiskEndsTheRunNamingTheFileAndTheReason) {
+    MakeArchive(3);
+    fs::create_symlink("/dev/full", dir / "out/full.bin");
+    CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/full.bin");
+    CTestSeam::Get().AnswerMessageBox(IDYES); // replace the existing name
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    app.Unpack();
+
+    ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 2u);
+    const auto& box = CTestSeam::Get().MessageBoxes()[1];
+    EXPECT_EQ(box.text, dir / "out/full.bin" + "\nNo space left on device");
+    EXPECT_EQ(box.caption, "Vesk");
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
+    EXPECT_EQ(app.Bar()->value(), 0);
+    EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
+    EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
+}
+
+} // namespace
