@@ -67,5 +67,4 @@ inline constexpr unsigned AFX_IDS_SCCLOSE = 61190;
 inline constexpr unsigned AFX_IDS_SCRESTORE = 61202;
 inline constexpr unsigned AFX_IDS_SCTASKLIST = 61203;
 
-// Dialogs.
-inline constexpr unsigned IDD_ABOUTBOX = 100;
+// Dialog and control ids are in res/DialogIds.h.

@@ -20,7 +20,7 @@ using namespace dialog_test;
 using namespace testing_support;
 
 // Runs once the Open and Unpack commands are in: enable it then.
-TEST(Journey, DISABLED_NewOpenAndUnpackGiveBackTheFileByteForByte) {
+TEST(Journey, NewOpenAndUnpackGiveBackTheFileByteForByte) {
     struct Case {
         const char* name;
         bool text;
