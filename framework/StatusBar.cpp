@@ -44,6 +44,8 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         if (id == ID_SEPARATOR) {
+            // A long text is cut at the pane's edge; it never widens the window.
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             bar->addWidget(label, 1);
         } else {
             const auto text = CResourceTable::Get().FindString(id);

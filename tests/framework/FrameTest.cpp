@@ -249,6 +249,24 @@ TEST_F(FrameTest, HidingTheStatusBarHidesWhatSitsInItsPanes) {
     EXPECT_TRUE(child.isVisible());
 }
 
+TEST_F(FrameTest, ALongMessageIsCutInPaneZeroAndNeverWidensTheWindow) {
+    QWidget* window = program.frame->GetSafeHwnd();
+    const QSize before = window->size();
+    CRect progressBefore;
+    program.frame->m_wndStatusBar.GetItemRect(1, &progressBefore);
+
+    const std::string longText(400, 'W');
+    program.frame->SetMessageText(longText);
+    program.frame->RecalcLayout();
+
+    EXPECT_EQ(program.Pane0(), longText);
+    EXPECT_EQ(window->size(), before);
+    EXPECT_LE(window->minimumSizeHint().width(), before.width());
+    CRect progress;
+    program.frame->m_wndStatusBar.GetItemRect(1, &progress);
+    EXPECT_EQ(progress, progressBefore);
+}
+
 TEST_F(FrameTest, AnErrorOutOfACommandIsShownAndTheProgramGoesOn) {
     program.view->OnCommand(ID_FILE_OPEN, [] {
         throw platform::FileError("/media/disk/photos.002", "No space left on device");
