@@ -140,7 +140,13 @@ void CVeskView::OnFileNew() {
                 continue;
             case EngineResult::Finished:
                 frame->SetProgress(100);
-                FinishPack();
+                try {
+                    FinishPack();
+                } catch (const platform::FileError&) {
+                    // The pieces are on their disks: the title names them however it ended.
+                    GetDocument()->SetTitle(engine.m_strDescriptionName);
+                    throw;
+                }
                 GetDocument()->SetTitle(engine.m_strDescriptionName);
                 return;
             case EngineResult::NoMemory:
@@ -303,6 +309,9 @@ void CVeskView::FinishPack() {
                                                 : kError);
     RepaintMainWindow();
     if (outcome == Outcome::Failed) {
-        AfxMessageBox("The description file could not be created.", MB_OK);
+        AfxMessageBox("The description file could not be created. Check that the disk is in "
+                      "its drive and can be written to, or choose another folder, and start "
+                      "again.",
+                      MB_OK);
     }
 }

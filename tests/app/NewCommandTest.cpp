@@ -438,7 +438,10 @@ TEST_F(NewCommand, ADescriptionThatCannotBeCreatedIsReported) {
     CTestSeam::Get().AnswerMessageBox(IDOK);
     app.New();
 
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The description file could not be created."});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "The description file could not be created. Check that the disk "
+                              "is in its drive and can be written to, or choose another folder, "
+                              "and start again."});
     EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
     EXPECT_TRUE(app.Rows().empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
@@ -489,6 +492,32 @@ TEST_F(NewCommand, APieceThatCannotBeFlushedEndsTheRunBeforeItsDiskPrompt) {
     EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
     EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
     EXPECT_FALSE(std::filesystem::exists(Out("photos.002")));
+}
+
+TEST_F(NewCommand, ALastPieceThatCannotBeFlushedStillNamesTheArchiveInTheTitle) {
+    WriteBytes(Source(), PatternBytes(500));
+    app.Frame().ShowProgressBar();
+    BarRecorder bar(app);
+    // The only piece is written; then its name leads to a device that cannot be synced.
+    bar.Watch([&](int value) {
+        if (value == 100) {
+            std::filesystem::remove(Out("photos.001"));
+            std::filesystem::create_symlink("/dev/null", Out("photos.001"));
+        }
+    });
+    ScriptNew(Description(), Source(), {"1000", false, true});
+    CTestSeam::Get().AnswerMessageBox(IDOK); // disk 1
+    CTestSeam::Get().AnswerMessageBox(IDOK); // the failure
+    app.New();
+
+    const auto texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], Disk(1));
+    EXPECT_EQ(texts[1].rfind(Out("photos.001") + "\n", 0), 0u) << texts[1];
+    EXPECT_EQ(app.Doc().GetTitle(), "photos.vsk");
+    EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
+    EXPECT_EQ(app.Bar()->value(), 0);
+    EXPECT_FALSE(std::filesystem::exists(Description()));
 }
 
 } // namespace
