@@ -152,6 +152,10 @@ BOOL COldStyleFileDialog::OnInitDialog() {
     QObject::connect(combo, &QComboBox::activated, combo,
                      [this](int nIndex) { OnDriveChosen(nIndex); });
     auto* list = qobject_cast<QListWidget*>(GetDlgItem(kDirectories)->GetSafeHwnd());
+    // The open and the closed folder pictures come in different sizes: both are
+    // drawn small, so that every row is one line high.
+    const int iconSize = list->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    list->setIconSize(QSize(iconSize, iconSize));
     QObject::connect(
         list, &QListWidget::itemDoubleClicked, list,
         [this, list](QListWidgetItem* item) { OnDirectoryActivated(list->row(item)); });

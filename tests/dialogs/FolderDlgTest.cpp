@@ -103,6 +103,21 @@ TEST_F(FolderPicker, OkGivesBufferInTheDirectoryTheUserOpened) {
     EXPECT_TRUE(CTestSeam::Get().MessageBoxes().empty());
 }
 
+TEST_F(FolderPicker, OpenAndClosedFolderRowsAreEquallyHigh) {
+    ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
+                  auto& list = Control<QListWidget>(dlg, IDC_FOLDER_DIRECTORIES);
+                  list.doItemsLayout();
+                  // The components of the open directory, then alpha and Beta.
+                  const int height = list.visualItemRect(list.item(0)).height();
+                  for (int row = 1; row < list.count(); ++row) {
+                      EXPECT_EQ(list.visualItemRect(list.item(row)).height(), height)
+                          << list.item(row)->text().toStdString();
+                  }
+                  return IDCANCEL;
+              }),
+              IDCANCEL);
+}
+
 TEST_F(FolderPicker, TheRootDriveOpensTheRoot) {
     ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
                   auto& drives = Control<QComboBox>(dlg, IDC_FOLDER_DRIVES);
