@@ -8,6 +8,7 @@
 #include "dialogs/NextDiskDlg.h"
 #include "framework/DialogTestDriver.h"
 #include "framework/TestSeam.h"
+#include "platform/Memory.h"
 #include "res/DialogIds.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,43 @@ TEST_F(UnpackCommand, CancelInTheSaveDialogStartsNothing) {
     EXPECT_EQ(app.Status(), "Unpack Vesk Archive Aborted");
     EXPECT_EQ(app.Bar(), nullptr);
     EXPECT_EQ(CTestSeam::Get().DialogsShown(), 0);
+}
+
+TEST_F(UnpackCommand, NoMemoryIsToldForTheFirstPieceOnlyAndEndsInErrors) {
+    struct Case {
+        int failingPiece;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {1, {"Unable to allocate memory.  Lower maximum memory to allocate in settings."}},
+        {2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failingPiece);
+        CTestSeam::Get().Reset();
+        fs::remove_all(dir / "out");
+        MakeArchive(3);
+        int calls = 0;
+        platform::SetAllocationFailure([&](std::size_t) { return ++calls == c.failingPiece; });
+        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        if (!c.boxes.empty()) {
+            CTestSeam::Get().AnswerMessageBox(IDOK);
+        }
+        app.Unpack();
+        platform::SetAllocationFailure({});
+
+        std::vector<std::string> boxes;
+        for (const auto& box : CTestSeam::Get().MessageBoxes()) {
+            boxes.push_back(box.text);
+            EXPECT_EQ(box.caption, "Vesk");
+            EXPECT_EQ(box.style, MB_OK);
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
+        EXPECT_EQ(app.Bar()->value(), 0);
+        EXPECT_EQ(app.Rows(), ExpectedRows(3));
+        EXPECT_EQ(CTestSeam::Get().DialogsShown(), 0);
+    }
 }
 
 TEST_F(UnpackCommand, OnlyTheLastComponentOfTheStoredNameIsProposed) {
