@@ -188,6 +188,14 @@ std::vector<QWidget*> BuildDialogWindow(QDialog& dialog, const DialogTemplate& d
             combo->setMaxVisibleItems(std::max(1, (rect.height() - fieldHeight) / lineHeight));
             rect.setHeight(fieldHeight);
         }
+        if (auto* label = qobject_cast<QLabel*>(control);
+            label != nullptr && item.kind == DialogItemKind::StaticText &&
+            rect.height() < 2 * label->fontMetrics().height()) {
+            // A one-line text whose face runs wider than the template's own keeps
+            // all its words on its line instead of wrapping them out of sight.
+            label->setWordWrap(false);
+            rect.setWidth(std::max(rect.width(), label->sizeHint().width()));
+        }
         control->setGeometry(rect);
         if (item.style & ItemStyle::Hidden) {
             control->hide();

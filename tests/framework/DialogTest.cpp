@@ -67,7 +67,21 @@ TEST(Dialog, ControlsLieWhereTheirDialogUnitsSayForTheFontInUse) {
                 SCOPED_TRACE("control " + std::to_string(i) + " \"" + item.text + "\"");
                 EXPECT_EQ(r.x(), Units(item.x, avgWidth, 4));
                 EXPECT_EQ(r.y(), Units(item.y, height, 8));
-                EXPECT_EQ(r.width(), Units(item.cx, avgWidth, 4));
+                const auto* label =
+                    qobject_cast<const QLabel*>(controls[static_cast<qsizetype>(i)]);
+                if (item.kind == DialogItemKind::StaticText && r.height() < 2 * height) {
+                    // A one-line text shows all of itself, on one line, even when
+                    // this face runs wider than the units allow.
+                    if (label == nullptr) {
+                        ADD_FAILURE() << "not a label";
+                        continue;
+                    }
+                    EXPECT_FALSE(label->wordWrap());
+                    EXPECT_GE(r.width(), label->fontMetrics().horizontalAdvance(label->text()));
+                    EXPECT_GE(r.width(), Units(item.cx, avgWidth, 4));
+                } else {
+                    EXPECT_EQ(r.width(), Units(item.cx, avgWidth, 4));
+                }
                 if (item.kind == DialogItemKind::DropDownList) {
                     // The template's height includes the dropped list; the field is shorter.
                     EXPECT_LT(r.height(), Units(item.cy, height, 8));
