@@ -73,4 +73,7 @@ void CVeskApp::OnShellOpen(const std::string& path) {
     if (m_pMainWnd != nullptr) {
         m_pMainWnd->ShowWindow(SW_SHOW);
     }
+    // The request came over a socket, not as input: the idle pass that brings
+    // Unpack on the toolbar up to date must be asked for here.
+    ScheduleIdle();
 }

@@ -146,7 +146,8 @@ TEST_F(StartTest, AFileHandedOverByALaterStartIsOpenedInTheRunningWindow) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     later.join();
-    program.Idle();
+    // No input follows the hand-over: the open itself must bring the toolbar up to date.
+    QCoreApplication::processEvents();
 
     EXPECT_EQ(result, CShellOpenClient::Result::Delivered);
     EXPECT_EQ(program.Caption(), "later.vsk - Vesk");
