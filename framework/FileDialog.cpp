@@ -4,6 +4,7 @@
 #include "framework/DialogTemplate.h"
 #include "framework/TestSeam.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -154,6 +155,13 @@ void CFileDialog::Configure(QFileDialog& dialog) {
     }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
+        // "*.*" matches names without a dot too, so Qt gets "*"; the user still
+        // reads each filter's own label. Qt filters by index, not by this text.
+        if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo")) {
+            for (int i = 0; i < types->count() && i < static_cast<int>(m_filters.size()); ++i) {
+                types->setItemText(i, QString::fromStdString(m_filters[i].first));
+            }
+        }
     }
     const QFileInfo initial(QString::fromStdString(m_ofn.lpstrFile));
     QString dir = QString::fromStdString(m_ofn.lpstrInitialDir);

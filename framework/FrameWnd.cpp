@@ -268,6 +268,7 @@ CStatusBar* CFrameWnd::GetMessageBar() const {
 }
 
 void CFrameWnd::SetMessageText(const std::string& text) {
+    m_bPromptShown = false;
     if (CStatusBar* bar = GetMessageBar()) {
         bar->SetPaneText(0, text);
     }
@@ -282,11 +283,20 @@ std::string CFrameWnd::GetMessageText() const {
     return bar != nullptr ? bar->GetPaneText(0) : std::string();
 }
 
+// A prompt shows while the mouse is over its button or menu item; "Ready"
+// replaces the prompt afterwards, but never a text a command has set since.
 void CFrameWnd::HandleStatusTip(const std::string& tip) {
-    if (tip.empty()) {
-        SetMessageText(afx::kIdleMessageString);
-    } else {
+    if (!tip.empty()) {
         SetMessageText(tip);
+        m_bPromptShown = true;
+    } else {
+        EndPrompt();
+    }
+}
+
+void CFrameWnd::EndPrompt() {
+    if (m_bPromptShown) {
+        SetMessageText(afx::kIdleMessageString);
     }
 }
 
@@ -485,8 +495,7 @@ void CFrameWnd::LoadMenu(UINT nIDResource) {
                 UpdateCommand(id);
             }
         });
-        QObject::connect(menu, &QMenu::aboutToHide, menu,
-                         [this] { SetMessageText(afx::kIdleMessageString); });
+        QObject::connect(menu, &QMenu::aboutToHide, menu, [this] { EndPrompt(); });
     }
 }
 

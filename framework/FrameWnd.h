@@ -100,6 +100,7 @@ public:
     void AddCommandAction(UINT nID, QAction* pAction);
     // From the widget.
     void HandleStatusTip(const std::string& tip);
+    void EndPrompt();
     void HandleCloseRequest(QCloseEvent* event);
 
 private:
@@ -118,4 +119,5 @@ private:
     std::vector<CControlBar*> m_bars;
     std::map<UINT, std::vector<QPointer<QAction>>> m_actions;
     bool m_bCloseAccepted = false;
+    bool m_bPromptShown = false; // pane 0 holds a menu or toolbar prompt
 };

@@ -191,6 +191,25 @@ TEST_F(FrameTest, ToolbarButtonsShowTooltipsAndPromptsThenReady) {
     }
 }
 
+TEST_F(FrameTest, ATextSetByACommandOutlastsThePromptItReplaced) {
+    QWidget* button = program.ToolButton(0);
+    QTest::mouseMove(button);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(button, &enter);
+    ASSERT_EQ(program.Pane0(), "Create a new Vesk Archive");
+    // The button's command runs and says what it does; then a dialog takes the mouse.
+    program.frame->SetMessageText("Unpacking Vesk Archive...");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(program.Pane0(), "Unpacking Vesk Archive...");
+
+    QMenu* options = program.frame->GetMenuBar()->actions().at(2)->menu();
+    program.frame->GetMenuBar()->setActiveAction(program.frame->GetMenuBar()->actions().at(2));
+    ASSERT_TRUE(options->isVisible());
+    options->hide(); // opened and closed without a prompt shown
+    EXPECT_EQ(program.Pane0(), "Unpacking Vesk Archive...");
+}
+
 TEST_F(FrameTest, HighlightedMenuItemShowsItsPromptAndReadyWhenTheMenuCloses) {
     QAction* top = program.frame->GetMenuBar()->actions().at(2);
     QMenu* options = top->menu();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -85,6 +87,26 @@ TEST_F(FileDialogSeam, RecordsTheCallAndAppendsTheDefaultExtension) {
     const std::vector<std::pair<std::string, std::string>> filters = {
         {"Vesk Archives (*.vsk)", "*.vsk"}, {"All Files (*.*)", "*.*"}};
     EXPECT_EQ(call.filters, filters);
+}
+
+TEST_F(FileDialogSeam, TheUserReadsEachFilterAsLabelledAndAllFilesMatchesNamesWithoutADot) {
+    CTestSeam& seam = CTestSeam::Get();
+    QStringList labels;
+    QStringList patterns;
+    seam.AnswerFileDialog({IDCANCEL, {}, [&](QFileDialog& live) {
+                               auto* types = live.findChild<QComboBox*>("fileTypeCombo");
+                               for (int i = 0; types != nullptr && i < types->count(); ++i) {
+                                   labels << types->itemText(i);
+                               }
+                               patterns = live.nameFilters();
+                               return static_cast<int>(IDCANCEL);
+                           }});
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST,
+                       "All Files (*.*)|*.*|Zip Files (*.zip)|*.zip||");
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(labels, QStringList({"All Files (*.*)", "Zip Files (*.zip)"}));
+    ASSERT_EQ(patterns.size(), 2);
+    EXPECT_TRUE(patterns[0].endsWith("(*)")) << patterns[0].toStdString();
 }
 
 TEST_F(FileDialogSeam, NameWithExtensionKeepsItAndCancelLeavesTheBuffer) {
