@@ -10,7 +10,11 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <utility>
 
 CVeskApp::CVeskApp() : CVeskApp(Options{}) {}
 
@@ -22,6 +26,7 @@ CVeskApp::CVeskApp(Options options) : m_options(std::move(options)) {
 }
 
 CVeskApp::~CVeskApp() {
+    m_waitTimer.reset();
     m_shellOpen.reset();
 }
 
@@ -68,10 +73,35 @@ void CVeskApp::EnableShellOpen() {
     m_shellOpen->Listen();
 }
 
+namespace {
+constexpr int kWaitCheckMs = 250;
+} // namespace
+
 void CVeskApp::OnShellOpen(const std::string& path) {
-    OpenDocumentFile(path);
-    if (m_pMainWnd != nullptr) {
-        m_pMainWnd->ShowWindow(SW_SHOW);
+    m_waitingFiles.push_back(path);
+    OpenWaitingFiles();
+}
+
+void CVeskApp::OpenWaitingFiles() {
+    if (QApplication::activeModalWidget() != nullptr) {
+        // Opening now would swap the engine's names under a New or Unpack run.
+        if (!m_waitTimer) {
+            m_waitTimer = std::make_unique<QTimer>();
+            m_waitTimer->setInterval(kWaitCheckMs);
+            QObject::connect(m_waitTimer.get(), &QTimer::timeout, [this] { OpenWaitingFiles(); });
+        }
+        m_waitTimer->start();
+        return;
+    }
+    if (m_waitTimer) {
+        m_waitTimer->stop();
+    }
+    const std::vector<std::string> files = std::exchange(m_waitingFiles, {});
+    for (const std::string& file : files) {
+        OpenDocumentFile(file);
+        if (m_pMainWnd != nullptr) {
+            m_pMainWnd->ShowWindow(SW_SHOW);
+        }
     }
     // The request came over a socket, not as input: the idle pass that brings
     // Unpack on the toolbar up to date must be asked for here.

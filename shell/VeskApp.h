@@ -3,8 +3,11 @@
 #include "framework/WinApp.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CShellOpenServer;
+class QTimer;
 
 // The application: one document template (document, main frame, list view on
 // resource 128), the desktop integration, shell open requests from the
@@ -33,9 +36,16 @@ public:
     // Starts listening for shell open requests.
     void EnableShellOpen() override;
     // A file handed over by a later start: opened as the framework opens a document.
+    // While a box or dialog is open a command is half done and works on the
+    // document's engine, so the file waits until every box is closed.
     void OnShellOpen(const std::string& path);
 
 private:
+    void OpenWaitingFiles();
+
     Options m_options;
     std::unique_ptr<CShellOpenServer> m_shellOpen;
+    // Files handed over while a box was open, in the order they came.
+    std::vector<std::string> m_waitingFiles;
+    std::unique_ptr<QTimer> m_waitTimer;
 };

@@ -12,7 +12,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -152,6 +154,41 @@ TEST_F(StartTest, AFileHandedOverByALaterStartIsOpenedInTheRunningWindow) {
     EXPECT_EQ(result, CShellOpenClient::Result::Delivered);
     EXPECT_EQ(program.Caption(), "later.vsk - Vesk");
     ExpectColumns(program);
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"movie.mkv", "Vesked File"}, {"later.001", ""}, {"later.002", ""}};
+    EXPECT_EQ(program.Rows(), rows);
+    EXPECT_TRUE(UnpackEnabled(program));
+}
+
+TEST_F(StartTest, AFileHandedOverWhileABoxIsOpenWaitsUntilTheBoxIsClosed) {
+    VeskProgram program;
+    ASSERT_TRUE(program.started);
+    program.Idle();
+    const std::string path = m_files.Write("later.vsk", ArchiveFiles::Binary("movie.mkv", 2));
+
+    // A box of a command that is half done, such as "Insert Blank Disk": the
+    // command goes on with the engine once it is closed.
+    QMessageBox box(QMessageBox::NoIcon, "Vesk", "Insert Blank Disk to Continue.", QMessageBox::Ok,
+                    program.Frame()->GetSafeHwnd());
+    std::string captionWhileOpen;
+    int rowsWhileOpen = -1;
+    QTimer::singleShot(0, &box, [&] {
+        program.app.OnShellOpen(path);
+        QCoreApplication::processEvents();
+        captionWhileOpen = program.Caption();
+        rowsWhileOpen = program.List().GetItemCount();
+        box.accept();
+    });
+    box.exec();
+
+    EXPECT_EQ(captionWhileOpen, "Untitled - Vesk");
+    EXPECT_EQ(rowsWhileOpen, 0);
+    const QDeadlineTimer deadline(10000);
+    while (program.List().GetItemCount() == 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(program.Caption(), "later.vsk - Vesk");
     const std::vector<std::pair<std::string, std::string>> rows{
         {"movie.mkv", "Vesked File"}, {"later.001", ""}, {"later.002", ""}};
     EXPECT_EQ(program.Rows(), rows);
