@@ -7,6 +7,8 @@
 #include "framework/View.h"
 #include "framework/WinApp.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cctype>
 
@@ -124,7 +126,8 @@ void CCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool) {
         return;
     }
     if (m_strFileName.empty()) {
-        m_strFileName = param;
+        // A file named on the command line is opened by its full path.
+        m_strFileName = QFileInfo(QString::fromStdString(param)).absoluteFilePath().toStdString();
         if (m_nShellCommand == FileNew) {
             m_nShellCommand = FileOpen;
         }
