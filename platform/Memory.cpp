@@ -12,11 +12,15 @@ AllocationFailure& Failure() {
 }
 } // namespace
 
-std::unique_ptr<char[]> TryAllocate(std::size_t n) {
+void AlignedDelete::operator()(char* p) const {
+    ::operator delete[](p, std::align_val_t(kBufferAlignment));
+}
+
+Buffer TryAllocate(std::size_t n) {
     if (Failure() && Failure()(n)) {
         return nullptr;
     }
-    return std::unique_ptr<char[]>(new (std::nothrow) char[n]);
+    return Buffer(new (std::align_val_t(kBufferAlignment), std::nothrow) char[n]);
 }
 
 AllocationFailure SetAllocationFailure(AllocationFailure fails) {

@@ -6,9 +6,18 @@
 
 namespace platform {
 
+// Transfer buffers start on a page boundary: the kernel copies file data into
+// and out of an aligned buffer much faster than into one a few bytes off.
+inline constexpr std::size_t kBufferAlignment = 4096;
+
+struct AlignedDelete {
+    void operator()(char* p) const;
+};
+using Buffer = std::unique_ptr<char[], AlignedDelete>;
+
 // Allocates a block of n bytes, or gives nullptr when memory is short:
 // the caller turns that into a result, not a crash.
-std::unique_ptr<char[]> TryAllocate(std::size_t n);
+Buffer TryAllocate(std::size_t n);
 
 // Test seam: a predicate that makes TryAllocate fail for the sizes it accepts.
 // An empty predicate restores normal allocation. Returns the previous predicate.

@@ -1,0 +1,19 @@
+#include "platform/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+TEST(TransferBuffer, StartsOnAPageBoundaryAndFailsOnlyWhereTheSeamSays) {
+    for (std::size_t n : {std::size_t{1}, std::size_t{1001}, std::size_t{2079153}}) {
+        platform::Buffer buffer = platform::TryAllocate(n);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % platform::kBufferAlignment, 0u);
+        buffer[n - 1] = 'x'; // the whole block is usable
+    }
+    auto previous = platform::SetAllocationFailure([](std::size_t n) { return n > 1000; });
+    EXPECT_EQ(platform::TryAllocate(1001), nullptr);
+    EXPECT_NE(platform::TryAllocate(1000), nullptr);
+    platform::SetAllocationFailure(previous);
+    EXPECT_NE(platform::TryAllocate(1001), nullptr);
+}
