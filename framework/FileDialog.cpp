@@ -216,6 +216,24 @@ UINT CFileDialog::OldStyleTemplate() const {
     return FindDialogTemplate(id) != nullptr ? static_cast<UINT>(id) : 0;
 }
 
+CTestSeam::FileDialogCall CFileDialog::SeamCall() const {
+    CTestSeam::FileDialogCall call;
+    call.bOpen = m_bOpenFileDialog != FALSE;
+    call.title = m_ofn.lpstrTitle;
+    call.flags = m_ofn.Flags;
+    call.filters = m_filters;
+    call.initialName = m_ofn.lpstrFile;
+    call.defaultExt = m_ofn.lpstrDefExt;
+    call.initialDir = m_ofn.lpstrInitialDir;
+    if (m_ofn.lpTemplateName != nullptr) {
+        call.templateName =
+            IS_INTRESOURCE(m_ofn.lpTemplateName)
+                ? std::to_string(reinterpret_cast<std::uintptr_t>(m_ofn.lpTemplateName))
+                : std::string(m_ofn.lpTemplateName);
+    }
+    return call;
+}
+
 int CFileDialog::DoModal() {
     if (const UINT nIDTemplate = OldStyleTemplate()) {
         return DoModalOldStyle(nIDTemplate);
@@ -229,20 +247,7 @@ int CFileDialog::DoModal() {
     int result = IDCANCEL;
     std::string chosen;
     if (seam.IsEnabled()) {
-        CTestSeam::FileDialogCall call;
-        call.bOpen = m_bOpenFileDialog != FALSE;
-        call.title = m_ofn.lpstrTitle;
-        call.flags = m_ofn.Flags;
-        call.filters = m_filters;
-        call.initialName = m_ofn.lpstrFile;
-        call.defaultExt = m_ofn.lpstrDefExt;
-        call.initialDir = m_ofn.lpstrInitialDir;
-        if (m_ofn.lpTemplateName != nullptr) {
-            call.templateName =
-                IS_INTRESOURCE(m_ofn.lpTemplateName)
-                    ? std::to_string(reinterpret_cast<std::uintptr_t>(m_ofn.lpTemplateName))
-                    : std::string(m_ofn.lpTemplateName);
-        }
+        const CTestSeam::FileDialogCall call = SeamCall();
         CTestSeam::FileDialogAnswer answer;
         if (seam.TakeFileDialog(call, answer)) {
             result = answer.drive ? answer.drive(dialog) : answer.result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/TestSeam.h"
 #include "framework/Wnd.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ private:
 
     // The old-style dialog on the registered template lpTemplateName names.
     int DoModalOldStyle(UINT nIDTemplate);
+    // What the test seam records of this dialog.
+    CTestSeam::FileDialogCall SeamCall() const;
     // The template of the old-style dialog, or 0 when the QFileDialog serves.
     UINT OldStyleTemplate() const;
     void Configure(QFileDialog& dialog);

@@ -254,16 +254,7 @@ void COldStyleFileDialog::OnOK() {
 int CFileDialog::DoModalOldStyle(UINT nIDTemplate) {
     CTestSeam& seam = CTestSeam::Get();
     if (seam.IsEnabled()) {
-        CTestSeam::FileDialogCall call;
-        call.bOpen = m_bOpenFileDialog != FALSE;
-        call.title = m_ofn.lpstrTitle;
-        call.flags = m_ofn.Flags;
-        call.filters = m_filters;
-        call.initialName = m_ofn.lpstrFile;
-        call.defaultExt = m_ofn.lpstrDefExt;
-        call.initialDir = m_ofn.lpstrInitialDir;
-        call.templateName = std::to_string(nIDTemplate);
-        seam.RecordFileDialog(call);
+        seam.RecordFileDialog(SeamCall()); // names the template as given: its number
     }
     COldStyleFileDialog dialog(*this, nIDTemplate, m_pParentWnd);
     const int result = dialog.DoModal();
