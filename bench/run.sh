@@ -1,89 +1,300 @@
 #!/usr/bin/env bash
-# Speed and memory of vesk-cli against split and cat, on one file of random bytes.
+# Speed and memory of vesk-cli against split and cat, on one file of random bytes,
+# at both disk sizes: Zip (100,431,872-byte pieces) and floppy (the default,
+# 1,457,664-byte pieces).
 #
 #   bench/run.sh BUILD_DIR        (make bench)
 #
-# Environment: BENCH_ROUNDS (default 5), BENCH_MIB (file size, default 1024),
-# TMPDIR (where the temporary folder goes; it needs five times the file size).
-# The rounds interleave vesk-cli and its peer so that both meet the same machine.
+# Environment:
+#   BENCH_ROUNDS  rounds per size and operation (default 7)
+#   BENCH_MIB     size of the file in MiB (default 1024)
+#   TMPDIR        folder the temporary folder goes in (default /tmp); it needs
+#                 about three times BENCH_MIB free. Choose it to pick what is measured:
+#                   TMPDIR=/dev/shm make bench     in memory (tmpfs)
+#                   TMPDIR=/var/tmp make bench     on the disk
+#
+# Each round runs vesk-cli and its reference one after the other, alternating which
+# goes first, with a sync before each timed run so that the write-back of one run
+# does not land on the next; the page cache stays warm. pack is compared with
+# `split -b SIZE`, unpack with `cat` of the same pieces. On a disk, unpack flushes
+# its output to the device before it reports success, so there the reference is
+# `cat ... >out; sync out` (coreutils `sync FILE` fsyncs that file); in memory it
+# is plain cat.
+#
+# Goals: in memory, pack <= 1.00 x split and unpack <= 1.05 x cat (medians of the
+# per-round ratios). On a disk, where rounds spread widely, the median ratio must
+# lie within the reference's own spread (its slowest round over its median).
+# Peak resident memory <= the --memory limit + 8 MiB.
 set -euo pipefail
+shopt -s inherit_errexit # a failure inside $(...) ends the script too
+export LC_ALL=C          # "." in EPOCHREALTIME, byte order in globs and sort
 
-build=${1:?usage: bench/run.sh BUILD_DIR}
-cli=$(cd "$build" && pwd)/cli/vesk-cli
-rounds=${BENCH_ROUNDS:-5}
-mib=${BENCH_MIB:-1024}
-zip=100431872
-timer=/usr/bin/time
-
-[ -x "$cli" ] || { echo "bench: $cli is not built" >&2; exit 1; }
-[ -x "$timer" ] || { echo "bench: $timer is missing (Debian package time)" >&2; exit 1; }
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/vesk-bench.XXXXXX")
-trap 'rm -rf "$tmp"' EXIT
-mkdir "$tmp/src"
-echo "Making $mib MiB of random bytes in $tmp ..."
-head -c $((mib * 1048576)) /dev/urandom >"$tmp/src/data.bin"
-
-# measure NAME DIR COMMAND...: runs COMMAND in DIR, appends "seconds peak-KiB" to NAME.times.
-measure() {
-    local name=$1 dir=$2
-    shift 2
-    sync
-    (cd "$dir" && "$timer" -f '%e %M' -o "$tmp/$name.last" "$@")
-    tail -n 1 "$tmp/$name.last" >>"$tmp/$name.times"
+die() {
+    echo "bench: $*" >&2
+    exit 1
 }
 
-for round in $(seq 1 "$rounds"); do
-    echo "Round $round of $rounds"
-    rm -rf "$tmp/split" "$tmp/pack" "$tmp/cat.out" "$tmp/unpacked"
-    mkdir "$tmp/split" "$tmp/pack"
-    if [ $((round % 2)) -eq 1 ]; then
-        measure split "$tmp/split" split -b $zip ../src/data.bin p.
-        measure pack "$tmp/pack" "$cli" pack ../src/data.bin --size zip --no-include -q
-    else
-        measure pack "$tmp/pack" "$cli" pack ../src/data.bin --size zip --no-include -q
-        measure split "$tmp/split" split -b $zip ../src/data.bin p.
-    fi
-    pieces=("$tmp"/pack/data.[0-9][0-9][0-9])
-    if [ $((round % 2)) -eq 1 ]; then
-        measure cat "$tmp" sh -c 'cat "$@" >cat.out' sh "${pieces[@]}"
-        measure unpack "$tmp" "$cli" unpack pack/data.vsk -o unpacked -q
-    else
-        measure unpack "$tmp" "$cli" unpack pack/data.vsk -o unpacked -q
-        measure cat "$tmp" sh -c 'cat "$@" >cat.out' sh "${pieces[@]}"
-    fi
-    if [ "$round" -eq 1 ]; then
-        cmp "$tmp/unpacked" "$tmp/src/data.bin"
-        cmp "$tmp/cat.out" "$tmp/src/data.bin"
-        splits=("$tmp"/split/p.*)
-        [ ${#splits[@]} -eq ${#pieces[@]} ] || { echo "bench: piece counts differ" >&2; exit 1; }
-        for i in "${!pieces[@]}"; do cmp "${pieces[$i]}" "${splits[$i]}"; done
-    fi
-done
+build=${1:?usage: bench/run.sh BUILD_DIR}
+[ -d "$build" ] || die "$build is not a build folder (run make first)"
+cli=$(cd "$build" && pwd)/cli/vesk-cli
+rounds=${BENCH_ROUNDS:-7}
+mib=${BENCH_MIB:-1024}
+base=${TMPDIR:-/tmp}
+timer=/usr/bin/time
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-seconds() { cut -d' ' -f1 "$tmp/$1.times" | median; }
-peak() { cut -d' ' -f2 "$tmp/$1.times" | sort -n | tail -n 1; }
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || die "BENCH_ROUNDS must be a positive whole number, not '$rounds'"
+[[ $mib =~ ^[1-9][0-9]*$ ]] || die "BENCH_MIB must be a positive whole number, not '$mib'"
+[ -x "$cli" ] || die "$cli is not built (run make first)"
+[ -x "$timer" ] || die "$timer is missing (Debian package time)"
+[ -n "${EPOCHREALTIME:-}" ] || die "needs bash 5 or later (EPOCHREALTIME)"
+if [ ! -d "$base" ] || [ ! -w "$base" ]; then die "TMPDIR=$base is not a writable folder"; fi
 
-pack_s=$(seconds pack)
-split_s=$(seconds split)
-unpack_s=$(seconds unpack)
-cat_s=$(seconds cat)
-limit_kib=$((2 * 1024 + 8 * 1024)) # the default 2 MB buffer plus 8 MiB
+# The source, the pieces kept for unpack and the output of one run live side by side.
+need_kib=$(((3 * mib + 16) * 1024))
+free_kib=$(df -Pk "$base" | awk 'NR == 2 { print $4 }')
+[[ $free_kib =~ ^[0-9]+$ ]] || die "cannot read the free space of $base from df"
+if [ "$free_kib" -lt "$need_kib" ]; then
+    die "$base has $((free_kib / 1024)) MiB free, about $((need_kib / 1024)) MiB are needed" \
+        "(3 x BENCH_MIB=$mib); give a smaller BENCH_MIB or another TMPDIR"
+fi
+
+fstype=$(stat -f -c %T "$base")
+case $fstype in
+tmpfs | ramfs) on_disk=0 where="in memory" ;;
+*) on_disk=1 where="on the disk" ;;
+esac
+
+tmp=$(mktemp -d "$base/vesk-bench.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Whether this vesk-cli's unpack takes --memory; a usage error (2) says it does not.
+mkdir "$tmp/probe"
+head -c 4096 /dev/urandom >"$tmp/probe/p.bin"
+"$cli" pack "$tmp/probe/p.bin" -o "$tmp/probe/p.vsk" -q
+unpack_memory=1
+rc=0
+"$cli" unpack "$tmp/probe/p.vsk" -o "$tmp/probe/p.out" --memory 2 -q 2>"$tmp/probe/err" || rc=$?
+case $rc in
+0) cmp -s "$tmp/probe/p.bin" "$tmp/probe/p.out" || die "unpack --memory 2 joined wrong bytes" ;;
+2) unpack_memory=0 ;;
+*) die "a trial unpack failed ($rc): $(cat "$tmp/probe/err")" ;;
+esac
+rm -rf "$tmp/probe"
+
+mkdir "$tmp/src"
+src=$tmp/src/data.bin
+echo "Making $mib MiB of random bytes in $tmp ($fstype, $where) ..."
+head -c $((mib * 1048576)) /dev/urandom >"$src"
+
+out=$tmp/out         # output of one unpack or cat run
+scratch=$tmp/scratch # output of one pack or split run
+pieces=$tmp/pieces   # the pieces every unpack and cat run reads
+size_opts=()         # vesk-cli pack's options for the size being measured
+piece_bytes=0
+piece_paths=()
+
+# timed FILE COMMAND...: runs COMMAND after a sync and appends its wall-clock
+# microseconds to FILE.
+timed() {
+    local file=$1 t0 t1
+    shift
+    sync
+    t0=${EPOCHREALTIME/./}
+    "$@"
+    t1=${EPOCHREALTIME/./}
+    echo $((t1 - t0)) >>"$file"
+}
+
+vesk_pack() { "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include -q; }
+split_pack() { split -b "$piece_bytes" "$src" "$scratch/p."; }
+vesk_unpack() { "$cli" unpack "$pieces/data.vsk" -o "$out" -q; }
+if [ "$on_disk" -eq 1 ]; then
+    cat_unpack() {
+        cat "${piece_paths[@]}" >"$out"
+        sync "$out"
+    }
+    cat_name="cat + sync of the file"
+else
+    cat_unpack() { cat "${piece_paths[@]}" >"$out"; }
+    cat_name="cat"
+fi
+fresh_scratch() { rm -rf "$scratch" && mkdir "$scratch"; }
+
+# peak_kib COMMAND...: runs COMMAND under time -v and prints its maximum resident set in KiB.
+peak_kib() {
+    local kib
+    sync
+    "$timer" -v -o "$tmp/time.txt" "$@"
+    kib=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt")
+    [[ $kib =~ ^[0-9]+$ ]] || die "no maximum resident set size in the output of time -v"
+    echo "$kib"
+}
+
+# stats VESK_FILE REF_FILE: from one time per line and round, prints
+# "vesk-median ref-median ratio-median ratio-min ratio-max ref-min/median ref-max/median".
+stats() {
+    paste -d' ' "$1" "$2" | awk '
+        function median(a, n,    i, j, t) {
+            for (i = 2; i <= n; i++)
+                for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+            return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+        }
+        NF != 2 || $2 <= 0 { print "bench: unreadable times: " $0 > "/dev/stderr"; exit 1 }
+        {
+            n++; v[n] = $1; r[n] = $2; q[n] = $1 / $2
+            if (n == 1 || q[n] < qmin) qmin = q[n]
+            if (n == 1 || q[n] > qmax) qmax = q[n]
+            if (n == 1 || $2 < rmin) rmin = $2
+            if (n == 1 || $2 > rmax) rmax = $2
+        }
+        END {
+            if (n == 0) exit 1
+            vm = median(v, n); rm = median(r, n); qm = median(q, n)
+            printf "%.6f %.6f %.4f %.4f %.4f %.4f %.4f\n", vm / 1e6, rm / 1e6, qm, qmin, qmax, rmin / rm, rmax / rm
+        }'
+}
+
+# verdict RATIO GOAL REF_LO REF_HI: "met"/"not met" against GOAL in memory, the
+# reference's spread on a disk.
+verdict() {
+    awk -v q="$1" -v goal="$2" -v lo="$3" -v hi="$4" -v disk="$on_disk" 'BEGIN {
+        if (!disk) print (q <= goal ? "met" : "not met")
+        else if (q > hi) print "outside spread: not met"
+        else if (q < lo) print "below spread, faster: met"
+        else print "within spread: met"
+    }'
+}
+
+summaries=()
+
+# measure NAME BYTES [PACK OPTIONS...]
+measure() {
+    local name=$1 f
+    piece_bytes=$2
+    shift 2
+    size_opts=("$@")
+    rm -rf "$tmp/times" "$pieces" "$out"
+    mkdir "$tmp/times" "$pieces"
+    local T=$tmp/times
+
+    echo
+    echo "== $name: $piece_bytes-byte pieces, $mib MiB, $rounds rounds, $where ($fstype) =="
+
+    # One untimed pass, which warms the cache, leaves the pieces for unpack and
+    # checks that every output equals its reference.
+    "$cli" pack "$src" -o "$pieces/data.vsk" "${size_opts[@]}" --no-include -q
+    local listing names
+    listing=$("$cli" list "$pieces/data.vsk")
+    mapfile -t names < <(printf '%s\n' "$listing" | tail -n +2)
+    piece_paths=()
+    for f in "${names[@]}"; do
+        [ -f "$pieces/$f" ] || die "$name: listed piece '$f' is not in $pieces"
+        piece_paths+=("$pieces/$f")
+    done
+    fresh_scratch
+    split_pack
+    local splits=("$scratch"/p.*)
+    [ ${#splits[@]} -eq ${#piece_paths[@]} ] ||
+        die "$name: vesk-cli made ${#piece_paths[@]} pieces, split ${#splits[@]}"
+    for f in "${!splits[@]}"; do
+        cmp "${piece_paths[$f]}" "${splits[$f]}" || die "$name: piece ${piece_paths[$f]##*/} differs from split's"
+    done
+    rm -rf "$scratch"
+    vesk_unpack
+    cmp "$out" "$src" || die "$name: unpack joined wrong bytes"
+    rm -f "$out"
+    cat_unpack
+    cmp "$out" "$src" || die "$name: cat of the pieces differs from the source"
+    rm -f "$out"
+    echo "${#piece_paths[@]} pieces, equal to split's; unpack and cat give back the source"
+
+    # Odd rounds run vesk-cli first, even rounds its reference; every run starts
+    # without the previous run's output.
+    local round op first second
+    printf 'round'
+    for round in $(seq 1 "$rounds"); do
+        printf ' %d' "$round"
+        for op in pack unpack; do
+            if [ "$op" = pack ]; then
+                first=(pack vesk_pack) second=(split split_pack)
+            else
+                first=(unpack vesk_unpack) second=(cat cat_unpack)
+            fi
+            if [ $((round % 2)) -eq 0 ]; then
+                local swap=("${first[@]}")
+                first=("${second[@]}") second=("${swap[@]}")
+            fi
+            fresh_scratch
+            rm -f "$out"
+            timed "$T/${first[0]}" "${first[1]}"
+            fresh_scratch
+            rm -f "$out"
+            timed "$T/${second[0]}" "${second[1]}"
+        done
+    done
+    echo
+    rm -rf "$scratch" "$out"
+
+    local line ps us
+    line=$(stats "$T/pack" "$T/split")
+    read -r -a ps <<<"$line"
+    line=$(stats "$T/unpack" "$T/cat")
+    read -r -a us <<<"$line"
+    printf '%-8s %8s %8s   %-24s %-18s %s\n' "" "vesk s" "ref s" "ratio median (min..max)" "ref rounds/median" "reference"
+    printf '%-8s %8.3f %8.3f   %-24s %-18s %s\n' \
+        pack "${ps[0]}" "${ps[1]}" "$(printf '%.3f (%.3f..%.3f)' "${ps[2]}" "${ps[3]}" "${ps[4]}")" \
+        "$(printf '%.3f..%.3f' "${ps[5]}" "${ps[6]}")" "split -b $piece_bytes"
+    printf '%-8s %8.3f %8.3f   %-24s %-18s %s\n' \
+        unpack "${us[0]}" "${us[1]}" "$(printf '%.3f (%.3f..%.3f)' "${us[2]}" "${us[3]}" "${us[4]}")" \
+        "$(printf '%.3f..%.3f' "${us[5]}" "${us[6]}")" "$cat_name"
+    for f in pack split unpack cat; do
+        printf '  %-6s rounds (s):%s\n' "$f" "$(awk '{ printf " %.3f", $1 / 1e6 }' "$T/$f")"
+    done
+
+    # Peak resident memory at each buffer limit; on this size's pieces.
+    local limits=(2)
+    [ "$name" = zip ] && limits=(2 16)
+    local rss_text="" m pk uk kib goal_kib memnote=""
+    for m in "${limits[@]}"; do
+        fresh_scratch
+        pk=$(peak_kib "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include --memory "$m" -q)
+        rm -rf "$scratch"
+        rm -f "$out"
+        if [ "$unpack_memory" -eq 1 ]; then
+            uk=$(peak_kib "$cli" unpack "$pieces/data.vsk" -o "$out" --memory "$m" -q)
+        else
+            uk=$(peak_kib "$cli" unpack "$pieces/data.vsk" -o "$out" -q)
+            memnote=" (unpack without --memory, which this vesk-cli does not take)"
+        fi
+        rm -f "$out"
+        printf 'peak RSS at --memory %-2s: pack %d KiB, unpack %d KiB%s\n' "$m" "$pk" "$uk" "$memnote"
+        kib=$((pk > uk ? pk : uk))
+        goal_kib=$(((m + 8) * 1024))
+        rss_text+=$(awk -v k="$kib" -v g="$goal_kib" -v m="$m" 'BEGIN {
+            printf ", peak RSS %.1f MiB at --memory %d (goal <= %d MiB: %s)", k / 1024, m, g / 1024, (k <= g ? "met" : "not met")
+        }')
+    done
+    [ "$unpack_memory" -eq 1 ] || rss_text+=" [unpack has no --memory yet]"
+
+    local pack_goal unpack_goal
+    if [ "$on_disk" -eq 1 ]; then
+        pack_goal="goal within split's spread $(printf '%.2f..%.2f' "${ps[5]}" "${ps[6]}")"
+        unpack_goal="goal within cat's spread $(printf '%.2f..%.2f' "${us[5]}" "${us[6]}")"
+    else
+        pack_goal="goal <= 1.00"
+        unpack_goal="goal <= 1.05"
+    fi
+    summaries+=("$(printf '%s: pack %.3fx split (%s: %s), unpack %.3fx %s (%s: %s)%s' \
+        "$name" "${ps[2]}" "$pack_goal" "$(verdict "${ps[2]}" 1.00 "${ps[5]}" "${ps[6]}")" \
+        "${us[2]}" "$([ "$on_disk" -eq 1 ] && echo cat+sync || echo cat)" "$unpack_goal" \
+        "$(verdict "${us[2]}" 1.05 "${us[5]}" "${us[6]}")" "$rss_text")")
+}
+
+measure zip 100431872 --size zip
+measure floppy 1457664
 
 echo
-echo "vesk-cli against its peers, $mib MiB of random bytes, $rounds rounds, medians:"
-awk -v ps="$pack_s" -v ss="$split_s" -v us="$unpack_s" -v cs="$cat_s" \
-    -v pm="$(peak pack)" -v um="$(peak unpack)" -v lim="$limit_kib" 'BEGIN {
-    printf "  %-8s %9s %9s %7s %7s %12s\n", "", "vesk s", "peer s", "ratio", "target", "peak KiB"
-    printf "  %-8s %9.2f %9.2f %7.2f %7s %12d   (split -b 100431872)\n", "pack", ps, ss, ps / ss, "<=1.00", pm
-    printf "  %-8s %9.2f %9.2f %7.2f %7s %12d   (cat of the pieces)\n", "unpack", us, cs, us / cs, "<=1.10", um
-    printf "  peak resident memory target: <= %d KiB (buffer limit 2 MiB + 8 MiB)\n", lim
-    printf "  pack %s, unpack %s, memory %s\n",
-        (ps <= ss ? "meets its target" : "misses its target"),
-        (us <= 1.1 * cs ? "meets its target" : "misses its target"),
-        ((pm <= lim && um <= lim) ? "within its target" : "above its target")
-}'
-for name in pack split unpack cat; do
-    printf '  %-7s rounds (s): %s\n' "$name" "$(cut -d' ' -f1 "$tmp/$name.times" | tr '\n' ' ')"
-done
+echo "Summary ($mib MiB, $rounds rounds, $where, $base):"
+printf '  %s\n' "${summaries[@]}"
