@@ -26,6 +26,17 @@ enum class EngineResult : int {
     OverwritesSource = 17,   // BeginPack: the description or a piece would replace the source
     OverwritesArchive = 18,  // BeginUnpack: the output would replace the description or a piece
     DescriptionIsPiece = 19, // BeginPack: the description would be written over one of its pieces
+    // A file already has the name that the next piece, the description or the
+    // output would take (m_strFailurePath); nothing was read or written for it.
+    // The caller asks, sets m_bReplaceExisting and calls the operation again.
+    ReplacesFile = 20,
+    // UnpackNextPiece: the piece's length does not fit the pieces opened before
+    // it (m_strFailureReason says how); it was not joined. The caller may set
+    // m_bIgnoreLengths and call again to join it all the same.
+    LengthMismatch = 21,
+    SourceChanged = 22, // PackNextPiece: the source grew while it was packed; no piece beyond it
+    NameNotInText = 23, // BeginPack: the stored name cannot be read back from a text description
+    NotAFile = 24,      // a folder, FIFO, device or socket has a name Vesk would write
 };
 
 enum class DescriptionFormat : int { Text = 1, Binary = 2 };
@@ -43,6 +54,8 @@ public:
     static constexpr std::uint16_t kMaxBinaryNameLength = 255;
     // Text descriptions are read line by line with at most this many characters.
     static constexpr std::size_t kMaxTextLine = 99;
+    // Names of files that look like pieces, as BeginPack found them.
+    using NameList = std::vector<std::string>;
 
     CArchiveEngine();
     virtual ~CArchiveEngine();
@@ -59,6 +72,21 @@ public:
     EngineResult UnpackNextPiece();
     void CloseSource();
     void EstimateTextReserve();
+
+    // Gives up a packing or unpacking run: the piece or the output being written
+    // under its temporary name is removed and every file is closed. Nothing a
+    // run completed is touched.
+    void AbandonRun();
+    // Joins into standard output instead of a file (a pipe into tar, say); there
+    // is no temporary, so a failure after some bytes leaves them written.
+    EngineResult BeginUnpackToStandardOutput();
+    // The description and the pieces of the planned count that already exist
+    // where this run would write them (after a successful BeginPack).
+    NameList ExistingTargets() const;
+    // Removes the pieces this run wrote that still lie under their names (the
+    // same file, not one put there since), for a run the user ended at a
+    // question about replacing a file.
+    void RemoveWrittenPieces();
 
     std::uint32_t m_nClusterSize = 512;
     std::uint16_t m_nMemoryIndex = 0;
@@ -87,6 +115,32 @@ public:
     std::string m_strOpenedPath;
     std::vector<std::string> m_pieces;
 
+    // Set by the caller: the user agreed to replace existing files (pieces and
+    // the description while packing, the output while unpacking).
+    std::int32_t m_bReplaceExisting = 0;
+    // Set by the caller: join pieces whatever their lengths.
+    std::int32_t m_bIgnoreLengths = 0;
+    // Set by the caller before BeginUnpack: further folders the run will look
+    // for pieces in; the output may not take a piece's name in any of them.
+    std::vector<std::string> m_searchDirs;
+    // The file and the system's reason behind the last OpenFailed,
+    // CreateFailed, NotAFile, ReplacesFile or LengthMismatch.
+    std::string m_strFailurePath;
+    std::string m_strFailureReason;
+    // After OpenFailed while unpacking: the piece is not there at all (rather
+    // than there but unreadable).
+    std::int32_t m_bPieceMissing = 0;
+    // The number of pieces BeginPack worked out.
+    std::uint32_t m_nPlannedPieces = 0;
+    // After the first piece of a run that replaced an old archive: files with
+    // piece names beyond both archives' counts, left alone.
+    NameList m_strayPieces;
+    // After an unpack's Finished: a file that would be the next piece, lying
+    // beside the last one (the description may record too few pieces), or "".
+    std::string m_strUnlistedPiece;
+    // While unpacking: the bytes written to the output so far.
+    std::uint64_t m_nBytesJoined = 0;
+
 private:
     // Capacity of piece number (m_nPieceCount + 1) while packing.
     std::uint64_t CurrentPieceCapacity() const;
@@ -95,7 +149,29 @@ private:
     std::string PackPieceName(std::uint32_t k) const;
     // Piece path of piece index (0-based) while unpacking, in dir.
     std::string UnpackPiecePath(const std::string& dir, std::uint32_t index) const;
+    // Before the first piece: checks what lies at the description's name and,
+    // once the user agreed, removes an old description and its extra pieces.
+    EngineResult ClearOldArchive();
+    // Ok when the piece's target may be written; ReplacesFile or NotAFile otherwise.
+    EngineResult CheckTarget(const std::string& path);
+    // NotAFile when a folder, FIFO, device or socket has the name.
+    EngineResult CheckKind(const std::string& path);
+    // The piece count an existing description records, read without a word; 0 when unreadable.
+    std::uint32_t RecordedPieceCount(const std::string& path) const;
+    EngineResult CheckPieceLength(std::uint64_t length);
+    bool OutputTakesPieceName(const std::string& dir) const;
+    EngineResult StartUnpack(bool toStandardOutput, const std::string& outputPath);
     EngineResult RefuseDamaged();
     EngineResult ReadBinaryDescription(platform::File& file);
     EngineResult ReadTextDescription(platform::File& file);
+
+    // Written pieces by device and inode, so that only they are ever removed.
+    struct WrittenPiece {
+        std::string path;
+        std::uint64_t device;
+        std::uint64_t inode;
+    };
+    std::vector<WrittenPiece> m_written;
+    std::vector<std::uint64_t> m_pieceLengths; // while unpacking, of the pieces opened
+    std::string m_strOutputPath;               // while unpacking, "" for standard output
 };

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TextWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -42,7 +43,11 @@ void PutLittleEndian16(unsigned char* at, std::uint32_t value) {
 } // namespace
 
 EngineResult CArchiveEngine::WriteDescription() {
+    // Written under a temporary name and renamed when complete, so a
+    // description on disk is always whole.
     if (!m_fileDescription.Create(m_strDescriptionPath)) {
+        m_strFailurePath = m_strDescriptionPath;
+        m_strFailureReason = m_fileDescription.FailureReason();
         return EngineResult::CreateFailed;
     }
     if (m_nFormat == DescriptionFormat::Text) {
@@ -65,8 +70,34 @@ EngineResult CArchiveEngine::WriteDescription() {
         bytes += m_strSourceName;
         m_fileDescription.Write(bytes.data(), bytes.size());
     }
-    m_fileDescription.Close();
+    if (!m_fileDescription.Commit(m_bReplaceExisting != 0, false)) {
+        m_strFailurePath = m_strDescriptionPath;
+        m_strFailureReason = m_fileDescription.FailureReason();
+        return EngineResult::CreateFailed;
+    }
     return EngineResult::Ok;
+}
+
+std::uint32_t CArchiveEngine::RecordedPieceCount(const std::string& path) const {
+    platform::File file;
+    if (!file.Open(path)) {
+        return 0;
+    }
+    char head[8];
+    std::size_t got = file.Read(head, sizeof head);
+    if (got == sizeof head && std::memcmp(head, "VESK", 4) == 0) {
+        return static_cast<unsigned char>(head[6]) | (static_cast<unsigned char>(head[7]) << 8);
+    }
+    file.SeekToBegin();
+    platform::LineReader reader(file);
+    std::string lines[4];
+    for (auto& line : lines) {
+        reader.ReadLine(line, kMaxTextLine);
+    }
+    if (lines[0].compare(0, 8, "TEXTVESK") != 0) {
+        return 0;
+    }
+    return std::min(ParseNumber(lines[3], 6), kMaxPieces);
 }
 
 EngineResult CArchiveEngine::RefuseDamaged() {
@@ -123,8 +154,8 @@ EngineResult CArchiveEngine::ReadTextDescription(platform::File& file) {
     std::uint32_t count = ParseNumber(lines[3], 6);
     if (minVersion > 1) {
         platform::ShowMessageBox(
-            "This archive cannot be read using this version. See website for new versions.",
-            "Vesk", platform::MB_OK);
+            "This archive cannot be read using this version. See website for new versions.", "Vesk",
+            platform::MB_OK);
         return EngineResult::VersionTooNew;
     }
     if (count > kMaxPieces) {
@@ -143,6 +174,8 @@ EngineResult CArchiveEngine::ReadDescription(std::string path) {
 
     platform::File file;
     if (!file.Open(path)) {
+        m_strFailurePath = path;
+        m_strFailureReason = file.FailureReason();
         platform::ShowMessageBox("Error opening Vesk Description File (.VSK)", "Vesk",
                                  platform::MB_OK);
         m_strOpenedPath.clear();

@@ -5,7 +5,14 @@
 #include "platform/Memory.h"
 #include "platform/Path.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
 
 namespace {
 
@@ -44,10 +51,15 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_strDescriptionName = std::move(descriptionName);
     m_nPieceCount = 0;
     m_pieces.clear();
+    m_written.clear();
+    m_strayPieces.clear();
+    m_nPlannedPieces = 0;
     m_strOpenedPath = m_strSourcePath;
     m_nPieceSize = pieceSize;
 
     if (!m_fileIn.Open(m_strSourcePath)) {
+        m_strFailurePath = m_strSourcePath;
+        m_strFailureReason = m_fileIn.FailureReason();
         return EngineResult::OpenFailed;
     }
     m_nSourceLength = m_fileIn.GetLength();
@@ -80,16 +92,28 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
         m_fileIn.Close();
         return EngineResult::TooManyPieces;
     }
-    EngineResult refusal = platform::IsSameFile(m_strDescriptionPath, m_strSourcePath)
+    // A text description is read back line by line: a name with a line break
+    // or a zero byte in it, or longer than a line, would come back as another name.
+    if (m_nFormat == DescriptionFormat::Text &&
+        (m_strStoredName.size() > kMaxTextLine ||
+         m_strStoredName.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)) {
+        m_fileIn.Close();
+        return EngineResult::NameNotInText;
+    }
+    m_nPlannedPieces = static_cast<std::uint32_t>(pieces);
+
+    EngineResult refusal = platform::MightBeSameFile(m_strDescriptionPath, m_strSourcePath)
                                ? EngineResult::OverwritesSource
-                               : EngineResult::Ok;
+                               : CheckKind(m_strDescriptionPath);
     for (std::uint32_t k = 1; k <= pieces && refusal == EngineResult::Ok; ++k) {
         std::string piece = PackPiecePath(k);
-        if (platform::IsSameFile(piece, m_strSourcePath)) {
+        if (platform::MightBeSameFile(piece, m_strSourcePath)) {
             refusal = EngineResult::OverwritesSource;
         } else if (piece == m_strDescriptionPath ||
-                   platform::IsSameFile(piece, m_strDescriptionPath)) {
+                   platform::MightBeSameFile(piece, m_strDescriptionPath)) {
             refusal = EngineResult::DescriptionIsPiece; // writing it would destroy that piece
+        } else {
+            refusal = CheckKind(piece);
         }
     }
     if (refusal != EngineResult::Ok) {
@@ -102,41 +126,168 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     return EngineResult::Ok;
 }
 
+EngineResult CArchiveEngine::CheckKind(const std::string& path) {
+    std::string what;
+    if (platform::KindOfEntry(path, &what) == platform::EntryKind::Other) {
+        m_strFailurePath = path;
+        m_strFailureReason = "Not a regular file (" + what + "); only a file or a link is replaced";
+        return EngineResult::NotAFile;
+    }
+    return EngineResult::Ok;
+}
+
+EngineResult CArchiveEngine::CheckTarget(const std::string& path) {
+    EngineResult kind = CheckKind(path);
+    if (kind != EngineResult::Ok) {
+        return kind;
+    }
+    if (!m_bReplaceExisting && platform::KindOfEntry(path) != platform::EntryKind::Missing) {
+        m_strFailurePath = path;
+        m_strFailureReason = "File exists";
+        return EngineResult::ReplacesFile;
+    }
+    return EngineResult::Ok;
+}
+
+CArchiveEngine::NameList CArchiveEngine::ExistingTargets() const {
+    NameList existing;
+    if (platform::KindOfEntry(m_strDescriptionPath) != platform::EntryKind::Missing) {
+        existing.push_back(m_strDescriptionPath);
+    }
+    for (std::uint32_t k = 1; k <= m_nPlannedPieces; ++k) {
+        std::string piece = PackPiecePath(k);
+        if (platform::KindOfEntry(piece) != platform::EntryKind::Missing) {
+            existing.push_back(piece);
+        }
+    }
+    return existing;
+}
+
+EngineResult CArchiveEngine::ClearOldArchive() {
+    EngineResult target = CheckTarget(m_strDescriptionPath);
+    if (target != EngineResult::Ok) {
+        return target;
+    }
+    // A description on disk always belongs to complete pieces: the old one goes
+    // before the first new piece is written, and with it its pieces beyond the
+    // new count, which no description would record any more.
+    if (platform::KindOfEntry(m_strDescriptionPath) != platform::EntryKind::Missing) {
+        const std::uint32_t oldCount = RecordedPieceCount(m_strDescriptionPath);
+        if (::unlink(m_strDescriptionPath.c_str()) != 0) {
+            m_strFailurePath = m_strDescriptionPath;
+            m_strFailureReason = std::strerror(errno);
+            return EngineResult::CreateFailed;
+        }
+        for (std::uint32_t k = m_nPlannedPieces + 1; k <= oldCount; ++k) {
+            const std::string piece = PackPiecePath(k);
+            const auto kind = platform::KindOfEntry(piece);
+            if (kind == platform::EntryKind::RegularFile ||
+                kind == platform::EntryKind::SymbolicLink) {
+                ::unlink(piece.c_str());
+            }
+        }
+    }
+    // Whatever else carries a piece name beyond the new count is not ours to remove.
+    m_strayPieces.clear();
+    const std::string folder = platform::FolderOf(PackPiecePath(1));
+    const std::string base = engine::PieceBase(m_strDescriptionName);
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() < base.size() + 3 || name.compare(0, base.size(), base) != 0 ||
+                name.find_first_not_of("0123456789", base.size()) != std::string::npos) {
+                continue;
+            }
+            const std::string digits = name.substr(base.size());
+            const unsigned long long number = digits.size() > 18 ? ULLONG_MAX : std::stoull(digits);
+            if (number > m_nPlannedPieces) {
+                m_strayPieces.push_back(name);
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(m_strayPieces.begin(), m_strayPieces.end());
+    return EngineResult::Ok;
+}
+
 EngineResult CArchiveEngine::PackNextPiece() {
+    if (m_nPieceCount == 0) {
+        EngineResult cleared = ClearOldArchive();
+        if (cleared != EngineResult::Ok) {
+            return cleared;
+        }
+    }
+    const std::uint32_t number = m_nPieceCount + 1;
+    const std::string path = PackPiecePath(number);
+    EngineResult target = CheckTarget(path);
+    if (target != EngineResult::Ok) {
+        return target;
+    }
     std::uint64_t capacity = CurrentPieceCapacity();
     std::size_t chunk = std::min<std::uint64_t>(capacity, m_nBufferLimit);
     auto buffer = platform::TryAllocate(std::min(m_nPieceSize, m_nBufferLimit) + std::size_t{1});
     if (!buffer) {
         return EngineResult::NoMemory;
     }
-    std::uint32_t number = m_nPieceCount + 1;
     std::uint64_t written = 0;
     for (;;) {
-        if (written + chunk > capacity) {
-            chunk = static_cast<std::size_t>(capacity - written);
-        }
+        // Never more than the length the source had when packing began.
+        chunk = static_cast<std::size_t>(
+            std::min<std::uint64_t>({chunk, capacity - written, m_nSourceLength - m_nBytesRead}));
         std::size_t n = m_fileIn.Read(buffer.get(), chunk);
         m_nBytesRead += n;
         if (n == 0) {
-            m_fileOut.Close();
+            m_fileOut.Close(); // the piece in progress is removed: it is not complete
             return EngineResult::UnexpectedEnd;
         }
-        if (written == 0 && !m_fileOut.Create(PackPiecePath(number))) {
+        if (written == 0 && !m_fileOut.Create(path)) {
+            m_strFailurePath = path;
+            m_strFailureReason = m_fileOut.FailureReason();
             return EngineResult::CreateFailed;
         }
         m_fileOut.Write(buffer.get(), n);
         written += n;
-        if (written >= capacity || written >= m_nSourceLength || m_nBytesRead == m_nSourceLength) {
+        if (written >= capacity || m_nBytesRead == m_nSourceLength) {
             break;
         }
     }
-    m_fileOut.Close();
+    buffer.reset();
+    if (m_nBytesRead == m_nSourceLength) {
+        // All the bytes it had are packed; a source that has more now changed
+        // meanwhile, and an archive of it would hold neither version.
+        char extra;
+        if (m_fileIn.GetLength() != m_nSourceLength || m_fileIn.Read(&extra, 1) != 0) {
+            m_fileOut.Close();
+            return EngineResult::SourceChanged;
+        }
+    }
+    if (!m_fileOut.Commit(m_bReplaceExisting != 0, false)) {
+        m_strFailurePath = path;
+        m_strFailureReason = m_fileOut.FailureReason();
+        return EngineResult::CreateFailed;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        m_written.push_back(
+            {path, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+    }
     m_pieces.push_back(PackPieceName(number));
     ++m_nPieceCount;
-    buffer.reset();
     if (m_nBytesRead == m_nSourceLength) {
         m_fileIn.Close();
         return EngineResult::Finished;
     }
     return EngineResult::NextPiece;
+}
+
+void CArchiveEngine::RemoveWrittenPieces() {
+    for (const WrittenPiece& piece : m_written) {
+        struct stat st {};
+        if (::lstat(piece.path.c_str(), &st) == 0 &&
+            static_cast<std::uint64_t>(st.st_dev) == piece.device &&
+            static_cast<std::uint64_t>(st.st_ino) == piece.inode) {
+            ::unlink(piece.path.c_str());
+        }
+    }
+    m_written.clear();
 }

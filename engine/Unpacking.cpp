@@ -1,11 +1,30 @@
 // Unpacking: the pieces of an archive, in order, into one new file.
 #include "engine/ArchiveEngine.h"
 
+#include "engine/PieceNames.h"
+#include "platform/FileError.h"
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
 
 #include <algorithm>
+
+namespace {
+
+// 1457664 as "1,457,664".
+std::string WithThousands(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (auto at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
+std::string Bytes(std::uint64_t n) {
+    return WithThousands(n) + (n == 1 ? " byte" : " bytes");
+}
+
+} // namespace
 
 std::string CArchiveEngine::UnpackPiecePath(const std::string& dir, std::uint32_t index) const {
     // The separator is added in every case: a directory that ends in one gives
@@ -13,7 +32,32 @@ std::string CArchiveEngine::UnpackPiecePath(const std::string& dir, std::uint32_
     return platform::JoinPath(dir, m_pieces[index]);
 }
 
+// True when the output would take the name of one of the archive's pieces in
+// dir, whether that piece is there yet or not: a later piece looked for there
+// would then be the output itself, or be overwritten by it.
+bool CArchiveEngine::OutputTakesPieceName(const std::string& dir) const {
+    if (m_strOutputPath.empty()) {
+        return false;
+    }
+    const std::string folder = platform::FolderOf(m_strOutputPath);
+    if (folder != dir && !platform::IsSameFile(folder, dir)) {
+        return false;
+    }
+    const std::string name = platform::FileNameOf(m_strOutputPath);
+    return std::any_of(m_pieces.begin(), m_pieces.end(), [&](const std::string& piece) {
+        return platform::SameNameIgnoringCase(name, piece);
+    });
+}
+
 EngineResult CArchiveEngine::BeginUnpack(std::string outputPath) {
+    return StartUnpack(false, outputPath);
+}
+
+EngineResult CArchiveEngine::BeginUnpackToStandardOutput() {
+    return StartUnpack(true, {});
+}
+
+EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::string& outputPath) {
     m_nMode = EngineMode::Unpack;
     if (m_nPieceCount == 0) {
         return EngineResult::NoPieces;
@@ -22,58 +66,171 @@ EngineResult CArchiveEngine::BeginUnpack(std::string outputPath) {
     // A description named without any directory lies in the current directory;
     // one in the root ("/photos.vsk") gives "" and so "/photos.001".
     std::string archiveDir = sep == std::string::npos ? "." : m_strOpenedPath.substr(0, sep);
+    m_fileOut.Close(); // an earlier run's output that was never finished goes
+    m_strOutputPath = outputPath;
 
-    bool overwrites = platform::IsSameFile(outputPath, m_strOpenedPath);
-    for (std::uint32_t i = 0; i < m_nPieceCount && !overwrites; ++i) {
-        overwrites = platform::IsSameFile(outputPath, UnpackPiecePath(archiveDir, i));
-    }
-    if (overwrites) {
-        return EngineResult::OverwritesArchive;
-    }
-
-    if (!m_fileOut.Create(outputPath)) {
-        platform::ShowMessageBox("Error creating output file.", "Vesk", platform::MB_OK);
-        return EngineResult::CreateFailed;
+    if (!toStandardOutput) {
+        bool overwrites = platform::MightBeSameFile(outputPath, m_strOpenedPath);
+        for (std::uint32_t i = 0; i < m_nPieceCount && !overwrites; ++i) {
+            overwrites = platform::IsSameFile(outputPath, UnpackPiecePath(archiveDir, i));
+        }
+        overwrites = overwrites || OutputTakesPieceName(archiveDir.empty() ? "/" : archiveDir) ||
+                     std::any_of(m_searchDirs.begin(), m_searchDirs.end(),
+                                 [&](const std::string& dir) { return OutputTakesPieceName(dir); });
+        if (overwrites) {
+            m_strOutputPath.clear();
+            return EngineResult::OverwritesArchive;
+        }
+        EngineResult target = CheckKind(outputPath);
+        if (target == EngineResult::Ok && !m_bReplaceExisting &&
+            platform::KindOfEntry(outputPath) != platform::EntryKind::Missing) {
+            m_strFailurePath = outputPath;
+            m_strFailureReason = "File exists";
+            target = EngineResult::ReplacesFile;
+        }
+        if (target != EngineResult::Ok) {
+            m_strOutputPath.clear();
+            return target;
+        }
+        if (!m_fileOut.Create(outputPath)) {
+            m_strFailurePath = outputPath;
+            m_strFailureReason = m_fileOut.FailureReason();
+            platform::ShowMessageBox("Error creating output file.\n" + m_strFailureReason, "Vesk",
+                                     platform::MB_OK);
+            m_strOutputPath.clear();
+            return EngineResult::CreateFailed;
+        }
+    } else {
+        m_fileOut.AttachStandardOutput();
     }
     m_strArchiveDir = archiveDir;
     m_nPieceIndex = 0;
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
+    m_pieceLengths.clear();
+    m_nBytesJoined = 0;
+    m_strUnlistedPiece.clear();
     return UnpackNextPiece();
 }
 
-EngineResult CArchiveEngine::UnpackNextPiece() {
-    const std::string& dir = m_strNextPieceDir.empty() ? m_strArchiveDir : m_strNextPieceDir;
-    std::string path = UnpackPiecePath(dir, m_nPieceIndex);
-    m_strNextPieceDir.clear(); // one attempt only, whatever comes of it
+// The description records no lengths, but the pieces show them: every piece
+// between the first and the last is as long as the second, the first (smaller
+// by the room kept for the description) and the last (the rest) are not
+// longer, and none is empty. Archives of one or two pieces have less to compare.
+EngineResult CArchiveEngine::CheckPieceLength(std::uint64_t length) {
+    if (m_bIgnoreLengths) {
+        return EngineResult::Ok;
+    }
+    const std::uint32_t index = m_nPieceIndex;
+    const std::string& name = m_pieces[index];
+    if (length == 0) {
+        m_strFailureReason = name + " is empty: a piece always holds some bytes.";
+        return EngineResult::LengthMismatch;
+    }
+    if (m_nPieceCount <= 2 || index == 0) {
+        return EngineResult::Ok;
+    }
+    const std::uint64_t second = index == 1 ? length : m_pieceLengths[1];
+    const std::string& secondName = m_pieces[1];
+    auto mismatch = [&](const std::string& longName, std::uint64_t longLength,
+                        const std::string& shortName, std::uint64_t shortLength) {
+        m_strFailureReason = longName + " is " + Bytes(longLength) + " long, but " + shortName +
+                             " only " + Bytes(shortLength) + ": " + shortName +
+                             " is probably cut short.";
+        return EngineResult::LengthMismatch;
+    };
+    if (index == 1 && m_pieceLengths[0] > length) {
+        return mismatch(m_pieces[0], m_pieceLengths[0], name, length);
+    }
+    if (index + 1 < m_nPieceCount && length != second) {
+        return length < second ? mismatch(secondName, second, name, length)
+                               : mismatch(name, length, secondName, second);
+    }
+    if (index + 1 == m_nPieceCount && length > second) {
+        return mismatch(name, length, secondName, second);
+    }
+    return EngineResult::Ok;
+}
 
+EngineResult CArchiveEngine::UnpackNextPiece() {
+    const bool elsewhere = !m_strNextPieceDir.empty();
+    const std::string dir = elsewhere ? m_strNextPieceDir : m_strArchiveDir;
+    const std::string path = UnpackPiecePath(dir, m_nPieceIndex);
+    m_strNextPieceDir.clear(); // one attempt only, whatever comes of it
+    m_strFailurePath = path;
+    m_strFailureReason.clear();
+    m_bPieceMissing = 0;
+
+    if (elsewhere && OutputTakesPieceName(dir)) {
+        return EngineResult::OverwritesArchive;
+    }
     if (!m_fileIn.Open(path)) {
+        m_strFailureReason = m_fileIn.FailureReason();
+        m_bPieceMissing = m_fileIn.FailureWasMissing() ? 1 : 0;
         return EngineResult::OpenFailed;
     }
     // A piece found in another directory can still be the output itself;
     // appending a file to itself would never end.
-    if (platform::IsSameFile(path, m_fileOut.GetPath())) {
+    if (m_fileIn.IsSameFileAs(m_fileOut)) {
         m_fileIn.Close();
         return EngineResult::OverwritesArchive;
     }
-    std::size_t chunk = std::min<std::uint64_t>(m_fileIn.GetLength(), m_nBufferLimit);
+    const std::uint64_t length = m_fileIn.GetLength();
+    EngineResult fits = CheckPieceLength(length);
+    if (fits != EngineResult::Ok) {
+        m_fileIn.Close();
+        return fits;
+    }
+    std::size_t chunk = std::min<std::uint64_t>(length, m_nBufferLimit);
     auto buffer = platform::TryAllocate(chunk + 1);
     if (!buffer) {
         m_fileIn.Close();
         return EngineResult::NoMemory;
     }
-    for (;;) {
-        std::size_t n = m_fileIn.Read(buffer.get(), chunk);
+    // Exactly the length the piece had when it was opened: a piece that gives
+    // fewer bytes, or changes its length meanwhile, cannot be trusted.
+    for (std::uint64_t left = length; left > 0;) {
+        std::size_t n = m_fileIn.Read(buffer.get(), std::min<std::uint64_t>(chunk, left));
         if (n == 0) {
-            break;
+            throw platform::FileError(path, "Ended after " + Bytes(length - left) + " of its " +
+                                                Bytes(length) +
+                                                "; the piece changed while it was read");
         }
         m_fileOut.Write(buffer.get(), n);
+        left -= n;
+        m_nBytesJoined += n;
+    }
+    if (m_fileIn.GetLength() != length) {
+        throw platform::FileError(path, "Changed its length while it was read, from " +
+                                            Bytes(length) + " to " + Bytes(m_fileIn.GetLength()));
     }
     m_fileIn.Close();
+    m_pieceLengths.push_back(length);
     ++m_nPieceIndex;
     buffer.reset();
-    if (m_nPieceIndex == m_nPieceCount) {
-        m_fileOut.Close();
-        return EngineResult::Finished;
+    if (m_nPieceIndex < m_nPieceCount) {
+        return EngineResult::NextPiece;
     }
-    return EngineResult::NextPiece;
+    // Complete: only now does the output take its name, flushed to the device,
+    // so the user may take the disks away once this returns.
+    if (!m_fileOut.Commit(m_bReplaceExisting != 0, true)) {
+        throw platform::FileError(m_strOutputPath, m_fileOut.FailureReason());
+    }
+    const std::string next =
+        platform::JoinPath(dir, engine::PieceBase(m_strDescriptionName) +
+                                    engine::FormatPieceNumber(m_nPieceCount + 1));
+    m_strUnlistedPiece =
+        m_nPieceCount < kMaxPieces && platform::KindOfEntry(next) != platform::EntryKind::Missing
+            ? next
+            : std::string();
+    return EngineResult::Finished;
+}
+
+void CArchiveEngine::AbandonRun() {
+    for (platform::File* file : {&m_fileIn, &m_fileOut, &m_fileDescription}) {
+        try {
+            file->Close(); // a file being written under a temporary name is removed
+        } catch (const platform::FileError&) {
+            // Closing after a failure adds nothing to what the user is told.
+        }
+    }
 }

@@ -1,50 +1,225 @@
 #include "platform/File.h"
 
 #include "platform/FileError.h"
+#include "platform/Path.h"
+#include "platform/TemporaryFiles.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
+namespace {
+
+// The longest name most file systems take for one folder entry.
+constexpr std::size_t kMaxNameBytes = NAME_MAX;
+constexpr char kTemporaryMark[] = ".vesk-partial-";
+constexpr std::size_t kRandomChars = 6;
+
+// A name that says what it is and whose file it will be:
+// photos.tar gives .photos.tar.vesk-partial-Ab3xYz, cut to fit the folder entry.
+std::string TemporaryName(const std::string& finalName) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[kRandomChars] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        static unsigned counter = 0;
+        unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter * 40503u;
+        for (auto& byte : random) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<unsigned char>(seed >> 16);
+        }
+    }
+    const std::size_t room = kMaxNameBytes - 1 - (sizeof kTemporaryMark - 1) - kRandomChars;
+    std::string name = "." + finalName.substr(0, room) + kTemporaryMark;
+    for (unsigned char byte : random) {
+        name += kChars[byte % (sizeof kChars - 1)];
+    }
+    return name;
+}
+
+std::string TemporaryPathFor(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string name = TemporaryName(FileNameOf(path));
+    return folder.back() == kPathSeparator ? folder + name : JoinPath(folder, name);
+}
+
+} // namespace
+
 File::~File() {
     if (m_fd >= 0) {
         ::close(m_fd); // a destructor cannot report; Close() is the checked way
     }
+    RemoveTemporary();
 }
 
-bool File::OpenWith(const std::string& path, int flags) {
-    Close();
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return false;
+bool File::Fail(int error) {
+    m_failure = std::strerror(error);
+    m_failureMissing = error == ENOENT;
+    return false;
+}
+
+bool File::Fail(std::string reason) {
+    m_failure = std::move(reason);
+    m_failureMissing = false;
+    return false;
+}
+
+void File::RemoveTemporary() {
+    if (!m_temporaryPath.empty()) {
+        ::unlink(m_temporaryPath.c_str());
+        TemporaryFiles::Drop(m_temporarySlot);
+        m_temporaryPath.clear();
+        m_temporarySlot = -1;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    m_fd = fd;
-    m_path = path;
-    return true;
 }
 
 bool File::Open(const std::string& path) {
-    if (!OpenWith(path, O_RDONLY)) {
-        return false;
+    Close();
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return Fail(errno);
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int error = errno;
+        ::close(fd);
+        return Fail(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) {
+            return Fail(EISDIR);
+        }
+        std::string what;
+        KindOfEntry(path, &what);
+        return Fail("Not a regular file (" + (what.empty() ? std::string("a special file") : what) +
+                    ")");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = fd;
+    m_path = path;
+    m_ownsDescriptor = true;
+    m_failure.clear();
     // Files are read once from start to end: let the kernel read ahead further.
     ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 
 bool File::Create(const std::string& path) {
-    return OpenWith(path, O_WRONLY | O_CREAT | O_TRUNC);
+    Close();
+    const std::string name = FileNameOf(path);
+    if (name.empty()) {
+        return Fail(EISDIR);
+    }
+    if (name.size() > kMaxNameBytes) {
+        return Fail(ENAMETOOLONG);
+    }
+    std::string what;
+    struct stat replaced {};
+    const EntryKind kind = KindOfEntry(path, &what);
+    if (kind == EntryKind::Other) {
+        return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
+    }
+    const bool keepMode = kind == EntryKind::RegularFile && ::lstat(path.c_str(), &replaced) == 0;
+
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temporary = TemporaryPathFor(path);
+        // Remembered before it exists, so that a signal never leaves it behind.
+        const int slot = TemporaryFiles::Add(temporary);
+        int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            int error = errno;
+            TemporaryFiles::Drop(slot);
+            if (error == EEXIST || error == EINTR) {
+                continue;
+            }
+            return Fail(error);
+        }
+        if (keepMode) {
+            ::fchmod(fd, replaced.st_mode & 07777);
+        }
+        m_fd = fd;
+        m_path = path;
+        m_temporaryPath = temporary;
+        m_temporarySlot = slot;
+        m_ownsDescriptor = true;
+        m_failure.clear();
+        return true;
+    }
+    return Fail(EEXIST);
+}
+
+bool File::AttachStandardOutput() {
+    Close();
+    m_fd = STDOUT_FILENO;
+    m_ownsDescriptor = false;
+    m_path = "standard output";
+    m_failure.clear();
+    return true;
+}
+
+bool File::Commit(bool replaceExisting, bool flush) {
+    if (m_temporaryPath.empty()) {
+        Close();
+        return true;
+    }
+    if (flush) {
+        Sync();
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        int error = errno;
+        RemoveTemporary();
+        throw FileError::FromErrno(m_path, error);
+    }
+    std::string what;
+    if (KindOfEntry(m_path, &what) == EntryKind::Other) {
+        RemoveTemporary();
+        return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
+    }
+    int result;
+    if (replaceExisting) {
+        result = ::rename(m_temporaryPath.c_str(), m_path.c_str());
+    } else {
+        result = ::renameat2(AT_FDCWD, m_temporaryPath.c_str(), AT_FDCWD, m_path.c_str(),
+                             RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // The file system cannot refuse for us: look just before.
+            if (KindOfEntry(m_path) != EntryKind::Missing) {
+                errno = EEXIST;
+            } else {
+                result = ::rename(m_temporaryPath.c_str(), m_path.c_str());
+            }
+        }
+    }
+    if (result != 0) {
+        int error = errno;
+        RemoveTemporary();
+        if (error == EEXIST) {
+            return Fail("Another file took this name while it was being written; that file "
+                        "was left as it is");
+        }
+        return Fail(error);
+    }
+    TemporaryFiles::Drop(m_temporarySlot);
+    m_temporaryPath.clear();
+    m_temporarySlot = -1;
+    if (flush && !SyncFolder(FolderOf(m_path))) {
+        throw FileError::FromErrno(FolderOf(m_path), errno);
+    }
+    return true;
 }
 
 std::size_t File::Read(void* buffer, std::size_t n) {
@@ -104,16 +279,25 @@ void File::Sync() {
     }
 }
 
+bool File::IsSameFileAs(const File& other) const {
+    struct stat a {};
+    struct stat b {};
+    return m_fd >= 0 && other.m_fd >= 0 && ::fstat(m_fd, &a) == 0 && ::fstat(other.m_fd, &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void File::Close() {
-    if (m_fd < 0) {
-        return;
+    if (m_fd >= 0) {
+        int fd = m_fd;
+        m_fd = -1;
+        // close() is not retried on EINTR: the descriptor is gone either way on Linux.
+        if (m_ownsDescriptor && ::close(fd) != 0 && errno != EINTR) {
+            int error = errno;
+            RemoveTemporary();
+            throw FileError::FromErrno(m_path, error);
+        }
     }
-    int fd = m_fd;
-    m_fd = -1;
-    // close() is not retried on EINTR: the descriptor is gone either way on Linux.
-    if (::close(fd) != 0 && errno != EINTR) {
-        throw FileError::FromErrno(m_path, errno);
-    }
+    RemoveTemporary(); // a created file that was not committed is not complete
 }
 
 } // namespace platform

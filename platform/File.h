@@ -8,10 +8,17 @@ namespace platform {
 
 // One file object over a POSIX file descriptor: closed, or holding one open file.
 //
-// Open and Create report failure by their result and leave the object closed.
-// Once a file is open, a failing read, write, seek or close throws FileError.
-// Opening or creating through an object that is still open closes the earlier
-// file first; closing a closed object does nothing.
+// Open and Create report failure by their result, with the system's reason in
+// FailureReason(), and leave the object closed. Once a file is open, a failing
+// read, write, seek or close throws FileError. Opening or creating through an
+// object that is still open closes the earlier file first; closing a closed
+// object does nothing.
+//
+// A created file is written under a temporary name in the folder of its final
+// name and takes that name only when Commit succeeds, so a run that fails, is
+// cancelled or is interrupted never leaves a half-written file under the name,
+// and the file it would have replaced stays as it was. Closing (or destroying)
+// an object whose file has not been committed removes the temporary.
 class File {
 public:
     File() = default;
@@ -19,10 +26,25 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Opens an existing file for reading. A directory is not a file.
+    // Opens an existing regular file for reading. A folder, a FIFO, a device or
+    // a socket is refused with a reason, and opening never waits for a writer.
     bool Open(const std::string& path);
-    // Creates a file for writing; an existing file of that name is replaced by an empty one.
+    // Creates a new, empty file that will take the name path when committed;
+    // until then a file of that name is left as it is. Mode 0666 less the
+    // umask, or the mode of the regular file it will replace.
     bool Create(const std::string& path);
+    // Writes to this process's standard output; there is no temporary and
+    // nothing to commit.
+    bool AttachStandardOutput();
+
+    // Gives a created file its name: with flush, its data is on the device
+    // first and the folder entry after the rename. A file that has the name
+    // meanwhile is replaced only when replaceExisting is set, and only when it
+    // is a regular file or a symbolic link (the link itself is replaced, never
+    // followed). On false the temporary is removed, the object is closed and
+    // FailureReason() says why. Throws FileError when the data cannot be
+    // written out.
+    bool Commit(bool replaceExisting, bool flush);
 
     // Reads up to n bytes; fewer only at the end of the file, 0 there.
     std::size_t Read(void* buffer, std::size_t n);
@@ -30,18 +52,35 @@ public:
     void Write(const void* buffer, std::size_t n);
     std::uint64_t GetLength() const;
     void SeekToBegin();
-    // Flushes what was written to the device (fsync).
+    // Flushes what was written to the device (fsync); a pipe has nothing to flush.
     void Sync();
+    // Closes the file; a created file that was not committed is removed.
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // The file's name: the final name of a created file.
     const std::string& GetPath() const { return m_path; }
+    // Where a created file is being written until it is committed ("" otherwise).
+    const std::string& GetTemporaryPath() const { return m_temporaryPath; }
+    // True when both objects hold one file (same device and inode).
+    bool IsSameFileAs(const File& other) const;
+    // Why the last Open, Create or Commit failed, in the system's words.
+    const std::string& FailureReason() const { return m_failure; }
+    // Whether that failure was a name that does not exist.
+    bool FailureWasMissing() const { return m_failureMissing; }
 
 private:
-    bool OpenWith(const std::string& path, int flags);
+    bool Fail(int error);
+    bool Fail(std::string reason);
+    void RemoveTemporary();
 
     int m_fd = -1;
     std::string m_path;
+    std::string m_temporaryPath;
+    int m_temporarySlot = -1;
+    bool m_ownsDescriptor = true;
+    std::string m_failure;
+    bool m_failureMissing = false;
 };
 
 } // namespace platform

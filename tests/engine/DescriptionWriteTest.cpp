@@ -2,6 +2,7 @@
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
 #include "tests/engine/EngineTest.h"
+#include "tests/platform/SmallDisk.h"
 
 using testing_support::PatternBytes;
 
@@ -56,6 +57,7 @@ TEST_F(DescriptionWriteTest, CountsAndNamesAreEncodedInBothForms) {
         {DescriptionFormat::Text, 1000, "big.iso",
          "TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=1000\r\nbig.iso\r\n\r\n"},
     };
+    m_engine.m_bReplaceExisting = 1; // each case writes over the one before
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         m_engine.m_nFormat = c.format;
@@ -69,10 +71,41 @@ TEST_F(DescriptionWriteTest, CountsAndNamesAreEncodedInBothForms) {
     m_engine.m_nPieceCount = 0;
 }
 
-TEST_F(DescriptionWriteTest, AnExistingDescriptionIsReplaced) {
+TEST_F(DescriptionWriteTest, AnExistingDescriptionIsAskedAboutAndGoesBeforeTheFirstPiece) {
     Write("photos.vsk", std::string(5000, 'z'));
-    PackReportInThreePieces(DescriptionFormat::Binary);
+    Write("report.doc", PatternBytes(2500));
+    m_engine.m_bIncludeDescription = 0;
+    ASSERT_EQ(BeginPackInto("report.doc", 1000), EngineResult::Ok);
+    EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::ReplacesFile);
+    EXPECT_EQ(m_engine.m_strFailurePath, At("photos.vsk"));
+    EXPECT_EQ(m_engine.m_nBytesRead, 0u);
+    EXPECT_EQ(Read("photos.vsk"), std::string(5000, 'z'));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"photos.vsk", "report.doc"}));
+
+    // Agreed: the old description goes at once, so it never lists the new pieces.
+    m_engine.m_bReplaceExisting = 1;
+    EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);
+    EXPECT_FALSE(Exists("photos.vsk"));
+    EXPECT_EQ(PackRest(),
+              (std::vector<EngineResult>{EngineResult::NextPiece, EngineResult::Finished}));
+    ASSERT_EQ(m_engine.WriteDescription(), EngineResult::Ok);
     EXPECT_EQ(Read("photos.vsk"), kBinaryReport3);
+}
+
+TEST_F(DescriptionWriteTest, ADescriptionThatAppearedDuringTheRunIsNotReplacedUnasked) {
+    Write("report.doc", PatternBytes(2500));
+    m_engine.m_bIncludeDescription = 0;
+    ASSERT_EQ(BeginPackInto("report.doc", 1000), EngineResult::Ok);
+    ASSERT_EQ(PackRest(), NextPiecesThenFinished(3));
+    Write("photos.vsk", "someone else's");
+    EXPECT_EQ(m_engine.WriteDescription(), EngineResult::CreateFailed);
+    EXPECT_EQ(m_engine.m_strFailurePath, At("photos.vsk"));
+    EXPECT_EQ(m_engine.m_strFailureReason,
+              "Another file took this name while it was being written; that file was left as "
+              "it is");
+    EXPECT_EQ(Read("photos.vsk"), "someone else's");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"photos.001", "photos.002", "photos.003",
+                                                   "photos.vsk", "report.doc"}));
 }
 
 TEST_F(DescriptionWriteTest, WriteThenReadGivesTheSameArchiveInBothForms) {
@@ -98,6 +131,7 @@ TEST_F(DescriptionWriteTest, WriteThenReadGivesTheSameArchiveInBothForms) {
         CArchiveEngine writer;
         writer.m_nFormat = c.format;
         writer.m_strDescriptionPath = At("round.vsk");
+        writer.m_bReplaceExisting = 1; // each case writes over the one before
         writer.m_strSourceName = c.name;
         writer.m_nPieceCount = c.count;
         ASSERT_EQ(writer.WriteDescription(), EngineResult::Ok);
@@ -128,11 +162,27 @@ TEST_F(DescriptionWriteTest, ADescriptionThatCannotBeCreatedIsCreateFailed) {
     EXPECT_EQ(Listing(), std::vector<std::string>{"folder.vsk"});
 }
 
-TEST_F(DescriptionWriteTest, AFullDiskLeavesWriteDescriptionAsFileError) {
+TEST_F(DescriptionWriteTest, AFullDiskLeavesWriteDescriptionAsFileErrorAndNoFile) {
+    testing_support::SmallDisk disk(16);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << testing_support::SmallDisk::kWhyNot;
+    }
+    testing_support::WriteBytes(disk / "filler", std::string(16 * 1024, 'f'));
     for (auto format : {DescriptionFormat::Binary, DescriptionFormat::Text}) {
         m_engine.m_nFormat = format;
-        m_engine.m_strDescriptionPath = "/dev/full";
+        m_engine.m_strDescriptionPath = disk / "photos.vsk";
         m_engine.m_strSourceName = "report.doc";
-        EXPECT_THROW(m_engine.WriteDescription(), platform::FileError);
+        try {
+            m_engine.WriteDescription();
+            FAIL() << "a description went onto a full disk";
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(error.Path(), disk / "photos.vsk");
+            EXPECT_EQ(error.Reason(), "No space left on device");
+        }
+        m_engine.AbandonRun();
+        EXPECT_EQ(std::filesystem::directory_iterator(disk.Path())->path().filename(), "filler");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/FileError.h"
 #include "tests/engine/AllocationRecorder.h"
 #include "tests/engine/EngineTest.h"
+#include "tests/platform/SmallDisk.h"
 
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ TEST_F(PackingTest, TheReserveMakesTheFirstPieceSmaller) {
 }
 
 TEST_F(PackingTest, ASourceSmallerThanTheFirstPieceGivesOnePiece) {
+    m_engine.m_bReplaceExisting = 1; // the second round writes over the first
     for (std::uint8_t include : {0, 1}) {
         SCOPED_TRACE(int{include});
         Write("small.txt", "hello");
@@ -138,6 +140,7 @@ TEST_F(PackingTest, PiecesLargerThanTheBufferLimitAreFilledInSeveralReads) {
     };
     const std::string source = PatternBytes(2500, 7);
     Write("report.doc", source);
+    m_engine.m_bReplaceExisting = 1; // each case writes over the one before
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.include} << " limit " << c.bufferLimit);
         AllocationRecorder allocations;
@@ -167,9 +170,10 @@ TEST_F(PackingTest, ASourceThatShrinksEndsWithUnexpectedEndAndKeepsEarlierPieces
     };
     const std::string source = PatternBytes(3000, 3);
     const Case cases[] = {
-        {1500, {"data.bin", "photos.001", "photos.002"}, source.substr(1000, 500)},
+        {1500, {"data.bin", "photos.001"}, ""}, // the cut piece is removed, not left short
         {1000, {"data.bin", "photos.001"}, ""}, // nothing read: no piece file is created
     };
+    m_engine.m_bReplaceExisting = 1; // the second round writes over the first
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shrinkTo);
         std::filesystem::remove(At("photos.002"));
@@ -212,35 +216,53 @@ TEST_F(PackingTest, NoMemoryReadsNothingAndTheBufferNeverExceedsTheLimit) {
     }
 }
 
-TEST_F(PackingTest, APieceThatCannotBeCreatedIsCreateFailed) {
+TEST_F(PackingTest, APieceThatCannotBeCreatedIsCreateFailedWithTheReason) {
+    // The disk was taken out after the first piece: its folder is gone.
+    ASSERT_EQ(::mkdir(At("disk").c_str(), 0755), 0);
     Write("data.bin", PatternBytes(2500));
-    ASSERT_EQ(::mkdir(At("photos.002").c_str(), 0755), 0);
     m_engine.m_bIncludeDescription = 0;
     m_engine.m_nBufferLimit = 400;
-    ASSERT_EQ(BeginPackInto("data.bin", 1000), EngineResult::Ok);
+    ASSERT_EQ(
+        m_engine.BeginPack(At("data.bin"), "data.bin", At("disk/photos.vsk"), "photos.vsk", 1000),
+        EngineResult::Ok);
     ASSERT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);
+    std::filesystem::rename(At("disk"), At("taken-out"));
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::CreateFailed);
+    EXPECT_EQ(m_engine.m_strFailurePath, At("disk/photos.002"));
+    EXPECT_EQ(m_engine.m_strFailureReason, "No such file or directory");
     EXPECT_EQ(m_engine.m_nBytesRead, 1400u); // the first read for piece 2 is counted
     EXPECT_EQ(m_engine.m_pieces, Names{"photos.001"});
     EXPECT_TRUE(m_engine.m_fileIn.IsOpen());
     EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
 }
 
-TEST_F(PackingTest, AFullDiskLeavesPackNextPieceAsFileError) {
-    Write("data.bin", PatternBytes(2500));
-    ASSERT_EQ(::symlink("/dev/full", At("photos.002").c_str()), 0);
+TEST_F(PackingTest, AFullDiskLeavesPackNextPieceAsFileErrorAndNoPartPiece) {
+    testing_support::SmallDisk disk(64);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << testing_support::SmallDisk::kWhyNot;
+    }
+    const std::string source = PatternBytes(100 * 1024);
+    Write("data.bin", source);
     m_engine.m_bIncludeDescription = 0;
-    ASSERT_EQ(BeginPackInto("data.bin", 1000), EngineResult::Ok);
+    ASSERT_EQ(m_engine.BeginPack(At("data.bin"), "data.bin", disk / "photos.vsk", "photos.vsk",
+                                 40 * 1024),
+              EngineResult::Ok);
     ASSERT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);
     try {
         m_engine.PackNextPiece();
-        FAIL() << "the write to a full disk went through";
+        FAIL() << "the second piece went onto a disk with room for one and a half";
     } catch (const platform::FileError& error) {
-        EXPECT_EQ(error.Path(), At("photos.002"));
+        EXPECT_EQ(error.Path(), disk / "photos.002");
         EXPECT_EQ(error.Reason(), "No space left on device");
     }
     EXPECT_EQ(m_engine.m_pieces, Names{"photos.001"});
-    // The engine's destructor closes the files the failure left open; ASan checks the buffer.
+    m_engine.AbandonRun();
+    // The whole first piece stays; nothing of the second is left under any name.
+    EXPECT_EQ(testing_support::ReadBytes(disk / "photos.001"), source.substr(0, 40 * 1024));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
 }
 
 TEST_F(PackingTest, PiecesAreNamedByTheReadingRule) {

@@ -1,7 +1,9 @@
 // Unpacking: joining the pieces, looking for them elsewhere, and the refusals.
 #include "platform/FileError.h"
+#include "platform/Path.h"
 #include "tests/engine/AllocationRecorder.h"
 #include "tests/engine/EngineTest.h"
+#include "tests/platform/SmallDisk.h"
 
 #include <memory>
 
@@ -11,7 +13,8 @@ using testing_support::PatternBytes;
 
 namespace {
 
-const ShownBox kCreateError{"Error creating output file.", "Vesk", platform::MB_OK};
+const ShownBox kCreateError{"Error creating output file.\nNo such file or directory", "Vesk",
+                            platform::MB_OK};
 
 // How many of this process's open descriptors name `path`.
 int OpenDescriptorsOn(const std::string& path) {
@@ -45,6 +48,11 @@ protected:
         return joined;
     }
 
+    // What the output being written holds so far, under its temporary name.
+    std::string Partial() const {
+        return testing_support::ReadBytes(m_engine.m_fileOut.GetTemporaryPath());
+    }
+
     std::string MakeOtherDir(const std::string& name) {
         std::string dir = At(name);
         EXPECT_EQ(::mkdir(dir.c_str(), 0755), 0);
@@ -69,6 +77,8 @@ TEST_F(UnpackingTest, PiecesOfAnySizeAreCopiedWholeInChunksOfTheLimit) {
     const std::string joined =
         MakeArchive({PatternBytes(1000, 1), PatternBytes(50, 2), "", PatternBytes(100, 3), "z"});
     Write("out.bin", std::string(5000, 'o')); // an existing file is replaced
+    m_engine.m_bReplaceExisting = 1;
+    m_engine.m_bIgnoreLengths = 1; // as the lengths come, they could be no archive of ours
     AllocationRecorder allocations;
     m_engine.m_nBufferLimit = 100;
     EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NextPiece);
@@ -96,7 +106,10 @@ TEST_F(UnpackingTest, TheNextPieceDirectoryIsTriedOnceOnly) {
     EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NextPiece);
     EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed); // not beside the .vsk
     EXPECT_EQ(m_engine.m_nPieceIndex, 1u);
-    EXPECT_EQ(Read("out.bin"), "first ");
+    EXPECT_EQ(m_engine.m_bPieceMissing, 1);
+    EXPECT_EQ(m_engine.m_strFailurePath, At("photos.002"));
+    EXPECT_EQ(Partial(), "first ");
+    EXPECT_FALSE(Exists("out.bin")); // the name is taken only when the file is whole
     EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
 
     m_engine.m_strNextPieceDir = wrong;
@@ -118,7 +131,8 @@ TEST_F(UnpackingTest, AMissingFirstPieceLeavesTheOutputOpenAndEmpty) {
 
     EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::OpenFailed);
     EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
-    EXPECT_EQ(Read("out.bin"), "");
+    EXPECT_EQ(Partial(), "");
+    EXPECT_FALSE(Exists("out.bin"));
     EXPECT_EQ(m_engine.m_nPieceIndex, 0u);
     m_engine.m_strNextPieceDir = other;
     EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::NextPiece);
@@ -126,16 +140,46 @@ TEST_F(UnpackingTest, AMissingFirstPieceLeavesTheOutputOpenAndEmpty) {
     EXPECT_EQ(Read("out.bin"), joined);
 }
 
-TEST_F(UnpackingTest, AnOutputThatCannotBeCreatedShowsItsMessage) {
+TEST_F(UnpackingTest, AnOutputThatCannotBeCreatedShowsItsMessageWithTheReason) {
+    MakeArchive({"one"});
+    EXPECT_EQ(m_engine.BeginUnpack(At("no-such-dir/out.bin")), EngineResult::CreateFailed);
+    EXPECT_EQ(m_boxes.Take(), std::vector<ShownBox>{kCreateError});
+    EXPECT_EQ(m_engine.m_strFailurePath, At("no-such-dir/out.bin"));
+    EXPECT_EQ(m_engine.m_strFailureReason, "No such file or directory");
+    EXPECT_EQ(m_engine.m_nMode, EngineMode::Unpack);
+    EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
+}
+
+TEST_F(UnpackingTest, OnlyAFileOrALinkIsReplacedByTheOutput) {
     MakeArchive({"one"});
     MakeOtherDir("folder");
-    for (const std::string& path : {At("no-such-dir/out.bin"), At("folder")}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(m_engine.BeginUnpack(path), EngineResult::CreateFailed);
-        EXPECT_EQ(m_boxes.Take(), std::vector<ShownBox>{kCreateError});
-        EXPECT_EQ(m_engine.m_nMode, EngineMode::Unpack);
+    ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", At("to-device").c_str()), 0);
+    struct Case {
+        std::string name;
+        EngineResult result;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder", EngineResult::NotAFile,
+         "Not a regular file (a folder); only a file or a link is replaced"},
+        {"fifo", EngineResult::NotAFile,
+         "Not a regular file (a FIFO); only a file or a link is replaced"},
+        {"to-device", EngineResult::ReplacesFile, "File exists"}, // asked about, then replaced
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_engine.BeginUnpack(At(c.name)), c.result);
+        EXPECT_EQ(m_engine.m_strFailurePath, At(c.name));
+        EXPECT_EQ(m_engine.m_strFailureReason, c.reason);
         EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
     }
+    m_engine.m_bReplaceExisting = 1;
+    EXPECT_EQ(m_engine.BeginUnpack(At("to-device")), EngineResult::Finished);
+    EXPECT_EQ(Read("to-device"), "one"); // the link was replaced, never followed
+    EXPECT_EQ(platform::KindOfEntry("/dev/null"), platform::EntryKind::Other);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"fifo", "folder", "photos.001", "photos.vsk",
+                                                   "to-device"}));
 }
 
 TEST_F(UnpackingTest, NoMemoryClosesThePieceAndAppendsNothing) {
@@ -147,7 +191,9 @@ TEST_F(UnpackingTest, NoMemoryClosesThePieceAndAppendsNothing) {
     EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
     EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
     EXPECT_EQ(m_engine.m_nPieceIndex, 0u);
-    EXPECT_EQ(Read("out.bin"), "");
+    EXPECT_EQ(Partial(), "");
+    m_engine.AbandonRun();
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"photos.001", "photos.002", "photos.vsk"}));
 }
 
 TEST_F(UnpackingTest, AnArchiveWithoutPiecesCreatesNoOutput) {
@@ -187,42 +233,88 @@ TEST_F(UnpackingTest, AnOutputThatIsTheDescriptionOrAPieceIsRefused) {
     }
 }
 
-TEST_F(UnpackingTest, APieceFoundElsewhereThatIsTheOutputIsRefused) {
-    MakeArchive({"one", "two"});
+TEST_F(UnpackingTest, AnOutputNamedLikeAPieceInAFolderTheRunSearchesIsRefused) {
+    MakeArchive({"one", "two", "three"});
     const std::string other = MakeOtherDir("disk2");
     std::filesystem::remove(At("photos.002"));
+    std::filesystem::remove(At("photos.003"));
+    testing_support::WriteBytes(other + "/photos.003", "three");
+    struct Case {
+        std::string output;
+        std::vector<std::string> searched;
+    };
+    const Case cases[] = {
+        {At("photos.002"), {}},                    // beside the description, not there yet
+        {At("PHOTOS.003"), {}},                    // a case-blind disk holds one of them
+        {other + "/photos.003", {other}},          // a --from folder, piece there
+        {other + "/Photos.002", {At("x"), other}}, // a --from folder, piece not there yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        m_engine.m_searchDirs = c.searched;
+        EXPECT_EQ(m_engine.BeginUnpack(c.output), EngineResult::OverwritesArchive);
+        EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
+    }
+    EXPECT_EQ(testing_support::ReadBytes(other + "/photos.003"), "three");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"disk2", "photos.001", "photos.vsk"}));
+}
+
+TEST_F(UnpackingTest, AFolderGivenForTheNextPieceWhereTheOutputTakesAPieceNameIsRefused) {
+    MakeArchive({"one", "two"});
+    const std::string other = MakeOtherDir("disk2");
+    std::filesystem::rename(At("photos.002"), other + "/photos.002");
     const std::string output = other + "/photos.002"; // the user picks the piece as output
+    m_engine.m_bReplaceExisting = 1;
     EXPECT_EQ(m_engine.BeginUnpack(output), EngineResult::NextPiece);
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed);
     m_engine.m_strNextPieceDir = other;
     EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OverwritesArchive); // no endless copy
     EXPECT_EQ(m_engine.m_nPieceIndex, 1u);
     EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
-    EXPECT_TRUE(m_engine.m_fileOut.IsOpen());
-    EXPECT_EQ(testing_support::ReadBytes(output), "one");
+    m_engine.AbandonRun();
+    EXPECT_EQ(testing_support::ReadBytes(output), "two"); // the piece is whole
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"disk2", "photos.001", "photos.vsk"}));
 }
 
-TEST_F(UnpackingTest, DestroyingTheEngineMidwayClosesTheOutput) {
+TEST_F(UnpackingTest, DestroyingTheEngineMidwayClosesAndRemovesTheUnfinishedOutput) {
     MakeArchive({"one", "two"});
+    Write("out.bin", "the earlier output");
     auto engine = std::make_unique<CArchiveEngine>();
     engine->m_strDescriptionName = "photos.vsk";
+    engine->m_bReplaceExisting = 1;
     ASSERT_EQ(engine->ReadDescription(At("photos.vsk")), EngineResult::Ok);
     ASSERT_EQ(engine->BeginUnpack(At("out.bin")), EngineResult::NextPiece);
-    EXPECT_EQ(OpenDescriptorsOn(At("out.bin")), 1);
+    const std::string partial = engine->m_fileOut.GetTemporaryPath();
+    EXPECT_EQ(OpenDescriptorsOn(partial), 1);
     engine.reset();
-    EXPECT_EQ(OpenDescriptorsOn(At("out.bin")), 0);
-    EXPECT_EQ(Read("out.bin"), "one"); // the partial output stays on disk
+    EXPECT_EQ(OpenDescriptorsOn(partial), 0);
+    EXPECT_EQ(Read("out.bin"), "the earlier output"); // kept byte for byte
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{"out.bin", "photos.001", "photos.002", "photos.vsk"}));
 }
 
-TEST_F(UnpackingTest, AFullDiskLeavesUnpackingAsFileError) {
-    MakeArchive({"one", "two"});
+TEST_F(UnpackingTest, AFullDiskLeavesUnpackingAsFileErrorAndTheEarlierOutputKept) {
+    testing_support::SmallDisk disk(64);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << testing_support::SmallDisk::kWhyNot;
+    }
+    MakeArchive({PatternBytes(40 * 1024, 1), PatternBytes(40 * 1024, 2)});
+    testing_support::WriteBytes(disk / "out.bin", "earlier");
+    m_engine.m_bReplaceExisting = 1;
+    EXPECT_EQ(m_engine.BeginUnpack(disk / "out.bin"), EngineResult::NextPiece);
     try {
-        m_engine.BeginUnpack("/dev/full");
-        FAIL() << "the write to a full disk went through";
+        m_engine.UnpackNextPiece();
+        FAIL() << "80 KiB went onto a disk of 64 KiB";
     } catch (const platform::FileError& error) {
-        EXPECT_EQ(error.Path(), "/dev/full");
+        EXPECT_EQ(error.Path(), disk / "out.bin");
         EXPECT_EQ(error.Reason(), "No space left on device");
     }
-    EXPECT_EQ(m_engine.m_nPieceIndex, 0u);
+    EXPECT_EQ(m_engine.m_nPieceIndex, 1u);
+    m_engine.AbandonRun();
+    EXPECT_EQ(testing_support::ReadBytes(disk / "out.bin"), "earlier");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(UnpackingTest, ADescriptionPathWithoutDirectoryLooksInTheCurrentDirectory) {

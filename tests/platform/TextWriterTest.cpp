@@ -18,7 +18,7 @@ TEST(TextWriterTest, WritesCharactersUnchangedAndOnlyWhatItIsGiven) {
         writer.WriteString("");
         writer.Close();
     }
-    file.Close();
+    ASSERT_TRUE(file.Commit(false, false));
     EXPECT_EQ(ReadBytes(dir / "text"), std::string("TEXTVESK\r\nbare\nlf\0\r", 19));
 }
 
@@ -33,6 +33,6 @@ TEST(TextWriterTest, LongTextPassesThroughItsBufferWhole) {
     writer.WriteString("tail");
     writer.Close();
     writer.Close(); // nothing left to write
-    file.Close();
+    ASSERT_TRUE(file.Commit(false, false));
     EXPECT_EQ(ReadBytes(dir / "big"), "head" + big + "tail");
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace testing_support {
+
+// A real file system of a few kilobytes (tmpfs), mounted for one test, that
+// fills up as a small disk does: the write that does not fit fails with
+// "No space left on device". Mounting needs root; without it Mounted() is
+// false and the test skips with kWhyNot.
+class SmallDisk {
+public:
+    static constexpr const char* kWhyNot = "a small tmpfs cannot be mounted here (needs root)";
+
+    explicit SmallDisk(std::size_t kilobytes) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vesk-disk-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a mount point");
+        }
+        m_path = pattern;
+        const std::string options = "size=" + std::to_string(kilobytes) + "k,mode=0755";
+        m_mounted = ::mount("tmpfs", m_path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted) {
+            ::umount2(m_path.c_str(), MNT_DETACH);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+} // namespace testing_support
