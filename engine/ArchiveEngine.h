@@ -165,12 +165,18 @@ private:
     EngineResult ReadBinaryDescription(platform::File& file);
     EngineResult ReadTextDescription(platform::File& file);
 
-    // Written pieces by device and inode, so that only they are ever removed.
+    // Written pieces by device, inode, length and change time, so that only
+    // they are ever removed (a file put there since may reuse the inode number).
     struct WrittenPiece {
         std::string path;
         std::uint64_t device;
         std::uint64_t inode;
+        std::uint64_t length;
+        std::int64_t changedSeconds;
+        std::int64_t changedNanoseconds;
+        bool operator==(const WrittenPiece&) const = default;
     };
+    static bool DescribeWrittenPiece(const std::string& path, WrittenPiece& piece);
     std::vector<WrittenPiece> m_written;
     std::vector<std::uint64_t> m_pieceLengths; // while unpacking, of the pieces opened
     std::string m_strOutputPath;               // while unpacking, "" for standard output

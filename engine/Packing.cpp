@@ -266,10 +266,9 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_strFailureReason = m_fileOut.FailureReason();
         return EngineResult::CreateFailed;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        m_written.push_back(
-            {path, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+    WrittenPiece piece;
+    if (DescribeWrittenPiece(path, piece)) {
+        m_written.push_back(piece);
     }
     m_pieces.push_back(PackPieceName(number));
     ++m_nPieceCount;
@@ -280,13 +279,25 @@ EngineResult CArchiveEngine::PackNextPiece() {
     return EngineResult::NextPiece;
 }
 
+bool CArchiveEngine::DescribeWrittenPiece(const std::string& path, WrittenPiece& piece) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    piece = {path,
+             static_cast<std::uint64_t>(st.st_dev),
+             static_cast<std::uint64_t>(st.st_ino),
+             static_cast<std::uint64_t>(st.st_size),
+             static_cast<std::int64_t>(st.st_ctim.tv_sec),
+             static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+    return true;
+}
+
 void CArchiveEngine::RemoveWrittenPieces() {
-    for (const WrittenPiece& piece : m_written) {
-        struct stat st {};
-        if (::lstat(piece.path.c_str(), &st) == 0 &&
-            static_cast<std::uint64_t>(st.st_dev) == piece.device &&
-            static_cast<std::uint64_t>(st.st_ino) == piece.inode) {
-            ::unlink(piece.path.c_str());
+    for (const WrittenPiece& written : m_written) {
+        WrittenPiece now;
+        if (DescribeWrittenPiece(written.path, now) && now == written) {
+            ::unlink(written.path.c_str());
         }
     }
     m_written.clear();
