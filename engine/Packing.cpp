@@ -229,23 +229,35 @@ EngineResult CArchiveEngine::PackNextPiece() {
     if (!buffer) {
         return EngineResult::NoMemory;
     }
+    // The piece's temporary exists before its first byte is read, so the
+    // kernel can copy into it; a piece that is never completed is removed.
+    if (!m_fileOut.Create(path)) {
+        m_strFailurePath = path;
+        m_strFailureReason = m_fileOut.FailureReason();
+        return EngineResult::CreateFailed;
+    }
+    // Bytes go from the source to the piece inside the kernel where it can;
+    // between file systems (the usual case with removable disks), or once it
+    // gives nothing, through the buffer for the rest of the piece.
+    bool kernelCopy = true;
     std::uint64_t written = 0;
     for (;;) {
         // Never more than the length the source had when packing began.
         chunk = static_cast<std::size_t>(
             std::min<std::uint64_t>({chunk, capacity - written, m_nSourceLength - m_nBytesRead}));
-        std::size_t n = m_fileIn.Read(buffer.get(), chunk);
+        std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, chunk) : 0;
+        if (n == 0) {
+            kernelCopy = false;
+            n = m_fileIn.Read(buffer.get(), chunk);
+            if (n > 0) {
+                m_fileOut.Write(buffer.get(), n);
+            }
+        }
         m_nBytesRead += n;
         if (n == 0) {
             m_fileOut.Close(); // the piece in progress is removed: it is not complete
             return EngineResult::UnexpectedEnd;
         }
-        if (written == 0 && !m_fileOut.Create(path)) {
-            m_strFailurePath = path;
-            m_strFailureReason = m_fileOut.FailureReason();
-            return EngineResult::CreateFailed;
-        }
-        m_fileOut.Write(buffer.get(), n);
         written += n;
         if (written >= capacity || m_nBytesRead == m_nSourceLength) {
             break;

@@ -188,14 +188,22 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     }
     // Exactly the length the piece had when it was opened: a piece that gives
     // fewer bytes, or changes its length meanwhile, cannot be trusted.
+    // Inside the kernel where it can; through the buffer between file systems,
+    // into standard output, or once the kernel gives nothing.
+    bool kernelCopy = true;
     for (std::uint64_t left = length; left > 0;) {
-        std::size_t n = m_fileIn.Read(buffer.get(), std::min<std::uint64_t>(chunk, left));
+        const std::size_t step = std::min<std::uint64_t>(chunk, left);
+        std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, step) : 0;
         if (n == 0) {
-            throw platform::FileError(path, "Ended after " + Bytes(length - left) + " of its " +
-                                                Bytes(length) +
-                                                "; the piece changed while it was read");
+            kernelCopy = false;
+            n = m_fileIn.Read(buffer.get(), step);
+            if (n == 0) {
+                throw platform::FileError(path, "Ended after " + Bytes(length - left) +
+                                                    " of its " + Bytes(length) +
+                                                    "; the piece changed while it was read");
+            }
+            m_fileOut.Write(buffer.get(), n);
         }
-        m_fileOut.Write(buffer.get(), n);
         left -= n;
         m_nBytesJoined += n;
     }

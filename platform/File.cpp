@@ -259,6 +259,34 @@ void File::Write(const void* buffer, std::size_t n) {
     }
 }
 
+std::size_t File::CopyFrom(File& source, std::size_t n) {
+    if (!m_ownsDescriptor) {
+        return 0; // standard output: the bytes pass through the program
+    }
+    for (;;) {
+        ssize_t copied = ::copy_file_range(source.m_fd, nullptr, m_fd, nullptr, n, 0);
+        if (copied >= 0) {
+            return static_cast<std::size_t>(copied);
+        }
+        switch (errno) {
+        case EINTR:
+            continue;
+        case EXDEV:      // between file systems: the usual case with removable disks
+        case EINVAL:     // a file the kernel cannot copy, or an older kernel
+        case EOPNOTSUPP: // the file system cannot
+        case ENOSYS:     // the kernel has no such call
+            return 0;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EROFS:
+            throw FileError::FromErrno(m_path, errno);
+        default:
+            throw FileError::FromErrno(source.m_path, errno);
+        }
+    }
+}
+
 std::uint64_t File::GetLength() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {

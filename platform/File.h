@@ -50,6 +50,14 @@ public:
     std::size_t Read(void* buffer, std::size_t n);
     // Writes all n bytes.
     void Write(const void* buffer, std::size_t n);
+    // Copies up to n bytes from source's position to the end of this file
+    // inside the kernel (copy_file_range), without passing them through the
+    // program. Gives how many; 0 when nothing was copied that way: the files
+    // lie on different file systems, the kernel or file system cannot, this is
+    // standard output, or the source gave nothing, which may or may not be its
+    // end (some file systems give 0 early: a plain Read decides). A failure of
+    // the copy itself throws FileError, as Read and Write do.
+    std::size_t CopyFrom(File& source, std::size_t n);
     std::uint64_t GetLength() const;
     void SeekToBegin();
     // Flushes what was written to the device (fsync); a pipe has nothing to flush.

@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -12,15 +13,19 @@ AllocationFailure& Failure() {
 }
 } // namespace
 
-void AlignedDelete::operator()(char* p) const {
-    ::operator delete[](p, std::align_val_t(kBufferAlignment));
-}
+void AlignedDelete::operator()(char*) const { delete[] block; }
 
 Buffer TryAllocate(std::size_t n) {
     if (Failure() && Failure()(n)) {
         return nullptr;
     }
-    return Buffer(new (std::align_val_t(kBufferAlignment), std::nothrow) char[n]);
+    char* block = new (std::nothrow) char[n + kBufferAlignment - 1];
+    if (block == nullptr) {
+        return nullptr;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t skip = (kBufferAlignment - address % kBufferAlignment) % kBufferAlignment;
+    return Buffer(block + skip, AlignedDelete{block});
 }
 
 AllocationFailure SetAllocationFailure(AllocationFailure fails) {

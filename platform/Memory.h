@@ -10,7 +10,11 @@ namespace platform {
 // and out of an aligned buffer much faster than into one a few bytes off.
 inline constexpr std::size_t kBufferAlignment = 4096;
 
+// The buffer is cut by hand from a plain block a page larger, so the allocator
+// can hand the same memory back piece after piece; its aligned allocation maps
+// (and the kernel zeroes) fresh pages for every block of this size.
 struct AlignedDelete {
+    char* block = nullptr; // what was allocated; the buffer starts inside it
     void operator()(char* p) const;
 };
 using Buffer = std::unique_ptr<char[], AlignedDelete>;

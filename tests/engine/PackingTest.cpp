@@ -230,7 +230,7 @@ TEST_F(PackingTest, APieceThatCannotBeCreatedIsCreateFailedWithTheReason) {
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::CreateFailed);
     EXPECT_EQ(m_engine.m_strFailurePath, At("disk/photos.002"));
     EXPECT_EQ(m_engine.m_strFailureReason, "No such file or directory");
-    EXPECT_EQ(m_engine.m_nBytesRead, 1400u); // the first read for piece 2 is counted
+    EXPECT_EQ(m_engine.m_nBytesRead, 1000u); // nothing is read for a piece with nowhere to go
     EXPECT_EQ(m_engine.m_pieces, Names{"photos.001"});
     EXPECT_TRUE(m_engine.m_fileIn.IsOpen());
     EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
