@@ -17,3 +17,20 @@ TEST(TransferBuffer, StartsOnAPageBoundaryAndFailsOnlyWhereTheSeamSays) {
     platform::SetAllocationFailure(previous);
     EXPECT_NE(platform::TryAllocate(1001), nullptr);
 }
+
+TEST(TransferBuffer, ABlockGivenBackIsHandedOutAgainForTheNextPiece) {
+    platform::ReleaseKeptBuffer();
+    char* first = nullptr;
+    {
+        platform::Buffer buffer = platform::TryAllocate(1457665);
+        first = buffer.get();
+    }
+    {
+        platform::Buffer again = platform::TryAllocate(1457665); // the next piece
+        EXPECT_EQ(again.get(), first);
+        platform::Buffer second = platform::TryAllocate(1457665); // while one is out
+        EXPECT_NE(second.get(), first);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second.get()) % platform::kBufferAlignment, 0u);
+    }
+    platform::ReleaseKeptBuffer();
+}
