@@ -48,6 +48,9 @@ enum class EngineMode : int { Pack = 1, Unpack = 2 };
 // its fields, call one operation per piece and read the results from its fields.
 class CArchiveEngine {
 public:
+    // The disk sizes offered by name: a 1.44 MB floppy and a 100 MB Zip disk.
+    static constexpr std::uint32_t kFloppyDiskSize = 1457664;
+    static constexpr std::uint32_t kZipDiskSize = 100431872;
     // Binary descriptions keep the piece count in 16 bits; text ones are held to the same.
     static constexpr std::uint32_t kMaxPieces = 65535;
     // The reader takes a stored name of at most this many bytes in the binary form.
@@ -87,6 +90,9 @@ public:
     // same file, not one put there since), for a run the user ended at a
     // question about replacing a file.
     void RemoveWrittenPieces();
+    // Path and list name of piece k while packing: beside the description.
+    std::string PackPiecePath(std::uint32_t k) const;
+    std::string PackPieceName(std::uint32_t k) const;
 
     std::uint32_t m_nClusterSize = 512;
     std::uint16_t m_nMemoryIndex = 0;
@@ -101,7 +107,7 @@ public:
     platform::File m_fileDescription;
     platform::File m_fileIn;
     platform::File m_fileOut;
-    std::uint32_t m_nPieceSize = 1457664;
+    std::uint32_t m_nPieceSize = kFloppyDiskSize;
     std::uint32_t m_nDescriptionReserve = 0;
     std::uint64_t m_nBytesRead = 0;
     DescriptionFormat m_nFormat = DescriptionFormat::Binary;
@@ -144,9 +150,6 @@ public:
 private:
     // Capacity of piece number (m_nPieceCount + 1) while packing.
     std::uint64_t CurrentPieceCapacity() const;
-    // Path and list name of piece k while packing.
-    std::string PackPiecePath(std::uint32_t k) const;
-    std::string PackPieceName(std::uint32_t k) const;
     // Piece path of piece index (0-based) while unpacking, in dir.
     std::string UnpackPiecePath(const std::string& dir, std::uint32_t index) const;
     // Before the first piece: checks what lies at the description's name and,

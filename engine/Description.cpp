@@ -1,6 +1,8 @@
 // The description file: binary form (signature "VESK") and text form ("TEXTVESK").
 #include "engine/ArchiveEngine.h"
 
+#include "engine/Arithmetic.h"
+#include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
 #include "platform/LineReader.h"
 #include "platform/MessageBox.h"
@@ -12,28 +14,6 @@
 namespace {
 
 constexpr char kDamagedText[] = "This is not a valid vesk file, or the package is damaged\n";
-
-std::uint32_t CeilDiv(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t q = a / b + (a % b != 0 ? 1 : 0);
-    return q > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(q);
-}
-
-// Leading white space skipped, decimal digits up to the first non-digit, none gives 0.
-// Saturates instead of wrapping, so a huge count cannot pass for a small one.
-std::uint32_t ParseNumber(const std::string& text, std::size_t from) {
-    std::size_t i = from;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    std::uint64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + static_cast<unsigned>(text[i] - '0');
-        if (value > UINT32_MAX) {
-            value = UINT32_MAX;
-        }
-    }
-    return static_cast<std::uint32_t>(value);
-}
 
 void PutLittleEndian16(unsigned char* at, std::uint32_t value) {
     at[0] = static_cast<unsigned char>(value & 0xFF);
@@ -97,7 +77,7 @@ std::uint32_t CArchiveEngine::RecordedPieceCount(const std::string& path) const 
     if (lines[0].compare(0, 8, "TEXTVESK") != 0) {
         return 0;
     }
-    return std::min(ParseNumber(lines[3], 6), kMaxPieces);
+    return std::min(engine::ReadNumberAsStrtoul(lines[3], 6), kMaxPieces);
 }
 
 EngineResult CArchiveEngine::RefuseDamaged() {
@@ -150,8 +130,8 @@ EngineResult CArchiveEngine::ReadTextDescription(platform::File& file) {
         return RefuseDamaged();
     }
     // The keys "Ver=", "MinVer=" and "Files=" are not compared, only skipped.
-    std::uint32_t minVersion = ParseNumber(lines[2], 7);
-    std::uint32_t count = ParseNumber(lines[3], 6);
+    std::uint32_t minVersion = engine::ReadNumberAsStrtoul(lines[2], 7);
+    std::uint32_t count = engine::ReadNumberAsStrtoul(lines[3], 6);
     if (minVersion > 1) {
         platform::ShowMessageBox(
             "This archive cannot be read using this version. See website for new versions.", "Vesk",
@@ -202,9 +182,13 @@ EngineResult CArchiveEngine::ReadDescription(std::string path) {
 }
 
 void CArchiveEngine::EstimateTextReserve() {
-    std::uint32_t count = CeilDiv(m_nSourceLength, m_nPieceSize);
+    auto pieces = [this](std::uint64_t length) {
+        const std::uint64_t count = engine::DivideRoundingUp(length, m_nPieceSize);
+        return count > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(count);
+    };
+    std::uint32_t count = pieces(m_nSourceLength);
     std::uint32_t reserve = static_cast<std::uint32_t>(m_strSourceName.size()) + 38;
-    std::uint32_t withReserve = CeilDiv(m_nSourceLength + reserve, m_nPieceSize);
+    std::uint32_t withReserve = pieces(m_nSourceLength + reserve);
     if (withReserve > count) {
         count = withReserve;
     }

@@ -1,6 +1,7 @@
 // Packing: one source file into piece files of at most m_nPieceSize bytes.
 #include "engine/ArchiveEngine.h"
 
+#include "engine/Arithmetic.h"
 #include "engine/PieceNames.h"
 #include "platform/Memory.h"
 #include "platform/Path.h"
@@ -14,13 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 
-namespace {
-
-std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) {
-    return a / b + (a % b != 0 ? 1 : 0);
-}
-
-} // namespace
+using engine::DivideRoundingUp;
 
 std::uint64_t CArchiveEngine::CurrentPieceCapacity() const {
     if (m_nPieceCount == 0 && m_bIncludeDescription) {
@@ -67,7 +62,7 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
         m_fileIn.Close();
         return EngineResult::EmptySource;
     }
-    std::uint64_t pieces = CeilDiv(m_nSourceLength, m_nPieceSize);
+    std::uint64_t pieces = DivideRoundingUp(m_nSourceLength, m_nPieceSize);
     m_nStepsPerPiece = pieces > 100 ? 0 : static_cast<std::int32_t>(100 / pieces);
     m_strStoredName = m_strSourceName;
 
@@ -76,7 +71,8 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     } else {
         m_nDescriptionReserve = static_cast<std::uint32_t>(m_strStoredName.size()) + 11;
     }
-    std::uint64_t rounded = CeilDiv(m_nDescriptionReserve, m_nClusterSize) * m_nClusterSize;
+    std::uint64_t rounded =
+        DivideRoundingUp(m_nDescriptionReserve, m_nClusterSize) * m_nClusterSize;
     m_nDescriptionReserve =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(rounded, UINT32_MAX));
 
@@ -86,7 +82,9 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
             return EngineResult::PieceTooSmall;
         }
         std::uint64_t first = m_nPieceSize - m_nDescriptionReserve;
-        pieces = m_nSourceLength <= first ? 1 : 1 + CeilDiv(m_nSourceLength - first, m_nPieceSize);
+        pieces = m_nSourceLength <= first
+                     ? 1
+                     : 1 + DivideRoundingUp(m_nSourceLength - first, m_nPieceSize);
     }
     if (pieces > kMaxPieces) {
         m_fileIn.Close();

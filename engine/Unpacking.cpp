@@ -198,8 +198,8 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             kernelCopy = false;
             n = m_fileIn.Read(buffer.get(), step);
             if (n == 0) {
-                throw platform::FileError(path, "Ended after " + Bytes(length - left) +
-                                                    " of its " + Bytes(length) +
+                throw platform::FileError(path, "Ended after " + Bytes(length - left) + " of its " +
+                                                    Bytes(length) +
                                                     "; the piece changed while it was read");
             }
             m_fileOut.Write(buffer.get(), n);

@@ -1,0 +1,56 @@
+#include "engine/DecimalNumbers.h"
+
+namespace engine {
+
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::uint64_t AddDigit(std::uint64_t value, char c, std::uint64_t ceiling) {
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    return value > (ceiling - digit) / 10 ? ceiling : value * 10 + digit;
+}
+
+} // namespace
+
+std::uint32_t ReadNumberAsStrtoul(const std::string& text, std::size_t from) {
+    std::size_t i = from;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    std::uint64_t value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = AddDigit(value, text[i], UINT32_MAX);
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::uint64_t ReadLeadingDigits(std::string_view text) {
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) {
+            break;
+        }
+        value = AddDigit(value, c, UINT64_MAX);
+    }
+    return value;
+}
+
+std::optional<std::uint64_t> ParseDigitsOnly(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t kTooLarge = std::uint64_t{UINT32_MAX} + 1;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!IsDigit(c)) {
+            return std::nullopt;
+        }
+        value = AddDigit(value, c, kTooLarge);
+    }
+    return value;
+}
+
+} // namespace engine

@@ -1,0 +1,34 @@
+// The three rules for reading a decimal number, side by side.
+#include "engine/DecimalNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+TEST(DecimalNumbers, EachRuleReadsItsOwnWayAndNoneWraps) {
+    struct Case {
+        std::string text;
+        std::uint32_t asStrtoul;
+        std::uint64_t leadingDigits;
+        std::optional<std::uint64_t> digitsOnly;
+    };
+    const std::uint64_t tooLarge = std::uint64_t{UINT32_MAX} + 1;
+    const Case cases[] = {
+        {"3", 3, 3, 3},
+        {"", 0, 0, std::nullopt},
+        {"  \t42x", 42, 0, std::nullopt}, // only strtoul skips white space
+        {"42x", 42, 42, std::nullopt},
+        {"007", 7, 7, 7},
+        {"4294967295", UINT32_MAX, 4294967295u, 4294967295u},
+        {"4294967296", UINT32_MAX, 4294967296u, tooLarge},
+        {"99999999999999999999999", UINT32_MAX, UINT64_MAX, tooLarge},
+        {"-1", 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(engine::ReadNumberAsStrtoul(c.text), c.asStrtoul);
+        EXPECT_EQ(engine::ReadLeadingDigits(c.text), c.leadingDigits);
+        EXPECT_EQ(engine::ParseDigitsOnly(c.text), c.digitsOnly);
+    }
+    EXPECT_EQ(engine::ReadNumberAsStrtoul("Files=12", 6), 12u); // from a given place
+}
