@@ -178,6 +178,9 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     EngineResult fits = CheckPieceLength(length);
     if (fits != EngineResult::Ok) {
         m_fileIn.Close();
+        if (elsewhere) {
+            m_strNextPieceDir = dir; // joined anyway, it is this copy that is taken
+        }
         return fits;
     }
     std::size_t chunk = std::min<std::uint64_t>(length, m_nBufferLimit);

@@ -10,7 +10,15 @@ namespace {
 std::atomic<char*> g_slots[TemporaryFiles::kSlots];
 } // namespace
 
-int TemporaryFiles::Add(const std::string& path) {
+int TemporaryFiles::Add(const std::string& given) {
+    // Kept whole, so that the file is found whatever the current folder is by then.
+    std::string path = given;
+    if (path.empty() || path[0] != '/') {
+        char here[4096];
+        if (::getcwd(here, sizeof here) != nullptr) {
+            path = std::string(here) + "/" + path;
+        }
+    }
     char* copy = new char[path.size() + 1];
     std::memcpy(copy, path.c_str(), path.size() + 1);
     for (int i = 0; i < kSlots; ++i) {

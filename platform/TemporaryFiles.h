@@ -11,7 +11,7 @@ class TemporaryFiles {
 public:
     // Remembers path; gives a slot to drop it by, or -1 when all slots are taken
     // (the file is then written all the same, only not removed by a signal).
-    static int Add(const std::string& path);
+    static int Add(const std::string& given);
     static void Drop(int slot);
     // Removes every file remembered. Async-signal-safe.
     static void RemoveAll() noexcept;

@@ -98,6 +98,22 @@ TEST_F(PieceCheckTest, PieceLengthsAreCheckedAgainstThePiecesBefore) {
     }
 }
 
+TEST_F(PieceCheckTest, APieceJoinedAnywayIsTakenFromWhereItWasFound) {
+    MakeArchive({1000, 1000, 500});
+    ASSERT_EQ(::mkdir(At("disk2").c_str(), 0755), 0);
+    std::filesystem::rename(At("photos.002"), At("disk2/photos.002"));
+    ASSERT_EQ(::truncate(At("disk2/photos.002").c_str(), 600), 0);
+    ASSERT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NextPiece);
+    ASSERT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed);
+    m_engine.m_strNextPieceDir = At("disk2");
+    ASSERT_EQ(m_engine.UnpackNextPiece(), EngineResult::LengthMismatch);
+    m_engine.m_bIgnoreLengths = 1;
+    EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::NextPiece); // not OpenFailed beside it
+    EXPECT_EQ(m_engine.m_strFailurePath, At("disk2/photos.002"));
+    EXPECT_EQ(m_engine.m_strNextPieceDir, "");
+    m_engine.AbandonRun();
+}
+
 TEST_F(PieceCheckTest, APieceThatChangesWhileItIsReadIsAReadErrorNamingIt) {
     struct Case {
         const char* what;
