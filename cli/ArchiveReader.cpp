@@ -16,11 +16,11 @@ bool ReadArchive(CArchiveEngine& engine, const std::string& path, Console& conso
     switch (result) {
     case EngineResult::Ok:
         return true;
-    case EngineResult::OpenFailed: // the engine has said so; add the reason
-        console.Error(path + ": " + OpenFailureReason(path));
+    case EngineResult::OpenFailed: // the engine has said so; add its reason
+        console.Error(Printable(path) + ": " + engine.m_strFailureReason);
         return false;
     case EngineResult::BlankArchive:
-        console.Error(path + " is empty: it is not a Vesk description file.");
+        console.Error(Printable(path) + " is empty: it is not a Vesk description file.");
         return false;
     default: // the engine has shown its own message
         return false;

@@ -1,5 +1,6 @@
 #include "cli/Console.h"
 
+#include "cli/PathNames.h"
 #include "cli/Terminal.h"
 #include "platform/FileError.h"
 #include "platform/MessageBox.h"
@@ -26,8 +27,8 @@ Console::~Console() {
 void Console::Status(const std::string& text) {
     m_progress.Clear();
     if (!m_quiet) {
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
+        std::fprintf(m_statusOut, "%s\n", text.c_str());
+        std::fflush(m_statusOut);
     }
 }
 
@@ -38,9 +39,22 @@ void Console::FailureStatus(const std::string& text) {
 
 void Console::Error(const std::string& text) {
     m_progress.Clear();
-    std::fprintf(stderr, "vesk-cli: %s\n", text.c_str());
+    std::string::size_type start = 0;
+    for (;;) {
+        auto end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        std::fprintf(stderr, "vesk-cli: %s\n", line.c_str());
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+}
+
+void Console::Warning(const std::string& text) {
+    Error("warning: " + text);
 }
 
 void Console::FileFailure(const platform::FileError& error) {
-    Error(error.Path() + ": " + error.Reason());
+    Error(cli::Printable(error.Path()) + ": " + error.Reason());
 }

@@ -8,9 +8,10 @@ namespace platform {
 class FileError;
 }
 
-// Where vesk-cli's words go: closing texts on standard output (none with -q),
-// errors and the engine's own boxes on standard error, the progress bar on
-// standard error when it is a terminal.
+// Where vesk-cli's words go: closing texts on standard output (none with -q;
+// on standard error when standard output carries the joined file), errors and
+// the engine's own boxes on standard error, the progress bar on standard error
+// when it is a terminal.
 class Console {
 public:
     explicit Console(bool quiet);
@@ -18,17 +19,24 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
+    // Standard output carries data (unpack -o -): closing texts go to standard error.
+    void KeepStandardOutputForData() { m_statusOut = stderr; }
+
     // A closing text of a run that succeeded.
     void Status(const std::string& text);
     // A closing text of a run that failed or was cancelled; shown even with -q.
     void FailureStatus(const std::string& text);
-    // An error or explanation, prefixed with the program's name.
+    // An error or explanation, prefixed with the program's name; each line of
+    // a text of several lines is prefixed.
     void Error(const std::string& text);
+    // Something the user should know about a run that went on; shown even with -q.
+    void Warning(const std::string& text);
     void FileFailure(const platform::FileError& error);
 
     Progress& Bar() { return m_progress; }
 
 private:
     bool m_quiet;
+    std::FILE* m_statusOut = stdout;
     Progress m_progress;
 };

@@ -7,7 +7,9 @@
 #include "engine/ArchiveEngine.h"
 #include "platform/FileError.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 int RunListCommand(const Options& options, Console& console) {
     CArchiveEngine engine;
@@ -24,9 +26,26 @@ int RunListCommand(const Options& options, Console& console) {
         console.Error(options.description + " records no pieces.");
         return kExitDone;
     }
-    std::printf("%s\tVesked File\n", cli::Printable(engine.m_strStoredName).c_str());
+    // A list cut short must not pass for the whole archive: a failed write is
+    // said (a reader that went away, such as head, ends the process quietly).
+    errno = 0;
+    int failure = 0;
+    auto put = [&](const std::string& line) {
+        if (failure == 0 && std::printf("%s\n", line.c_str()) < 0) {
+            failure = errno != 0 ? errno : EIO;
+        }
+    };
+    put(cli::Printable(engine.m_strStoredName) + "\tVesked File");
     for (const std::string& piece : engine.m_pieces) {
-        std::printf("%s\n", cli::Printable(piece).c_str());
+        put(cli::Printable(piece));
     }
-    return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
+    if (failure == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        failure = errno != 0 ? errno : EIO;
+    }
+    if (failure != 0) {
+        console.Error(std::string("standard output: ") + std::strerror(failure) +
+                      "; the list could not be written in full.");
+        return kExitFailed;
+    }
+    return kExitDone;
 }

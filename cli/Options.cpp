@@ -1,5 +1,8 @@
 #include "cli/Options.h"
 
+#include "engine/ArchiveEngine.h"
+#include "engine/DecimalNumbers.h"
+
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -7,27 +10,9 @@
 namespace {
 
 constexpr std::uint64_t kMaxSize = 4294967295u;
-constexpr std::uint32_t kFloppySize = 1457664;
-constexpr std::uint32_t kZipSize = 100431872;
+constexpr std::uint32_t kFloppySize = CArchiveEngine::kFloppyDiskSize;
+constexpr std::uint32_t kZipSize = CArchiveEngine::kZipDiskSize;
 constexpr std::uint32_t kZipCluster = 2048;
-
-// Decimal digits only, saturating above 32 bits so a long number still reads as too large.
-std::optional<std::uint64_t> ParseDigits(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > kMaxSize) {
-            value = kMaxSize + 1;
-        }
-    }
-    return value;
-}
 
 // floppy, zip, N, NK or NM; the error text is empty when the size is good.
 std::string ParseSize(std::string_view text, Options& options) {
@@ -53,7 +38,7 @@ std::string ParseSize(std::string_view text, Options& options) {
         unit = 1048576;
         text.remove_suffix(1);
     }
-    auto value = ParseDigits(text);
+    auto value = engine::ParseDigitsOnly(text);
     if (!value) {
         return "--size takes floppy, zip, or a number of bytes with an optional K or M";
     }
@@ -68,7 +53,7 @@ std::string ParseSize(std::string_view text, Options& options) {
 }
 
 std::string ParseCluster(std::string_view text, Options& options) {
-    auto value = ParseDigits(text);
+    auto value = engine::ParseDigitsOnly(text);
     if (!value || *value > kMaxSize) {
         return "--cluster takes a number of bytes, at most 4,294,967,295";
     }
@@ -83,7 +68,7 @@ std::string ParseCluster(std::string_view text, Options& options) {
 // The memory limits the settings offer, in megabytes, in the order of their index.
 std::string ParseMemory(std::string_view text, Options& options) {
     static constexpr std::uint32_t kMegabytes[] = {1, 2, 4, 8, 16};
-    auto value = ParseDigits(text);
+    auto value = engine::ParseDigitsOnly(text);
     for (std::uint16_t i = 0; value && i < 5; ++i) {
         if (*value == kMegabytes[i]) {
             options.memoryIndex = i;
@@ -196,6 +181,9 @@ bool Parser::TakeOption(const std::string& word) {
             m_options.includeDescription = !set;
             return ok;
         }
+        if (name == "--force") {
+            return flagOnly(m_options.force);
+        }
     }
     if (command == Command::Unpack) {
         if (name == "-o") {
@@ -215,6 +203,12 @@ bool Parser::TakeOption(const std::string& word) {
         }
         if (name == "--no-prompt") {
             return flagOnly(m_options.noPrompt);
+        }
+        if (name == "--ignore-lengths") {
+            return flagOnly(m_options.ignoreLengths);
+        }
+        if (name == "--memory") {
+            return withValue([&](const std::string& v) { return ParseMemory(v, m_options); });
         }
     }
     if (command == Command::None) {
@@ -308,24 +302,41 @@ Options Options::Parse(int argc, const char* const argv[]) {
 const char* UsageText() {
     return "Usage:\n"
            "  vesk-cli pack SOURCE [-o DESCRIPTION] [--size floppy|zip|N|NK|NM] [--cluster N]\n"
-           "                [--text] [--no-include] [--prompt] [--memory 1|2|4|8|16]\n"
+           "                [--text] [--no-include] [--prompt] [--force] [--memory 1|2|4|8|16]\n"
            "  vesk-cli list DESCRIPTION\n"
-           "  vesk-cli unpack DESCRIPTION [-o OUTPUT] [--from DIR]... [--force] [--no-prompt]\n"
+           "  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
+           "                [--ignore-lengths] [--memory 1|2|4|8|16]\n"
            "  vesk-cli --help | --version\n"
            "\n"
            "pack     splits SOURCE into pieces no larger than --size (default floppy,\n"
            "         1,457,664 bytes; zip is 100,431,872) beside the description file\n"
-           "         (default ./NAME.vsk). --cluster sets the disk's cluster size (512,\n"
-           "         2048 with zip); --text writes the text form; --no-include does not\n"
-           "         keep room for the description on the first disk; --prompt asks for\n"
-           "         each disk (Enter continues, q cancels); --memory sets the transfer\n"
-           "         buffer in megabytes (default 2).\n"
+           "         (default ./NAME.vsk; -o DIR or DIR/ puts it in that folder). --cluster\n"
+           "         sets the disk's cluster size (512, 2048 with zip); --text writes the\n"
+           "         text form; --no-include does not keep room for the description on\n"
+           "         the first disk; --prompt asks for each disk (Enter continues, q\n"
+           "         cancels) and asks before replacing a file found on it (y or n).\n"
+           "         When the description or a piece already exists, nothing is written\n"
+           "         unless --force replaces them; other files with piece names are left\n"
+           "         alone and named in a warning.\n"
            "list     prints the stored name and the piece names.\n"
-           "unpack   joins the pieces into OUTPUT (default: the stored name, here).\n"
+           "unpack   joins the pieces into OUTPUT (default: the stored name, here, or in\n"
+           "         -o DIR; -o - writes to standard output, such as a pipe into tar).\n"
            "         A missing piece is looked for in each --from DIR in order, then\n"
            "         asked for on a terminal unless --no-prompt. --force replaces an\n"
-           "         existing OUTPUT.\n"
+           "         existing OUTPUT. A piece whose length does not fit the others stops\n"
+           "         the run unless --ignore-lengths joins it as it is.\n"
+           "--memory sets the transfer buffer in megabytes (default 2).\n"
            "-q       prints no progress and no closing text; errors are still shown.\n"
            "\n"
-           "Exit status: 0 done, 1 failed, 2 usage error, 3 cancelled.\n";
+           "Pieces, descriptions and outputs are written as .NAME.vesk-partial-XXXXXX in\n"
+           "their folder and take their name only when complete. When a run fails, is\n"
+           "cancelled or is interrupted, the file being written is removed and an earlier\n"
+           "file of its name stays as it was (pack --force removes an earlier description\n"
+           "when the first piece begins, so that none describes a mix of pieces). The\n"
+           "output is flushed to its disk before \"Vesk Archive Unpacked\". Only a file or\n"
+           "a link is ever replaced (the link itself, never what it points to); a folder,\n"
+           "FIFO, device or socket in the way is refused.\n"
+           "\n"
+           "Exit status: 0 done, 1 failed, 2 usage error, 3 cancelled; after Ctrl+C,\n"
+           "kill or a closed terminal 130, 143 or 129 (128 plus the signal's number).\n";
 }

@@ -20,14 +20,17 @@ struct Options {
     bool textForm = false;
     bool includeDescription = true;
     bool promptEachPiece = false;
+
+    // pack and unpack
+    bool force = false; // pack: replace existing pieces and description; unpack: the output
     std::uint16_t memoryIndex = 1;
     std::uint32_t bufferLimit = 2097152;
 
     // list and unpack: description; unpack also:
-    std::string output; // -o; empty: the stored name in the current directory
+    std::string output; // -o; empty: the stored name in the current directory; "-": standard output
     std::vector<std::string> fromDirs;
-    bool force = false;
     bool noPrompt = false;
+    bool ignoreLengths = false;
 
     // Set when the command line cannot be used; the text says what is wrong.
     std::string error;

@@ -7,6 +7,7 @@
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/PieceNames.h"
+#include "engine/StatusTexts.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
 
@@ -15,10 +16,14 @@
 
 namespace {
 
-constexpr char kCreated[] = "Vesk Archive Created";
-constexpr char kAborted[] = "Vesk Archive Aborted";
-constexpr char kDescriptionAborted[] = "New Vesk Archive Aborted";
-constexpr char kError[] = "Error Creating Vesk Archive";
+constexpr const char* kCreated = engine::kArchiveCreated;
+constexpr const char* kAborted = engine::kArchiveAborted;
+constexpr const char* kDescriptionAborted = engine::kNewArchiveAborted;
+constexpr const char* kError = engine::kErrorCreating;
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 class PackRun {
 public:
@@ -27,29 +32,58 @@ public:
     int Run();
 
 private:
-    void SetParameters();
+    int Steps();
+    // False when -o cannot be used; that has been said.
+    bool SetParameters();
     int Refuse(EngineResult result);
+    int RefuseExisting(const CArchiveEngine::NameList& existing);
+    // Ends a run that did not finish: what is half written is removed, every file closed.
     int GiveUp(int status, const char* text);
+    // Says what went wrong and what of the run is left, then gives up.
+    int Fail(const std::string& text, const char* status);
+    // What a run that stopped leaves: the pieces it completed, no description.
+    std::string LeftBehind() const;
+    // A sentence when the run removed the description of the archive it replaces.
+    std::string EarlierDescriptionRemoved() const;
     bool ConfirmBlankDisk();
+    // --prompt: a file the next piece or the description would replace is on the disk.
+    bool ConfirmReplace(const std::string& path);
+    int CancelAtReplace(const std::string& path);
     // Flushes a finished file and its directory entry before the disk is taken out.
     bool Flush(const std::string& path);
     std::string PiecePath() const;
-    std::string NextPiecePath() const;
-    std::uint32_t ExpectedPieces() const;
+    std::string CreateFailure(const std::string& path, const std::string& reason) const;
+    void WarnAboutStrays();
     int Finish();
 
     const Options& m_options;
     Console& m_console;
     CArchiveEngine m_engine;
+    bool m_descriptionWasThere = false;
 };
 
-void PackRun::SetParameters() {
+bool PackRun::SetParameters() {
     std::string description = m_options.description;
     std::string sourceName = platform::FileNameOf(m_options.source);
+    const std::string defaultName = cli::StemOf(sourceName) + ".vsk";
     if (description.empty()) {
-        description = "./" + cli::StemOf(sourceName) + ".vsk";
+        description = "./" + defaultName;
+    } else if (cli::EndsWithSeparator(description)) {
+        // DIR/ can only mean a folder: never a description named ".vsk".
+        const std::string folder = cli::WithoutTrailingSeparators(description);
+        const std::string problem = cli::FolderProblem(folder);
+        if (!problem.empty()) {
+            m_console.Error("-o " + description + ": the folder " + folder + " " + problem +
+                            "; create it first, or give the description's file name. Nothing "
+                            "was written.");
+            m_console.FailureStatus(kError);
+            return false;
+        }
+        description = folder == std::string(1, platform::kPathSeparator)
+                          ? folder + defaultName
+                          : platform::JoinPath(folder, defaultName);
     } else if (cli::IsDirectory(description)) {
-        description = platform::JoinPath(description, cli::StemOf(sourceName) + ".vsk");
+        description = platform::JoinPath(description, defaultName);
     }
     m_engine.m_nClusterSize = m_options.clusterSize;
     m_engine.m_nPieceSize = m_options.pieceSize;
@@ -58,10 +92,21 @@ void PackRun::SetParameters() {
     m_engine.m_bPromptEachPiece = m_options.promptEachPiece ? 1 : 0;
     m_engine.m_nMemoryIndex = m_options.memoryIndex;
     m_engine.m_nBufferLimit = m_options.bufferLimit;
+    m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
     m_engine.m_strSourcePath = m_options.source;
     m_engine.m_strSourceName = sourceName;
     m_engine.m_strDescriptionPath = description;
     m_engine.m_strDescriptionName = platform::FileNameOf(description);
+    return true;
+}
+
+std::string PackRun::CreateFailure(const std::string& path, const std::string& reason) const {
+    if (reason == std::strerror(ENAMETOOLONG)) {
+        return path + ": " + reason +
+               "; choose a shorter description name with -o (the pieces take its name and a "
+               "number).";
+    }
+    return path + ": cannot be created. " + reason + ".";
 }
 
 // BeginPack refused: nothing was written and nothing is open.
@@ -69,7 +114,7 @@ int PackRun::Refuse(EngineResult result) {
     const std::string& source = m_options.source;
     switch (result) {
     case EngineResult::OpenFailed:
-        m_console.Error(source + ": " + cli::OpenFailureReason(source));
+        m_console.Error(source + ": " + m_engine.m_strFailureReason);
         break;
     case EngineResult::EmptySource:
         m_console.Error(source + " is empty: there is nothing to pack.");
@@ -96,25 +141,124 @@ int PackRun::Refuse(EngineResult result) {
                         "with -o, such as " +
                         cli::StemOf(m_engine.m_strSourceName) + ".vsk.");
         break;
+    case EngineResult::NameNotInText:
+        m_console.Error("The name " + cli::Printable(m_engine.m_strSourceName) +
+                        " cannot be kept in a text description (it is longer than 99 bytes, or "
+                        "holds a line break or a zero byte); drop --text to write the binary "
+                        "form.");
+        break;
+    case EngineResult::NotAFile:
+        m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
+                        m_engine.m_strFailureReason +
+                        ". Move it away, or choose another description name with -o.");
+        break;
     default:
         m_console.Error("Packing could not start (result " +
                         std::to_string(static_cast<int>(result)) + ").");
         break;
     }
-    m_console.FailureStatus(kError);
-    return kExitFailed;
+    m_console.Error("Nothing was written.");
+    return GiveUp(kExitFailed, kError);
+}
+
+int PackRun::RefuseExisting(const CArchiveEngine::NameList& existing) {
+    const std::string first = cli::Printable(existing.front());
+    if (existing.size() == 1) {
+        m_console.Error(first + " already exists; nothing was written. Give --force to replace "
+                                "it, or choose another description name with -o.");
+    } else {
+        m_console.Error(std::to_string(existing.size()) +
+                        " of the files this run would write already exist, the first being " +
+                        first +
+                        "; nothing was written. Give --force to replace them, or choose "
+                        "another description name with -o.");
+    }
+    return GiveUp(kExitFailed, kError);
 }
 
 int PackRun::GiveUp(int status, const char* text) {
+    m_engine.AbandonRun();
     m_engine.CloseSource();
     m_console.FailureStatus(text);
     return status;
+}
+
+std::string PackRun::LeftBehind() const {
+    std::string text;
+    const std::uint32_t count = m_engine.m_nPieceCount;
+    const std::string prefix = cli::DirectoryPrefixOf(m_engine.m_strDescriptionPath);
+    const bool onDisks = m_engine.m_bPromptEachPiece == 1;
+    if (count == 0) {
+        text = "Nothing was written.";
+    } else if (count == 1) {
+        text = "Piece " + prefix + m_engine.m_pieces.front() +
+               (onDisks ? " is on its disk" : " is kept") +
+               ", but no description was written: it is no archive until the file is packed "
+               "again.";
+    } else {
+        text = "Pieces " + prefix + m_engine.m_pieces.front() + " to " + prefix +
+               m_engine.m_pieces.back() + (onDisks ? " are on their disks" : " are kept") +
+               ", but no description was written: they are no archive until the file is "
+               "packed again.";
+    }
+    return text + EarlierDescriptionRemoved();
+}
+
+std::string PackRun::EarlierDescriptionRemoved() const {
+    if (m_descriptionWasThere &&
+        platform::KindOfEntry(m_engine.m_strDescriptionPath) == platform::EntryKind::Missing) {
+        return " The earlier description " + cli::Printable(m_engine.m_strDescriptionPath) +
+               " was removed when the first piece began, so that it cannot describe a mix of "
+               "old and new pieces.";
+    }
+    return {};
+}
+
+int PackRun::Fail(const std::string& text, const char* status) {
+    m_console.Error(text);
+    m_console.Error(LeftBehind());
+    return GiveUp(kExitFailed, status);
 }
 
 bool PackRun::ConfirmBlankDisk() {
     m_console.Bar().Clear();
     return Terminal::Confirm("Insert Blank Disk to Continue.\nThis will be Disk " +
                              std::to_string(m_engine.m_nPieceCount + 1));
+}
+
+bool PackRun::ConfirmReplace(const std::string& path) {
+    m_console.Bar().Clear();
+    std::string question =
+        path == m_engine.m_strDescriptionPath
+            ? cli::Printable(path) +
+                  " is already on this disk: the description of an earlier archive.\n"
+                  "Replace that archive? Enter y to replace it, n to cancel: "
+            : cli::Printable(path) +
+                  " is already on this disk.\nReplace it? Enter y to replace it, n to cancel: ";
+    for (;;) {
+        auto answer = Terminal::Ask(question);
+        if (!answer) {
+            return false;
+        }
+        if (*answer == "y" || *answer == "Y" || *answer == "yes") {
+            return true;
+        }
+        if (*answer == "n" || *answer == "N" || *answer == "no" || *answer == "q") {
+            return false;
+        }
+        question = "Enter y to replace it, n to cancel: ";
+    }
+}
+
+int PackRun::CancelAtReplace(const std::string& path) {
+    const bool wrote = m_engine.m_nPieceCount > 0;
+    m_engine.RemoveWrittenPieces();
+    m_console.Error(cli::Printable(path) + " was left as it is" +
+                    (wrote ? "; the pieces this run wrote were removed (those on disks taken out "
+                             "stay there) and no description was written."
+                           : "; nothing was written.") +
+                    EarlierDescriptionRemoved());
+    return GiveUp(kExitCancelled, kAborted);
 }
 
 bool PackRun::Flush(const std::string& path) {
@@ -129,26 +273,30 @@ std::string PackRun::PiecePath() const {
     return cli::DirectoryPrefixOf(m_engine.m_strDescriptionPath) + m_engine.m_pieces.back();
 }
 
-std::string PackRun::NextPiecePath() const {
-    return cli::DirectoryPrefixOf(m_engine.m_strDescriptionPath) +
-           engine::PieceBase(m_engine.m_strDescriptionName) +
-           engine::FormatPieceNumber(m_engine.m_nPieceCount + 1);
-}
-
-std::uint32_t PackRun::ExpectedPieces() const {
-    std::uint64_t length = m_engine.m_nSourceLength;
-    std::uint64_t size = m_engine.m_nPieceSize;
-    std::uint64_t first =
-        m_engine.m_bIncludeDescription ? size - m_engine.m_nDescriptionReserve : size;
-    std::uint64_t pieces = length <= first ? 1 : 1 + (length - first + size - 1) / size;
-    return static_cast<std::uint32_t>(pieces);
+void PackRun::WarnAboutStrays() {
+    const auto& strays = m_engine.m_strayPieces;
+    if (strays.empty()) {
+        return;
+    }
+    constexpr std::size_t kNamed = 5;
+    std::string names;
+    for (std::size_t i = 0; i < strays.size() && i < kNamed; ++i) {
+        names += (i == 0 ? "" : ", ") + cli::Printable(strays[i]);
+    }
+    if (strays.size() > kNamed) {
+        names += " and " + Count(strays.size() - kNamed, "more", "more");
+    }
+    m_console.Warning(names + " in " + platform::FolderOf(m_engine.m_strDescriptionPath) +
+                      (strays.size() == 1 ? " has a piece name" : " have piece names") +
+                      " beyond this archive's " + Count(m_engine.m_nPieceCount, "piece", "pieces") +
+                      "; left as " + (strays.size() == 1 ? "it was" : "they were") +
+                      ", not part of the archive. Remove them before copying the folder.");
 }
 
 int PackRun::Finish() {
     if (m_engine.m_bPromptEachPiece == 1) {
         if (!Flush(PiecePath())) {
-            m_console.FailureStatus(kDescriptionAborted);
-            return kExitFailed;
+            return GiveUp(kExitFailed, kDescriptionAborted);
         }
         m_console.Bar().Clear();
         bool go = Terminal::Confirm(m_engine.m_bIncludeDescription == 1
@@ -156,47 +304,67 @@ int PackRun::Finish() {
                                         : "Insert Blank Disk for VESK (.vsk) file.");
         if (!go) {
             m_console.Error("The pieces stay on their disks; no description file was written.");
-            m_console.FailureStatus(kDescriptionAborted);
-            return kExitCancelled;
+            return GiveUp(kExitCancelled, kDescriptionAborted);
+        }
+        // The disk now in the drive may hold another archive's description.
+        const std::string& path = m_engine.m_strDescriptionPath;
+        if (m_engine.m_bReplaceExisting == 0 &&
+            platform::KindOfEntry(path) != platform::EntryKind::Missing) {
+            if (!ConfirmReplace(path)) {
+                m_console.Error(cli::Printable(path) +
+                                " was left as it is; the pieces stay on their disks and no "
+                                "description file was written.");
+                return GiveUp(kExitCancelled, kDescriptionAborted);
+            }
+            m_engine.m_bReplaceExisting = 1;
         }
     }
-    errno = 0;
     if (m_engine.WriteDescription() != EngineResult::Ok) {
-        int reason = errno;
-        m_console.Error(m_engine.m_strDescriptionPath + ": " +
-                        (reason != 0 ? std::strerror(reason) : "cannot be created") +
-                        "; the pieces are written, the description is not.");
-        m_console.FailureStatus(kError);
-        return kExitFailed;
+        m_console.Error(CreateFailure(m_engine.m_strFailurePath, m_engine.m_strFailureReason) +
+                        " The pieces are written, the description is not.");
+        return GiveUp(kExitFailed, kError);
     }
     if (m_engine.m_bPromptEachPiece == 1 && !Flush(m_engine.m_strDescriptionPath)) {
-        m_console.FailureStatus(kError);
-        return kExitFailed;
+        return GiveUp(kExitFailed, kError);
     }
+    WarnAboutStrays();
     m_console.Status(kCreated);
     return kExitDone;
 }
 
-int PackRun::Run() {
-    SetParameters();
+int PackRun::Steps() {
+    if (!SetParameters()) {
+        return kExitFailed;
+    }
+    m_descriptionWasThere =
+        platform::KindOfEntry(m_engine.m_strDescriptionPath) != platform::EntryKind::Missing;
     EngineResult result = m_engine.BeginPack(m_engine.m_strSourcePath, m_engine.m_strSourceName,
                                              m_engine.m_strDescriptionPath,
                                              m_engine.m_strDescriptionName, m_engine.m_nPieceSize);
     if (result != EngineResult::Ok) {
         return Refuse(result);
     }
+    // Without --prompt every file lies in the folder now: refuse before the
+    // first byte. With it, each disk is looked at when it is in the drive.
+    if (m_engine.m_bPromptEachPiece == 0 && !m_options.force) {
+        CArchiveEngine::NameList existing = m_engine.ExistingTargets();
+        if (!existing.empty()) {
+            return RefuseExisting(existing);
+        }
+    }
     if (m_engine.m_bPromptEachPiece == 1 && !ConfirmBlankDisk()) {
         return GiveUp(kExitCancelled, kAborted);
     }
-    m_console.Bar().Start(ExpectedPieces(), m_engine.m_nSourceLength);
+    m_console.Bar().Start(m_engine.m_nPlannedPieces, m_engine.m_nSourceLength);
+    const std::string megabytes = std::to_string(m_options.bufferLimit / 1048576);
     for (;;) {
-        errno = 0;
         result = m_engine.PackNextPiece();
-        int reason = errno; // what the failed create left, if it failed
         m_console.Bar().Update(m_engine.m_nPieceCount, m_engine.m_nBytesRead);
+        const std::string path = cli::Printable(m_engine.m_strFailurePath);
         switch (result) {
         case EngineResult::NextPiece:
             if (m_engine.m_bPromptEachPiece == 1) {
+                m_engine.m_bReplaceExisting = m_options.force ? 1 : 0; // asked again on each disk
                 if (!Flush(PiecePath())) {
                     return GiveUp(kExitFailed, kAborted);
                 }
@@ -206,24 +374,56 @@ int PackRun::Run() {
             }
             continue;
         case EngineResult::Finished:
+            if (m_engine.m_bPromptEachPiece == 1) {
+                m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
+            }
             return Finish();
+        case EngineResult::ReplacesFile:
+            if (m_engine.m_bPromptEachPiece == 1) {
+                if (!ConfirmReplace(m_engine.m_strFailurePath)) {
+                    return CancelAtReplace(m_engine.m_strFailurePath);
+                }
+                m_engine.m_bReplaceExisting = 1;
+                continue; // the same piece again
+            }
+            return Fail(path + " appeared after packing began and was left as it is; give "
+                               "--force to replace it.",
+                        kAborted);
+        case EngineResult::NotAFile:
+            return Fail(path + ": " + m_engine.m_strFailureReason +
+                            ". Move it away, or choose another description name with -o.",
+                        kAborted);
         case EngineResult::NoMemory:
-            m_console.Error("Unable to allocate memory.  Lower maximum memory to allocate in "
-                            "settings. (Give a smaller --memory.)");
-            return GiveUp(kExitFailed, kAborted);
+            return Fail("Unable to allocate memory for a transfer buffer of " + megabytes +
+                            " MB; give a smaller --memory.",
+                        kAborted);
         case EngineResult::UnexpectedEnd:
-            m_console.Error("End of file reached before expected. " + m_options.source +
-                            " became shorter while it was packed; the archive is incomplete.");
-            return GiveUp(kExitFailed, kError);
+            return Fail("End of file reached before expected. " + m_options.source +
+                            " became shorter while it was packed; the archive is incomplete.",
+                        kError);
+        case EngineResult::SourceChanged:
+            return Fail(m_options.source +
+                            " changed while it was packed: it is longer now than when packing "
+                            "began. The piece in progress was removed; pack the file again once "
+                            "nothing writes to it.",
+                        kError);
         case EngineResult::CreateFailed:
-            m_console.Error(NextPiecePath() + ": " +
-                            (reason != 0 ? std::strerror(reason) : "cannot be created"));
-            return GiveUp(kExitFailed, kAborted);
+            return Fail(CreateFailure(path, m_engine.m_strFailureReason), kAborted);
         default:
-            m_console.Error("Packing stopped (result " + std::to_string(static_cast<int>(result)) +
-                            ").");
-            return GiveUp(kExitFailed, kAborted);
+            return Fail("Packing stopped (result " + std::to_string(static_cast<int>(result)) +
+                            ").",
+                        kAborted);
         }
+    }
+}
+
+int PackRun::Run() {
+    try {
+        return Steps();
+    } catch (const platform::FileError& error) {
+        m_console.FileFailure(error);
+        m_console.Error(LeftBehind());
+        return GiveUp(kExitFailed, kError);
     }
 }
 
@@ -231,11 +431,5 @@ int PackRun::Run() {
 
 int RunPackCommand(const Options& options, Console& console) {
     PackRun run(options, console);
-    try {
-        return run.Run();
-    } catch (const platform::FileError& error) {
-        console.FileFailure(error);
-        console.FailureStatus(kError);
-        return kExitFailed;
-    }
+    return run.Run();
 }

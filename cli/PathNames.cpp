@@ -4,9 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -30,16 +28,24 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string OpenFailureReason(const std::string& path) {
-    if (IsDirectory(path)) {
-        return std::strerror(EISDIR);
+bool EndsWithSeparator(const std::string& path) {
+    return !path.empty() && path.back() == platform::kPathSeparator;
+}
+
+std::string WithoutTrailingSeparators(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == platform::kPathSeparator) {
+        trimmed.pop_back();
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::strerror(errno);
+    return trimmed;
+}
+
+std::string FolderProblem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? "does not exist" : std::strerror(errno);
     }
-    ::close(fd);
-    return "cannot be opened";
+    return S_ISDIR(st.st_mode) ? std::string() : "is not a folder";
 }
 
 std::string Printable(const std::string& text) {

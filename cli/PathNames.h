@@ -14,8 +14,13 @@ bool IsDirectory(const std::string& path);
 // True when anything, a dangling symbolic link included, has that name.
 bool Exists(const std::string& path);
 
-// Why a file cannot be opened for reading, in the system's words.
-std::string OpenFailureReason(const std::string& path);
+// True when the path ends in a separator, so that it can only name a folder.
+bool EndsWithSeparator(const std::string& path);
+// The path without separators at its end (the root stays the root).
+std::string WithoutTrailingSeparators(const std::string& path);
+// For an -o that ends in a separator: "" when it names a folder, otherwise
+// what is wrong ("does not exist", "is not a folder").
+std::string FolderProblem(const std::string& path);
 
 // The text with control characters shown as '?', so that a name read from a
 // file cannot move the cursor or start a new line of output.

@@ -8,21 +8,32 @@
 #include "cli/PathNames.h"
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
+#include "engine/StatusTexts.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
+#include "platform/Signals.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr char kUnpacked[] = "Vesk Archive Unpacked";
-constexpr char kAborted[] = "Aborted Unpacking Vesk Archive";
-constexpr char kErrors[] = "Errors Unpacking Vesk Archive";
+constexpr const char* kUnpacked = engine::kArchiveUnpacked;
+constexpr const char* kAborted = engine::kAbortedUnpacking;
+constexpr const char* kErrors = engine::kErrorsUnpacking;
+constexpr char kStandardOutput[] = "-";
 
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+// The piece name as the next-disk question shows it: as it is where file names
+// have case, in upper case where they have none.
+std::string ShownPieceName(const std::string& piece) {
+    std::string text = cli::Printable(piece);
+    if (!platform::kFileNamesHaveCase) {
+        for (char& c : text) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
     }
     return text;
 }
@@ -39,26 +50,53 @@ public:
     int Run();
 
 private:
+    int Steps();
     // The file to create, or "" after a refusal that has been reported.
     std::string ChooseOutput();
+    // Starts the places tried afresh when another piece is missing.
+    void LookingFor();
     // Where to look for the missing piece next; false when the run must end
-    // (status holds how).
+    // (status holds how, and it has been said).
     bool NextPlace(int& status);
+    // Ends a run that did not finish: the output's temporary is removed.
+    int GiveUp(int status, const char* text);
+    // Says what went wrong and what the run leaves, then gives up.
     int Fail(const std::string& text);
-    std::uint64_t OutputLength() const;
+    // What a run that stopped leaves behind: nothing new, or bytes on standard output.
+    // writeFailed: the failure was a write to standard output.
+    std::string LeftBehind(bool writeFailed = false) const;
+    int FinishStandardOutput();
+    // The description or a piece, beside it or in a --from directory, that
+    // standard output is (appended to with >>, say), or "".
+    std::string PieceAtStandardOutput() const;
 
     const Options& m_options;
     Console& m_console;
     CArchiveEngine m_engine;
+    bool m_toStandardOutput = false;
     std::string m_output;
+    bool m_outputWasThere = false;
     std::string m_proposedDir;  // what the next-disk question offers
     std::size_t m_nextFrom = 0; // the next --from directory for the missing piece
     std::uint32_t m_missingIndex = UINT32_MAX;
-    std::string m_tried; // the places the missing piece was looked for
+    std::string m_tried;       // the places the missing piece was looked for
+    bool m_unreadable = false; // a copy of it was there but could not be read
+    bool m_typedPlace = false; // the last place tried was typed at the question
 };
 
 std::string UnpackRun::ChooseOutput() {
     std::string output = m_options.output;
+    if (cli::EndsWithSeparator(output)) {
+        const std::string folder = cli::WithoutTrailingSeparators(output);
+        const std::string problem = cli::FolderProblem(folder);
+        if (!problem.empty()) {
+            m_console.Error("-o " + cli::Printable(output) + ": the folder " +
+                            cli::Printable(folder) + " " + problem +
+                            "; create it first, or give the output's file name.");
+            return {};
+        }
+        output = folder;
+    }
     if (output.empty() || cli::IsDirectory(output)) {
         // The stored name comes from the file: no directory of it is used.
         std::string name = platform::FileNameOf(m_engine.m_strStoredName);
@@ -67,35 +105,65 @@ std::string UnpackRun::ChooseOutput() {
                             "\" cannot be used as a file name; give the output file with -o.");
             return {};
         }
-        output = output.empty() ? name : platform::JoinPath(output, name);
-    }
-    if (!m_options.force && cli::Exists(output)) {
-        m_console.Error(cli::Printable(output) +
-                        " already exists; give --force to replace it, or another -o.");
-        return {};
+        output = output.empty() ? name
+                 : output == std::string(1, platform::kPathSeparator)
+                     ? output + name
+                     : platform::JoinPath(output, name);
     }
     return output;
+}
+
+int UnpackRun::GiveUp(int status, const char* text) {
+    m_engine.AbandonRun();
+    m_console.FailureStatus(text);
+    return status;
+}
+
+std::string UnpackRun::LeftBehind(bool writeFailed) const {
+    if (m_toStandardOutput) {
+        // A write that failed may have put part of its bytes out first.
+        const std::uint64_t n = m_engine.m_nBytesJoined;
+        if (n == 0 && !writeFailed) {
+            return "Nothing was written to standard output.";
+        }
+        if (n == 0) {
+            return "Part of the joined file may have reached standard output before this; it is "
+                   "not the whole file, so discard it.";
+        }
+        return std::to_string(n) + (n == 1 ? " byte" : " bytes") + (writeFailed ? " or more" : "") +
+               " of the joined file went to standard output before this; they are not the "
+               "whole file, so discard them.";
+    }
+    if (m_output.empty()) {
+        return "Nothing was written.";
+    }
+    return m_outputWasThere
+               ? cli::Printable(m_output) + " was kept as it was."
+               : "Nothing was written: " + cli::Printable(m_output) + " was not created.";
 }
 
 int UnpackRun::Fail(const std::string& text) {
     if (!text.empty()) {
         m_console.Error(text);
     }
-    m_console.FailureStatus(kErrors);
-    return kExitFailed;
+    if (m_toStandardOutput || !m_output.empty()) {
+        m_console.Error(LeftBehind());
+    }
+    return GiveUp(kExitFailed, kErrors);
 }
 
-std::uint64_t UnpackRun::OutputLength() const {
-    struct stat st {};
-    return ::stat(m_output.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-bool UnpackRun::NextPlace(int& status) {
+void UnpackRun::LookingFor() {
     if (m_missingIndex != m_engine.m_nPieceIndex) {
         m_missingIndex = m_engine.m_nPieceIndex;
         m_nextFrom = 0;
-        m_tried = m_engine.m_strArchiveDir.empty() ? "." : m_engine.m_strArchiveDir;
+        m_unreadable = false;
+        m_tried = m_engine.m_strArchiveDir.empty() ? "/" : m_engine.m_strArchiveDir;
     }
+}
+
+bool UnpackRun::NextPlace(int& status) {
+    LookingFor();
+    m_typedPlace = false;
     const std::string& piece = m_engine.m_pieces[m_engine.m_nPieceIndex];
     if (m_nextFrom < m_options.fromDirs.size()) {
         const std::string& dir = m_options.fromDirs[m_nextFrom++];
@@ -104,69 +172,189 @@ bool UnpackRun::NextPlace(int& status) {
         return true;
     }
     if (m_options.noPrompt || !Terminal::InputIsTerminal()) {
-        m_console.Error("Piece " + cli::Printable(piece) + " not found (looked in " +
-                        cli::Printable(m_tried) + "); give its directory with --from.");
-        m_console.Error("The partial output " + cli::Printable(m_output) + " is left as it is.");
-        m_console.FailureStatus(kErrors);
-        status = kExitFailed;
+        m_console.Error((m_unreadable
+                             ? "No readable copy of piece " + cli::Printable(piece) +
+                                   " (looked in " + cli::Printable(m_tried) +
+                                   "); give the directory of a good copy with --from."
+                             : "Piece " + cli::Printable(piece) + " not found (looked in " +
+                                   cli::Printable(m_tried) + "); give its directory with --from."));
+        m_console.Error(LeftBehind());
+        status = GiveUp(kExitFailed, kErrors);
         return false;
     }
     m_console.Bar().Clear();
     std::string question =
-        "Inset Next Disk or Enter\nPathname for Vesk Archive: " + UpperCase(cli::Printable(piece)) +
-        "\n[" + m_proposedDir + "] (Enter to use it, a directory, or q to cancel): ";
+        "Inset Next Disk or Enter\nPathname for Vesk Archive: " + ShownPieceName(piece) + "\n[" +
+        cli::Printable(m_proposedDir) + "] (Enter to use it, a directory, or q to cancel): ";
     auto answer = Terminal::Ask(question);
     if (!answer || *answer == "q" || *answer == "Q") {
-        m_console.FailureStatus(kAborted);
-        status = kExitCancelled;
+        m_console.Error(LeftBehind());
+        status = GiveUp(kExitCancelled, kAborted);
         return false;
     }
     if (!answer->empty()) {
         m_proposedDir = *answer;
     }
+    m_tried += ", " + m_proposedDir;
     m_engine.m_strNextPieceDir = m_proposedDir;
+    m_typedPlace = true;
     return true;
 }
 
-int UnpackRun::Run() {
+std::string UnpackRun::PieceAtStandardOutput() const {
+    struct stat out {};
+    if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) {
+        return {};
+    }
+    auto isOutput = [&](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
+    };
+    if (isOutput(m_engine.m_strOpenedPath)) {
+        return m_engine.m_strOpenedPath;
+    }
+    std::vector<std::string> dirs{platform::FolderOf(m_engine.m_strOpenedPath)};
+    dirs.insert(dirs.end(), m_options.fromDirs.begin(), m_options.fromDirs.end());
+    for (const std::string& dir : dirs) {
+        for (const std::string& piece : m_engine.m_pieces) {
+            const std::string path = platform::JoinPath(dir, piece);
+            if (isOutput(path)) {
+                return path;
+            }
+        }
+    }
+    return {};
+}
+
+// Standard output may be a file: its bytes reach the disk before the run says so.
+int UnpackRun::FinishStandardOutput() {
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(STDOUT_FILENO) != 0 &&
+        errno != EINVAL && errno != EROFS) {
+        const int error = errno;
+        m_console.Error(std::string("standard output: ") + std::strerror(error) +
+                        "; the joined file could not be flushed to its disk.");
+        return GiveUp(kExitFailed, kErrors);
+    }
+    return kExitDone;
+}
+
+int UnpackRun::Steps() {
     if (!cli::ReadArchive(m_engine, m_options.description, m_console)) {
         return Fail({});
     }
     if (m_engine.m_nPieceCount == 0) {
-        return Fail(m_options.description + " records no pieces: there is nothing to unpack.");
+        return Fail(cli::Printable(m_options.description) +
+                    " records no pieces: there is nothing to unpack.");
     }
-    m_output = ChooseOutput();
-    if (m_output.empty()) {
-        return Fail({});
-    }
-    m_proposedDir = DirectoryOf(m_output);
-    m_console.Bar().Start(m_engine.m_nPieceCount, 0);
+    m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
+    m_engine.m_bIgnoreLengths = m_options.ignoreLengths ? 1 : 0;
+    m_engine.m_searchDirs = m_options.fromDirs;
+    m_engine.m_nMemoryIndex = m_options.memoryIndex;
+    m_engine.m_nBufferLimit = m_options.bufferLimit;
 
-    EngineResult result = m_engine.BeginUnpack(m_output);
+    EngineResult result;
+    if (m_options.output == kStandardOutput) {
+        if (::isatty(STDOUT_FILENO) == 1) {
+            return Fail("Standard output is a terminal; send it into a program or a file, or "
+                        "give -o a file name.");
+        }
+        const std::string taken = PieceAtStandardOutput();
+        if (!taken.empty()) {
+            return Fail("Standard output is " + cli::Printable(taken) +
+                        ", a file of this archive: joining into it would destroy it. Send "
+                        "standard output elsewhere.");
+        }
+        m_toStandardOutput = true;
+        platform::ReportBrokenPipes(); // a reader that goes away is a failure to report
+        m_console.KeepStandardOutputForData();
+        m_proposedDir = ".";
+        m_console.Bar().Start(m_engine.m_nPieceCount, 0);
+        result = m_engine.BeginUnpackToStandardOutput();
+    } else {
+        m_output = ChooseOutput();
+        if (m_output.empty()) {
+            return Fail({});
+        }
+        m_outputWasThere = platform::KindOfEntry(m_output) != platform::EntryKind::Missing;
+        m_proposedDir = DirectoryOf(m_output);
+        m_console.Bar().Start(m_engine.m_nPieceCount, 0);
+        result = m_engine.BeginUnpack(m_output);
+    }
+    const std::string megabytes = std::to_string(m_options.bufferLimit / 1048576);
     for (;;) {
-        m_console.Bar().Update(m_engine.m_nPieceIndex, OutputLength());
+        m_console.Bar().Update(m_engine.m_nPieceIndex, m_engine.m_nBytesJoined);
+        const std::string failurePath = cli::Printable(m_engine.m_strFailurePath);
+        const std::string output = cli::Printable(m_output);
         int status = kExitFailed;
         switch (result) {
         case EngineResult::Finished:
+            if (m_toStandardOutput && FinishStandardOutput() != kExitDone) {
+                return kExitFailed;
+            }
+            if (!m_engine.m_strUnlistedPiece.empty()) {
+                m_console.Warning(
+                    cli::Printable(m_engine.m_strUnlistedPiece) +
+                    " lies beside the last piece, but the description records only " +
+                    std::to_string(m_engine.m_nPieceCount) +
+                    (m_engine.m_nPieceCount == 1 ? " piece" : " pieces") +
+                    ": it may record too few, and the joined file may lack its end. " +
+                    (m_toStandardOutput ? std::string("What was written is kept.")
+                                        : output + " is kept."));
+            }
             m_console.Status(kUnpacked);
             return kExitDone;
         case EngineResult::NextPiece:
             break;
         case EngineResult::OpenFailed:
+            LookingFor();
+            if (m_engine.m_bPieceMissing == 0) {
+                m_unreadable = true;
+                m_console.Error(failurePath + ": " + m_engine.m_strFailureReason +
+                                "; the piece is there but cannot be read.");
+            }
             if (!NextPlace(status)) {
                 return status;
             }
             break;
+        case EngineResult::LengthMismatch:
+            return Fail(m_engine.m_strFailureReason +
+                        " If the pieces are right, give --ignore-lengths to join them as they "
+                        "are.");
         case EngineResult::NoMemory:
-            return Fail("Unable to allocate memory.  Lower maximum memory to allocate in "
-                        "settings.");
+            return Fail("Unable to allocate memory for a transfer buffer of " + megabytes +
+                        " MB; give a smaller --memory.");
         case EngineResult::NoPieces:
-            return Fail(m_options.description + " records no pieces: there is nothing to unpack.");
+            return Fail(cli::Printable(m_options.description) +
+                        " records no pieces: there is nothing to unpack.");
         case EngineResult::OverwritesArchive:
-            return Fail("The output " + cli::Printable(m_output) +
-                        " would replace the description or one of its pieces; choose another -o.");
+            if (m_toStandardOutput) {
+                return Fail("Piece " + failurePath +
+                            " is standard output itself; send standard output elsewhere.");
+            }
+            if (m_typedPlace) {
+                m_console.Error("The output " + output + " has the name of a piece in " +
+                                cli::Printable(m_proposedDir) +
+                                ", so no piece is read from there; give another directory.");
+                if (!NextPlace(status)) {
+                    return status;
+                }
+                break;
+            }
+            return Fail("The output " + output +
+                        " would replace the description or one of its pieces (it would take a "
+                        "piece's name beside the description or in a --from directory); choose "
+                        "another -o.");
+        case EngineResult::ReplacesFile:
+            m_console.Error(output + " already exists and was left as it is; give --force to "
+                                     "replace it, or another -o.");
+            return GiveUp(kExitFailed, kErrors);
+        case EngineResult::NotAFile:
+            return Fail(failurePath + ": " + m_engine.m_strFailureReason +
+                        ". Give -o the name of a file, or a name not yet taken.");
         case EngineResult::CreateFailed: // the engine has said so
-            return Fail(cli::Printable(m_output) + ": cannot be created.");
+            return Fail(output + ": cannot be created. " + m_engine.m_strFailureReason +
+                        "; choose another -o.");
         default:
             return Fail("Unpacking stopped (result " + std::to_string(static_cast<int>(result)) +
                         ").");
@@ -175,15 +363,29 @@ int UnpackRun::Run() {
     }
 }
 
+int UnpackRun::Run() {
+    try {
+        return Steps();
+    } catch (const platform::FileError& error) {
+        m_console.FileFailure(error);
+        const bool joined = m_engine.m_nPieceIndex == m_engine.m_nPieceCount;
+        if (!m_toStandardOutput && joined && error.Path() == platform::FolderOf(m_output) &&
+            platform::KindOfEntry(m_output) == platform::EntryKind::RegularFile) {
+            // The output took its name; only its folder entry did not reach the disk.
+            m_console.Error(cli::Printable(m_output) +
+                            " holds the joined file, but its folder could not be flushed to "
+                            "the disk; keep the disks until the file is copied again.");
+        } else {
+            m_console.Error(
+                LeftBehind(m_toStandardOutput && error.Path() == m_engine.m_fileOut.GetPath()));
+        }
+        return GiveUp(kExitFailed, kErrors);
+    }
+}
+
 } // namespace
 
 int RunUnpackCommand(const Options& options, Console& console) {
     UnpackRun run(options, console);
-    try {
-        return run.Run();
-    } catch (const platform::FileError& error) {
-        console.FileFailure(error);
-        console.FailureStatus(kErrors);
-        return kExitFailed;
-    }
+    return run.Run();
 }

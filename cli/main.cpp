@@ -5,11 +5,16 @@
 #include "cli/Options.h"
 #include "cli/PackCommand.h"
 #include "cli/UnpackCommand.h"
+#include "engine/Version.h"
+#include "platform/Signals.h"
 
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char* argv[]) {
+    // Ctrl+C, kill or a closed terminal remove the half-written piece or output
+    // and end with 130, 143 or 129; ulimit -f fails a write as a full disk does.
+    platform::RemoveTemporariesOnInterrupt();
     Options options = Options::Parse(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "vesk-cli: %s\nTry 'vesk-cli --help'.\n", options.error.c_str());
@@ -22,7 +27,7 @@ int main(int argc, char* argv[]) {
             std::fputs(UsageText(), stdout);
             return kExitDone;
         case Options::Command::Version:
-            std::puts("Vesk Version 1.23");
+            std::puts(kVeskVersionText);
             return kExitDone;
         case Options::Command::Pack:
             return RunPackCommand(options, console);

@@ -7,17 +7,23 @@ Usage: cli_test.py PATH_TO_VESK_CLI [unittest arguments, e.g. a test class]
 import os
 import pty
 import random
+import resource
 import select
 import shutil
+import signal
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 VESK = os.path.abspath(sys.argv.pop(1))
 SANITIZED = os.environ.get("VESK_SANITIZED") == "1"
 
 DONE, FAILED, USAGE, CANCELLED = 0, 1, 2, 3
+PARTIAL = ".vesk-partial-"  # in the name of every file still being written
 
 
 def data_of(length, seed=1):
@@ -58,20 +64,61 @@ class CliTestCase(unittest.TestCase):
             return f.read()
 
     def tree(self):
-        """Every file and directory under the temporary folder, with file contents."""
+        """Every entry under the temporary folder: file contents and modes, link targets, and
+        the kind of anything else (never opened, so a FIFO does not block)."""
         found = {}
         for root, dirs, files in os.walk(self.tmp):
             for d in dirs:
-                found[os.path.relpath(os.path.join(root, d), self.tmp) + "/"] = None
+                full = os.path.join(root, d)
+                if os.path.islink(full):
+                    found[os.path.relpath(full, self.tmp)] = ("link", os.readlink(full))
+                else:
+                    found[os.path.relpath(full, self.tmp) + "/"] = None
             for f in files:
                 full = os.path.join(root, f)
-                with open(full, "rb") as fh:
-                    found[os.path.relpath(full, self.tmp)] = fh.read()
+                info = os.lstat(full)
+                rel = os.path.relpath(full, self.tmp)
+                if stat.S_ISLNK(info.st_mode):
+                    found[rel] = ("link", os.readlink(full))
+                elif stat.S_ISREG(info.st_mode):
+                    with open(full, "rb") as fh:
+                        found[rel] = (stat.S_IMODE(info.st_mode), fh.read())
+                else:
+                    found[rel] = ("kind", stat.S_IFMT(info.st_mode))
         return found
 
-    def run_cli(self, *args, cwd=None, stdin=b""):
+    def run_cli(self, *args, cwd=None, stdin=b"", limit=None, timeout=60):
+        """Runs vesk-cli with umask 022; limit, when given, runs in the child before it starts."""
+        def start():
+            os.umask(0o022)
+            if limit:
+                limit()
         return subprocess.run([VESK, *args], cwd=cwd or self.work, env=self.env, input=stdin,
-                              capture_output=True, timeout=60)
+                              capture_output=True, timeout=timeout, preexec_fn=start)
+
+    def temporaries(self):
+        """Files that are still being written, or were left so, anywhere under the test folder."""
+        return [os.path.join(root, name) for root, dirs, files in os.walk(self.tmp)
+                for name in files + dirs if PARTIAL in name]
+
+    def assertNoTemporaries(self):
+        self.assertEqual(self.temporaries(), [])
+
+    def mode(self, rel):
+        return stat.S_IMODE(os.lstat(self.path(rel)).st_mode)
+
+    def mount_small_disk(self, rel, size="64k"):
+        """A tmpfs of size at rel, unmounted at the end; skips the test where it cannot be had."""
+        where = self.path(rel)
+        os.makedirs(where, exist_ok=True)
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs to fill needs root")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", where],
+                                 capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: %r" % mounted.stderr)
+        self.addCleanup(subprocess.run, ["umount", where], capture_output=True)
+        return where
 
     def assertRun(self, result, status, stdout=None, stderr_has=(), stdout_has=()):
         detail = "stdout=%r stderr=%r" % (result.stdout, result.stderr)
@@ -200,7 +247,8 @@ class ListTest(CliTestCase):
         for form in [[], ["--text"]]:
             with self.subTest(form=form):
                 self.assertRun(self.run_cli("pack", "src/Holiday Photos.zip", "-o", "hol.vsk",
-                                            "--size", "1K", "--no-include", "-q", *form), DONE)
+                                            "--size", "1K", "--no-include", "-q", "--force",
+                                            *form), DONE)
                 self.assertRun(self.run_cli("list", "hol.vsk"), DONE,
                                stdout=b"Holiday Photos.zip\tVesked File\nhol.001\nhol.002\n"
                                       b"hol.003\n")
@@ -270,7 +318,11 @@ class UsageTest(CliTestCase):
             (["pack", "a.bin", "--memory", "3"], b"--memory takes 1, 2, 4, 8 or 16"),
             (["pack", "a.bin", "--text=yes"], b"--text takes no value"),
             (["pack", "a.bin", "-o", ""], b"-o needs a file name"),
-            (["pack", "a.bin", "--force"], b"unknown option --force"),
+            (["pack", "a.bin", "--ignore-lengths"], b"unknown option --ignore-lengths"),
+            (["pack", "a.bin", "--force=yes"], b"--force takes no value"),
+            (["unpack", "a.vsk", "--memory", "3"], b"--memory takes 1, 2, 4, 8 or 16"),
+            (["unpack", "a.vsk", "--ignore-lengths=1"], b"--ignore-lengths takes no value"),
+            (["list", "a.vsk", "--force"], b"unknown option --force"),
             (["list", "a.vsk", "--from", "d"], b"unknown option --from"),
             (["unpack", "a.vsk", "--prompt"], b"unknown option --prompt"),
             (["unpack", "a.vsk", "--from"], b"--from needs a value"),
@@ -294,7 +346,8 @@ class UsageTest(CliTestCase):
         for args, first in [(["--size", "5K"], 5120), (["--size=5k"], 5120),
                             (["--size", "5121"], 5121), (["--size", "floppy"], 5121)]:
             with self.subTest(args=args):
-                self.assertRun(self.run_cli("pack", "a.bin", "--no-include", "-q", *args), DONE)
+                self.assertRun(self.run_cli("pack", "a.bin", "--no-include", "-q", "--force",
+                                            *args), DONE)
                 self.assertEqual(len(self.read("a.001")), first)
 
 
@@ -304,6 +357,8 @@ class RefusalTest(CliTestCase):
         self.write("empty.bin", b"")
         self.write("many.bin", data_of(65536))
         self.write("x.001", data_of(10))
+        self.write("n" * 100 + ".bin", data_of(10))  # a name of 104 bytes
+        self.write("two\nlines.bin", data_of(10))
         os.mkdir(self.path("adir"))
         for args, message in [
             (["missing.bin"], b"missing.bin: No such file or directory"),
@@ -315,55 +370,116 @@ class RefusalTest(CliTestCase):
             (["x.001", "-o", "x.vsk"], b"would replace x.001"),
             (["data.bin", "-o", "data.bin"], b"would replace data.bin"),
             (["data.bin", "-o", "data.001"], b"over one of its own pieces"),
+            (["n" * 100 + ".bin", "-o", "n.vsk", "--text"], b"drop --text to write the binary"),
+            (["two\nlines.bin", "-o", "t.vsk", "--text"], b"drop --text to write the binary"),
+            (["data.bin", "-o", "nodir/"], b"-o nodir/: the folder nodir does not exist"),
+            (["data.bin", "-o", "nodir//"], b"the folder nodir does not exist"),
+            (["data.bin", "-o", "x.001/"], b"the folder x.001 is not a folder"),
         ]:
             with self.subTest(args=args):
                 before = self.tree()
                 self.assertRun(self.run_cli("pack", *args), FAILED, stdout=b"",
-                               stderr_has=[message, b"Error Creating Vesk Archive"])
+                               stderr_has=[message, b"Nothing was written.",
+                                           b"Error Creating Vesk Archive"])
                 self.assertEqual(self.tree(), before)
+        # The same names pack in the binary form, and read back whole.
+        for name in ["n" * 100 + ".bin", "two\nlines.bin"]:
+            with self.subTest(binary=name):
+                self.assertRun(self.run_cli("pack", name, "-o", "b.vsk", "--force", "-q"), DONE)
+                self.assertRun(self.run_cli("unpack", "b.vsk", "-o", "back.bin", "--force"), DONE)
+                self.assertEqual(self.read("back.bin"), self.read(name))
 
-    def test_a_piece_that_cannot_be_created_aborts(self):
-        data = data_of(5000)
-        self.write("data.bin", data)
-        os.mkdir(self.path("data.002"))
-        self.assertRun(self.run_cli("pack", "data.bin", "--size", "2K", "--no-include"), FAILED,
-                       stdout=b"", stderr_has=[b"./data.002: Is a directory",
-                                               b"Vesk Archive Aborted"])
-        self.assertEqual(self.read("data.001"), data[:2048])
-        self.assertFalse(os.path.exists(self.path("data.vsk")))
+    def test_a_trailing_separator_names_a_folder(self):
+        data = data_of(3000)
+        self.write("photos.tar", data)
+        os.mkdir(self.path("disk"))
+        for spelling in ["disk/", "disk//", self.path("disk") + "/"]:
+            with self.subTest(spelling=spelling):
+                self.assertRun(self.run_cli("pack", "photos.tar", "-o", spelling, "--size", "2K",
+                                            "--force"), DONE, stdout=b"Vesk Archive Created\n")
+                self.assertEqual(sorted(os.listdir(self.path("disk"))),
+                                 ["photos.001", "photos.002", "photos.vsk"])
+                self.assertEqual(self.read("disk/photos.vsk"), binary_description(2, b"photos.tar"))
+                os.mkdir(self.path("out"))
+                self.assertRun(self.run_cli("unpack", "disk/photos.vsk", "-o", "out/"), DONE)
+                self.assertEqual(os.listdir(self.path("out")), ["photos.tar"])
+                self.assertEqual(self.read("out/photos.tar"), data)
+                shutil.rmtree(self.path("out"))
+
+    def test_a_piece_that_cannot_be_created_keeps_the_pieces_before_it(self):
+        # The stem leaves room for .001 to .999 but not for .1000 in a 255-byte name.
+        stem = "s" * 251
+        data = data_of(1000)
+        self.write("one.bin", data)
+        result = self.run_cli("pack", "one.bin", "-o", stem + ".vsk", "--size", "1",
+                              "--no-include")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            stem.encode() + b".1000: File name too long; choose a shorter description "
+            b"name with -o", b"no description was written", b"Vesk Archive Aborted"])
+        self.assertEqual(b"".join(self.pieces(stem, 999)), data[:999])
+        self.assertEqual(len(os.listdir(self.work)), 1 + 999)
+        self.assertNoTemporaries()
+        # A folder that is not there fails at the first piece, with the system's reason.
+        before = self.tree()
+        self.assertRun(self.run_cli("pack", "one.bin", "-o", "nodir/x.vsk"), FAILED, stdout=b"",
+                       stderr_has=[b"nodir/x.001: cannot be created. No such file or directory",
+                                   b"Nothing was written.", b"Vesk Archive Aborted"])
+        self.assertEqual(self.tree(), before)
 
     def test_a_description_that_cannot_be_created_fails(self):
+        # The pieces' names fit in 255 bytes, the description's does not.
+        stem = "s" * 250
         data = data_of(3000)
         self.write("a.bin", data)
-        os.symlink("/nonexistent/dir/file", self.path("link.vsk"))
         for form in [[], ["--text"]]:
             with self.subTest(form=form):
-                self.assertRun(self.run_cli("pack", "a.bin", "-o", "link.vsk", "--size", "2K",
-                                            *form), FAILED, stdout=b"", stderr_has=[
-                    b"link.vsk: No such file or directory", b"Error Creating Vesk Archive"])
-                self.assertEqual(self.read("link.001") + self.read("link.002"), data)
+                self.assertRun(self.run_cli("pack", "a.bin", "-o", stem + ".vskxx", "--size",
+                                            "2K", "--force", *form), FAILED, stdout=b"",
+                               stderr_has=[b"File name too long; choose a shorter description "
+                                           b"name with -o",
+                                           b"The pieces are written, the description is not.",
+                                           b"Error Creating Vesk Archive"])
+                self.assertEqual(b"".join(self.pieces(stem, 2)), data)
+                self.assertEqual(sorted(os.listdir(self.work)),
+                                 ["a.bin", stem + ".001", stem + ".002"])
 
     def test_memory_that_cannot_be_had(self):
         if SANITIZED:
             self.skipTest("an address-space limit does not suit the sanitizers")
-        import resource
         self.write("a.bin", data_of(100))
 
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (16 << 20, 16 << 20))
 
-        ok = subprocess.run([VESK, "pack", "a.bin", "--size", "16M", "--memory", "1", "-q"],
-                            cwd=self.work, env=self.env, capture_output=True, preexec_fn=limit)
+        ok = self.run_cli("pack", "a.bin", "--size", "16M", "--memory", "1", "-q", limit=limit)
         self.assertEqual(ok.returncode, DONE, ok.stderr)  # the limit leaves room for 1 MB...
         os.remove(self.path("a.001"))
         os.remove(self.path("a.vsk"))
-        result = subprocess.run([VESK, "pack", "a.bin", "--size", "64M", "--memory", "16"],
-                                cwd=self.work, env=self.env, capture_output=True,
-                                preexec_fn=limit)
+        result = self.run_cli("pack", "a.bin", "--size", "64M", "--memory", "16", limit=limit)
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[  # ...but not for 16 MB
-            b"Unable to allocate memory.  Lower maximum memory to allocate in settings.",
-            b"--memory"])
-        self.assertFalse(os.path.exists(self.path("a.001")))
+            b"Unable to allocate memory for a transfer buffer of 16 MB; give a smaller --memory.",
+            b"Nothing was written.", b"Vesk Archive Aborted"])
+        self.assertNotIn(b"settings", result.stderr)  # the command line has none
+        self.assertEqual(os.listdir(self.work), ["a.bin"])
+
+        # unpack has the same choice: a piece of 17 MB takes a 16 MB buffer.
+        with open(self.path("big.bin"), "wb") as f:
+            f.truncate(17 << 20)
+            f.seek(5 << 20)
+            f.write(b"middle")
+        self.assertRun(self.run_cli("pack", "big.bin", "--size", "20M", "-q"), DONE)
+        self.write("out.bin", b"earlier output")
+        result = self.run_cli("unpack", "big.vsk", "-o", "out.bin", "--force", "--memory", "16",
+                              limit=limit)
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"Unable to allocate memory for a transfer buffer of 16 MB; give a smaller --memory.",
+            b"out.bin was kept as it was.", b"Errors Unpacking Vesk Archive"])
+        self.assertEqual(self.read("out.bin"), b"earlier output")
+        self.assertNoTemporaries()
+        result = self.run_cli("unpack", "big.vsk", "-o", "out.bin", "--force", "--memory", "1",
+                              limit=limit)
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+        self.assertEqual(self.read("out.bin"), self.read("big.bin"))
 
     def test_unpack_refusals(self):
         data = data_of(3000)
@@ -372,36 +488,609 @@ class RefusalTest(CliTestCase):
         os.mkdir(self.path("arch"))
         self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "1K", "-q"),
                        DONE)
+        os.mkdir(self.path("other"))
+        os.rename(self.path("arch/d.004"), self.path("other/d.004"))  # its only copy
         self.write("none.vsk", b"TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=0\r\nx\r\n")
-        for args, message in [
-            (["none.vsk"], b"records no pieces"),
-            (["arch/d.vsk"], b"d.bin already exists; give --force"),
-            (["arch/d.vsk", "-o", "arch/d.002"], b"already exists"),
-            (["arch/d.vsk", "-o", "arch/d.002", "--force"], b"would replace the description"),
-            (["arch/d.vsk", "-o", "arch/d.vsk", "--force"], b"would replace the description"),
-            (["arch/d.vsk", "-o", "nodir/out.bin"], b"Error creating output file."),
-            (["missing.vsk"], b"Error opening Vesk Description File (.VSK)"),
+        for args, messages in [
+            (["none.vsk"], [b"records no pieces"]),
+            (["arch/d.vsk"], [b"d.bin already exists and was left as it is; give --force"]),
+            # A piece's name is refused whether or not --force is given: --force would not help.
+            (["arch/d.vsk", "-o", "arch/d.002"], [b"would replace the description"]),
+            (["arch/d.vsk", "-o", "arch/d.002", "--force"], [b"would replace the description"]),
+            (["arch/d.vsk", "-o", "arch/d.vsk", "--force"], [b"would replace the description"]),
+            (["arch/d.vsk", "-o", "arch/D.003", "--force"], [b"would replace the description"]),
+            # The name of a piece that is not there yet, beside the description or in --from.
+            (["arch/d.vsk", "-o", "arch/d.004"], [b"would replace the description"]),
+            (["arch/d.vsk", "-o", "other/d.004", "--from", "other", "--force"],
+             [b"in a --from directory); choose another -o."]),
+            (["arch/d.vsk", "-o", "other/d.001", "--from", "other/"],
+             [b"would replace the description"]),
+            (["arch/d.vsk", "-o", "nodir/out.bin"],
+             [b"vesk-cli: Error creating output file.\nvesk-cli: No such file or directory\n",
+              b"nodir/out.bin: cannot be created. No such file or directory; choose another -o.",
+              b"Nothing was written: nodir/out.bin was not created."]),
+            (["arch/d.vsk", "-o", "nodir/"],
+             [b"-o nodir/: the folder nodir does not exist; create it first"]),
+            (["missing.vsk"], [b"Error opening Vesk Description File (.VSK)",
+                               b"missing.vsk: No such file or directory"]),
         ]:
             with self.subTest(args=args):
                 before = self.tree()
                 self.assertRun(self.run_cli("unpack", *args), FAILED, stdout=b"",
-                               stderr_has=[message, b"Errors Unpacking Vesk Archive"])
+                               stderr_has=messages + [b"Errors Unpacking Vesk Archive"])
                 self.assertEqual(self.tree(), before)
 
-    def test_force_replaces_an_existing_output(self):
+    def test_force_replaces_an_existing_output_and_keeps_its_mode(self):
         data = data_of(3000)
         self.write("d.bin", data)
         self.assertRun(self.run_cli("pack", "d.bin", "--size", "1K", "-q"), DONE)
         self.write("out.bin", b"old content that is longer than nothing" * 200)
+        os.chmod(self.path("out.bin"), 0o600)
         self.assertRun(self.run_cli("unpack", "d.vsk", "-o", "out.bin", "--force"), DONE)
         self.assertEqual(self.read("out.bin"), data)
+        self.assertEqual(self.mode("out.bin"), 0o600)
+        self.assertRun(self.run_cli("unpack", "d.vsk", "-o", "new.bin"), DONE)
+        self.assertEqual(self.mode("new.bin"), 0o644)  # 0666 less the umask 022
+        # A link at the output's name is replaced; what it points to is not touched.
+        self.write("keep/target.txt", b"not to be touched")
+        os.symlink("keep/target.txt", self.path("link.bin"))
+        self.assertRun(self.run_cli("unpack", "d.vsk", "-o", "link.bin", "--force"), DONE)
+        self.assertFalse(os.path.islink(self.path("link.bin")))
+        self.assertEqual(self.read("link.bin"), data)
+        self.assertEqual(self.read("keep/target.txt"), b"not to be touched")
+        self.assertNoTemporaries()
 
-    def test_a_write_that_fails_reports_the_path_and_the_reason(self):
-        self.write("d.bin", data_of(3000))
-        self.assertRun(self.run_cli("pack", "d.bin", "--size", "1K", "-q"), DONE)
-        self.assertRun(self.run_cli("unpack", "d.vsk", "-o", "/dev/full", "--force"), FAILED,
-                       stdout=b"", stderr_has=[b"/dev/full: No space left on device",
-                                               b"Errors Unpacking Vesk Archive"])
+
+class PackReplaceTest(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(5000)  # three pieces at --size 2K
+        self.write("data.bin", self.data)
+        self.write("other/keep.txt", b"a file of the user's own")
+
+    def pack(self, *extra, stdin=b""):
+        return self.run_cli("pack", "data.bin", "--size", "2K", *extra, stdin=stdin)
+
+    def assertPacked(self):
+        self.assertEqual(self.read("data.vsk"), binary_description(3, b"data.bin"))
+        self.assertEqual(b"".join(self.pieces("data", 3)), self.data)
+        for name in ["data.vsk", "data.001", "data.002", "data.003"]:
+            self.assertTrue(stat.S_ISREG(os.lstat(self.path(name)).st_mode), name)
+        self.assertEqual(self.read("other/keep.txt"), b"a file of the user's own")
+        self.assertNoTemporaries()
+
+    PLANTS = [
+        # what lies where pack would write, the first named, how many
+        ({"data.vsk": b"an old description"}, b"./data.vsk already exists;", None),
+        ({"data.002": b"a user's own file"}, b"./data.002 already exists;", None),
+        ({"data.001": ("link", "other/keep.txt")}, b"./data.001 already exists;", None),
+        ({"data.003": ("link", "data.vsk")}, b"./data.003 already exists;", None),
+        ({"data.002": ("link", "/nonexistent/dir/file")}, b"./data.002 already exists;", None),
+        ({"data.vsk": b"old", "data.001": b"1", "data.003": b"3"},
+         b"3 of the files this run would write already exist, the first being ./data.vsk;", 3),
+    ]
+
+    def plant(self, files):
+        for name, what in files.items():
+            if isinstance(what, tuple):
+                os.symlink(what[1], self.path(name))
+            else:
+                self.write(name, what)
+
+    def test_existing_files_are_refused_before_anything_is_written(self):
+        for files, message, many in self.PLANTS:
+            with self.subTest(files=files):
+                for name in os.listdir(self.work):
+                    if name.startswith("data.") and name != "data.bin":
+                        os.remove(self.path(name))
+                self.plant(files)
+                before = self.tree()
+                result = self.pack()
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    message, b"nothing was written. Give --force to replace " +
+                    (b"them" if many else b"it") + b", or choose another description name "
+                    b"with -o.", b"Error Creating Vesk Archive"])
+                self.assertEqual(self.tree(), before)
+
+    def test_force_replaces_files_and_links_but_never_what_a_link_points_to(self):
+        for files, _, _ in self.PLANTS:
+            with self.subTest(files=files):
+                for name in os.listdir(self.work):
+                    if name.startswith("data.") and name != "data.bin":
+                        os.remove(self.path(name))
+                self.plant(files)
+                self.assertRun(self.pack("--force"), DONE, stdout=b"Vesk Archive Created\n")
+                self.assertPacked()
+                self.assertFalse(os.path.exists("/nonexistent"))
+
+    def test_a_replaced_piece_keeps_its_mode_and_a_new_one_takes_the_umask(self):
+        self.write("data.002", b"old piece")
+        os.chmod(self.path("data.002"), 0o640)
+        self.assertRun(self.pack("--force"), DONE)
+        self.assertPacked()
+        self.assertEqual([self.mode(n) for n in ["data.001", "data.002", "data.003", "data.vsk"]],
+                         [0o644, 0o640, 0o644, 0o644])
+
+    def test_packing_over_a_larger_archive_removes_its_extra_pieces_and_names_strays(self):
+        self.write("big.bin", data_of(9000, seed=3))
+        self.assertRun(self.run_cli("pack", "big.bin", "-o", "data.vsk", "--size", "2K", "-q"),
+                       DONE)
+        self.assertEqual(len([n for n in os.listdir(self.work) if n.startswith("data.0")]), 5)
+        self.write("data.009", b"not a piece of either archive")
+        result = self.pack("--force")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n", stderr_has=[
+            b"warning: data.009 in . has a piece name beyond this archive's 3 pieces; left as it "
+            b"was, not part of the archive."])
+        self.assertPacked()
+        self.assertFalse(os.path.exists(self.path("data.004")))  # the old archive's pieces go
+        self.assertFalse(os.path.exists(self.path("data.005")))
+        self.assertEqual(self.read("data.009"), b"not a piece of either archive")
+        self.assertRun(self.run_cli("unpack", "data.vsk", "-o", "back.bin"), DONE)
+        self.assertEqual(self.read("back.bin"), self.data)
+
+    def test_prompt_asks_about_a_file_on_the_inserted_disk(self):
+        for answer, status in [(b"y\n", DONE), (b"n\n", CANCELLED), (b"", CANCELLED),
+                               (b"maybe\nY\n", DONE)]:
+            with self.subTest(answer=answer):
+                for name in os.listdir(self.work):
+                    if name.startswith("data.") and name != "data.bin":
+                        os.remove(self.path(name))
+                self.write("data.002", b"a user's own file")
+                # Disk 1 and disk 2 are inserted, then the question about data.002.
+                result = self.pack("--prompt", stdin=b"\n\n" + answer + b"\n\n")
+                self.assertIn(b"./data.002 is already on this disk.\nReplace it? Enter y to "
+                              b"replace it, n to cancel: ", result.stderr)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status == DONE:
+                    self.assertPacked()
+                    self.assertEqual(result.stdout, b"Vesk Archive Created\n")
+                else:
+                    self.assertIn(b"./data.002 was left as it is; the pieces this run wrote were "
+                                  b"removed", result.stderr)
+                    self.assertIn(b"Vesk Archive Aborted", result.stderr)
+                    self.assertEqual(sorted(os.listdir(self.work)),
+                                     ["data.002", "data.bin", "other"])
+                    self.assertEqual(self.read("data.002"), b"a user's own file")
+                    self.assertNoTemporaries()
+
+    def test_prompt_asks_about_an_earlier_description_on_disk_1(self):
+        self.write("data.vsk", binary_description(7, b"older.bin"))
+        self.write("data.007", b"piece 7 of the older archive")
+        result = self.pack("--prompt", stdin=b"\nn\n")
+        self.assertRun(result, CANCELLED, stdout=b"", stderr_has=[
+            b"./data.vsk is already on this disk: the description of an earlier archive.\n"
+            b"Replace that archive? Enter y to replace it, n to cancel: ",
+            b"./data.vsk was left as it is; nothing was written."])
+        self.assertEqual(self.read("data.vsk"), binary_description(7, b"older.bin"))
+        self.assertEqual(self.read("data.007"), b"piece 7 of the older archive")
+        self.assertFalse(os.path.exists(self.path("data.001")))
+        result = self.pack("--prompt", stdin=b"\ny\n\n\n\n")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
+        self.assertPacked()
+        self.assertFalse(os.path.exists(self.path("data.007")))  # the older archive's piece
+
+
+class UnpackDamageTest(CliTestCase):
+    """Damaged or missing pieces: the run fails, and no output, or the earlier one, is left."""
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(7000)
+        self.write("d.bin", self.data)
+        # Four pieces: 2048 each, the last 856.
+        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+                                    "--no-include", "-q"), FAILED)
+        os.mkdir(self.path("arch"))
+        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+                                    "--no-include", "-q"), DONE)
+
+    def damage(self, how):
+        piece = self.path("arch/d.002")
+        if how == "missing":
+            os.remove(piece)
+        elif how == "folder":
+            os.remove(piece)
+            os.mkdir(piece)
+        elif how == "fifo":
+            os.remove(piece)
+            os.mkfifo(piece)
+        elif how == "short":
+            os.truncate(piece, 1000)
+        elif how == "empty":
+            os.truncate(self.path("arch/d.001"), 0)
+        elif how == "middle short":
+            os.truncate(self.path("arch/d.003"), 2047)
+        elif how == "last long":
+            with open(self.path("arch/d.004"), "ab") as f:
+                f.write(b"x" * 2000)
+
+    DAMAGE = [
+        ("missing", [b"Piece d.002 not found (looked in arch); give its directory with --from."]),
+        ("folder", [b"arch/d.002: Is a directory; the piece is there but cannot be read.",
+                    b"No readable copy of piece d.002 (looked in arch)"]),
+        ("fifo", [b"arch/d.002: Not a regular file (a FIFO); the piece is there but cannot be "
+                  b"read.", b"No readable copy of piece d.002"]),
+        ("short", [b"d.001 is 2,048 bytes long, but d.002 only 1,000 bytes: d.002 is probably "
+                   b"cut short. If the pieces are right, give --ignore-lengths to join them as "
+                   b"they are."]),
+        ("empty", [b"d.001 is empty: a piece always holds some bytes."]),
+        ("middle short", [b"d.002 is 2,048 bytes long, but d.003 only 2,047 bytes: d.003 is "
+                          b"probably cut short."]),
+        ("last long", [b"d.004 is 2,856 bytes long, but d.002 only 2,048 bytes: d.002 is "
+                       b"probably cut short."]),
+    ]
+
+    def test_a_failed_unpack_leaves_no_output_or_the_earlier_one(self):
+        for how, messages in self.DAMAGE:
+            for earlier in [None, b"the earlier output, kept byte for byte"]:
+                with self.subTest(how=how, earlier=earlier):
+                    shutil.rmtree(self.path("arch"))
+                    os.mkdir(self.path("arch"))
+                    self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size",
+                                                "2K", "--no-include", "-q"), DONE)
+                    self.damage(how)
+                    extra = []
+                    if earlier:
+                        self.write("out.bin", earlier)
+                        os.chmod(self.path("out.bin"), 0o600)
+                        extra = ["--force"]
+                    elif os.path.exists(self.path("out.bin")):
+                        os.remove(self.path("out.bin"))
+                    before = self.tree()
+                    result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", *extra,
+                                          timeout=20)
+                    left = (b"out.bin was kept as it was." if earlier
+                            else b"Nothing was written: out.bin was not created.")
+                    self.assertRun(result, FAILED, stdout=b"", stderr_has=messages + [
+                        left, b"Errors Unpacking Vesk Archive"])
+                    self.assertEqual(self.tree(), before)  # no temporary, out.bin as it was
+
+    def test_ignore_lengths_joins_the_pieces_as_they_are(self):
+        for how in ["short", "middle short", "last long"]:
+            with self.subTest(how=how):
+                shutil.rmtree(self.path("arch"))
+                os.mkdir(self.path("arch"))
+                self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+                                            "--no-include", "-q"), DONE)
+                self.damage(how)
+                self.assertRun(self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", "--force",
+                                            "--ignore-lengths"), DONE,
+                               stdout=b"Vesk Archive Unpacked\n")
+                self.assertEqual(self.read("out.bin"), b"".join(self.pieces("d", 4, "arch")))
+
+    def test_a_piece_beyond_the_recorded_count_is_warned_about(self):
+        # A hand-written description that records one piece too few.
+        self.write("arch/d.vsk", binary_description(3, b"d.bin"))
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n", stderr_has=[
+            b"warning: arch/d.004 lies beside the last piece, but the description records only "
+            b"3 pieces: it may record too few, and the joined file may lack its end. out.bin is "
+            b"kept."])
+        self.assertEqual(self.read("out.bin"), self.data[:3 * 2048])
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "out2.bin", "-q")
+        self.assertRun(result, DONE, stdout=b"", stderr_has=[b"warning: arch/d.004 lies beside"])
+        self.write("arch/d.vsk", binary_description(4, b"d.bin"))
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "whole.bin")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+        self.assertEqual(result.stderr, b"")
+
+
+class StandardOutputTest(CliTestCase):
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(7000)
+        self.write("d.bin", self.data)
+        self.assertRun(self.run_cli("pack", "d.bin", "--size", "2K", "--no-include", "-q"), DONE)
+
+    def test_the_joined_bytes_go_to_standard_output_and_the_words_to_standard_error(self):
+        before = self.tree()
+        result = self.run_cli("unpack", "d.vsk", "-o", "-")
+        self.assertRun(result, DONE, stdout=self.data)
+        self.assertEqual(result.stderr, b"Vesk Archive Unpacked\n")
+        result = self.run_cli("unpack", "d.vsk", "-o", "-", "-q")
+        self.assertRun(result, DONE, stdout=self.data)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(self.tree(), before)  # no file, no temporary
+        # Into tar, the natural use.
+        os.mkdir(self.path("t"))
+        self.write("t/inner.txt", b"inside the tar")
+        subprocess.run(["tar", "cf", "../t.tar", "inner.txt"], cwd=self.path("t"), check=True)
+        self.assertRun(self.run_cli("pack", "t.tar", "--size", "4K", "-q"), DONE)
+        os.mkdir(self.path("x"))
+        piped = subprocess.run("'%s' unpack ../t.vsk -o - -q | tar xf -" % VESK, shell=True,
+                               cwd=self.path("x"), env=self.env, capture_output=True, timeout=60)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertEqual(self.read("x/inner.txt"), b"inside the tar")
+
+    def test_a_failure_says_whether_bytes_went_out(self):
+        for missing, stdout, message in [
+            ("d.001", b"", b"Nothing was written to standard output."),
+            ("d.003", self.data[:4096],
+             b"4096 bytes of the joined file went to standard output before this; they are not "
+             b"the whole file, so discard them."),
+        ]:
+            with self.subTest(missing=missing):
+                os.rename(self.path(missing), self.path("aside"))
+                result = self.run_cli("unpack", "d.vsk", "-o", "-")
+                os.rename(self.path("aside"), self.path(missing))
+                self.assertRun(result, FAILED, stdout=stdout, stderr_has=[
+                    b"Piece " + missing.encode() + b" not found", message,
+                    b"Errors Unpacking Vesk Archive"])
+                self.assertNotIn(b"Vesk Archive Unpacked", result.stderr)
+
+    def test_a_reader_that_goes_away_is_a_failure_said_on_standard_error(self):
+        self.write("big.bin", data_of(3 << 20, seed=2))
+        self.assertRun(self.run_cli("pack", "big.bin", "--size", "1M", "-q"), DONE)
+        proc = subprocess.Popen([VESK, "unpack", "big.vsk", "-o", "-"], cwd=self.work,
+                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(proc.stdout.read(10), data_of(3 << 20, seed=2)[:10])
+        proc.stdout.close()
+        err = proc.stderr.read()
+        proc.stderr.close()
+        proc.wait(timeout=60)
+        self.assertEqual(proc.returncode, FAILED, err)
+        self.assertIn(b"vesk-cli: standard output: Broken pipe", err)
+        self.assertIn(b"standard output before this", err)
+        self.assertIn(b"Errors Unpacking Vesk Archive", err)
+
+    def test_standard_output_that_is_a_file_of_the_archive_is_refused(self):
+        os.mkdir(self.path("aside"))
+        os.rename(self.path("d.003"), self.path("aside/d.003"))
+        for target, extra in [("d.002", []), ("d.vsk", []), ("aside/d.003", ["--from", "aside"])]:
+            with self.subTest(target=target):
+                before = self.tree()
+                with open(self.path(target), "ab") as appended:  # as >> would
+                    result = subprocess.run([VESK, "unpack", "d.vsk", "-o", "-", *extra],
+                                            cwd=self.work, env=self.env, stdout=appended,
+                                            stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, FAILED)
+                self.assertIn(b"Standard output is ", result.stderr)
+                self.assertIn(b", a file of this archive: joining into it would destroy it. "
+                              b"Send standard output elsewhere.", result.stderr)
+                self.assertEqual(self.tree(), before)
+
+    def test_a_terminal_is_not_given_the_bytes(self):
+        master, slave = pty.openpty()
+        proc = subprocess.run([VESK, "unpack", "d.vsk", "-o", "-"], cwd=self.work, env=self.env,
+                              stdout=slave, stderr=subprocess.PIPE, timeout=60)
+        os.close(slave)
+        os.close(master)
+        self.assertEqual(proc.returncode, FAILED)
+        self.assertIn(b"Standard output is a terminal; send it into a program or a file, or give "
+                      b"-o a file name.", proc.stderr)
+
+
+class FifoTest(CliTestCase):
+    """A FIFO is never opened to wait for a writer, and never written or replaced."""
+
+    def test_a_fifo_is_refused_at_once_wherever_it_lies(self):
+        self.write("data.bin", data_of(5000))
+        self.assertRun(self.run_cli("pack", "data.bin", "-o", "arch/d.vsk", "--size", "2K"),
+                       FAILED)
+        os.mkdir(self.path("arch"))
+        self.assertRun(self.run_cli("pack", "data.bin", "-o", "arch/d.vsk", "--size", "2K", "-q"),
+                       DONE)
+        os.mkfifo(self.path("fifo"))
+        os.mkfifo(self.path("f.vsk"))
+        os.mkfifo(self.path("data.002"))
+        os.mkfifo(self.path("out.bin"))
+        not_a_file = b"Not a regular file (a FIFO)"
+        for args, messages, status_text in [
+            (["pack", "fifo"], [b"fifo: " + not_a_file], b"Error Creating Vesk Archive"),
+            (["pack", "data.bin", "-o", "f.vsk", "--force"],
+             [b"f.vsk: " + not_a_file + b"; only a file or a link is replaced. Move it away, or "
+              b"choose another description name with -o.", b"Nothing was written."],
+             b"Error Creating Vesk Archive"),
+            (["pack", "data.bin", "--size", "2K", "--force"],
+             [b"./data.002: " + not_a_file, b"Nothing was written."],
+             b"Error Creating Vesk Archive"),
+            (["list", "fifo"], [b"Error opening Vesk Description File (.VSK)",
+                                b"fifo: " + not_a_file], None),
+            (["unpack", "fifo"], [b"Error opening Vesk Description File (.VSK)",
+                                  b"fifo: " + not_a_file], b"Errors Unpacking Vesk Archive"),
+            (["unpack", "arch/d.vsk", "-o", "out.bin", "--force"],
+             [b"out.bin: " + not_a_file + b"; only a file or a link is replaced. Give -o the "
+              b"name of a file, or a name not yet taken."], b"Errors Unpacking Vesk Archive"),
+        ]:
+            with self.subTest(args=args):
+                before = self.tree()
+                result = self.run_cli(*args, timeout=20)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=messages)
+                if status_text:
+                    self.assertIn(status_text, result.stderr)
+                self.assertEqual(self.tree(), before)  # every FIFO still a FIFO, nothing new
+
+    def test_a_socket_at_the_output_name_is_refused(self):
+        self.write("data.bin", data_of(100))
+        self.assertRun(self.run_cli("pack", "data.bin", "-q"), DONE)
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(server.close)
+        server.bind(self.path("sock.bin"))
+        before = self.tree()
+        result = self.run_cli("unpack", "data.vsk", "-o", "sock.bin", "--force")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"sock.bin: Not a regular file (a socket)", b"Give -o the name of a file"])
+        self.assertEqual(self.tree(), before)
+
+
+class ListOutputTest(CliTestCase):
+    def test_standard_output_that_cannot_be_written_is_said(self):
+        self.write("many.vsk", text_description(1001, b"big.bin"))
+        self.write("one.vsk", binary_description(1, b"x"))
+        for name in ["many.vsk", "one.vsk"]:
+            with self.subTest(name=name):
+                # Only written through this redirection; /dev/full itself is never replaced.
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([VESK, "list", name], cwd=self.work, env=self.env,
+                                            stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, FAILED)
+                self.assertEqual(result.stderr, b"vesk-cli: standard output: No space left on "
+                                                b"device; the list could not be written in full.\n")
+
+    def test_a_reader_that_stops_early_ends_the_list_quietly(self):
+        self.write("many.vsk", text_description(65535, b"big.bin"))
+        proc = subprocess.Popen([VESK, "list", "many.vsk"], cwd=self.work, env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(proc.stdout.readline(), b"big.bin\tVesked File\n")
+        proc.stdout.close()
+        err = proc.stderr.read()
+        proc.stderr.close()
+        proc.wait(timeout=60)
+        self.assertEqual(proc.returncode, -signal.SIGPIPE)
+        self.assertEqual(err, b"")
+
+
+class InterruptTest(CliTestCase):
+    """A signal mid-run removes the file being written and ends with 128 plus its number."""
+
+    SIGNALS = [(signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129)]
+    SIZE = 256 << 20  # long enough to be caught while its pieces are written
+
+    def setUp(self):
+        super().setUp()
+        with open(self.path("big.bin"), "wb") as f:  # sparse, but every byte is written out
+            f.truncate(self.SIZE)
+            f.seek(self.SIZE // 3)
+            f.write(b"a few bytes that are not zero")
+
+    def interrupt(self, args, growing, sig):
+        """Starts vesk-cli, waits until a temporary whose name starts with growing has bytes,
+        freezes the run there, sends sig and lets it go on; returns the exit status."""
+        proc = subprocess.Popen([VESK, *args], cwd=self.work, env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        folder = self.work
+        deadline = time.monotonic() + 60
+        seen = None
+        while seen is None and time.monotonic() < deadline and proc.poll() is None:
+            for entry in os.scandir(folder):
+                if entry.name.startswith(growing) and PARTIAL in entry.name:
+                    try:
+                        if entry.stat().st_size > 0:
+                            seen = entry.path
+                    except FileNotFoundError:
+                        pass
+            if seen is None:
+                time.sleep(0.001)
+        self.assertIsNotNone(seen, "no growing temporary seen; the run ended with %r"
+                             % (proc.poll(),))
+        proc.send_signal(signal.SIGSTOP)
+        time.sleep(0.05)  # stopped for certain
+        present = [e.name for e in os.scandir(folder) if PARTIAL in e.name]
+        proc.send_signal(sig)
+        proc.send_signal(signal.SIGCONT)
+        out, err = proc.communicate(timeout=60)
+        self.assertTrue(present, "the run was past its temporary when it was stopped")
+        return proc.returncode, out, err
+
+    def test_unpack_interrupted_keeps_the_earlier_output(self):
+        self.assertRun(self.run_cli("pack", "big.bin", "--size", "64M", "-q"), DONE)
+        pieces = self.tree()
+        for sig, status in self.SIGNALS:
+            with self.subTest(signal=sig):
+                self.write("out.bin", b"the earlier output")
+                os.chmod(self.path("out.bin"), 0o640)
+                code, out, err = self.interrupt(
+                    ["unpack", "big.vsk", "-o", "out.bin", "--force", "--memory", "1"],
+                    ".out.bin" + PARTIAL, sig)
+                self.assertEqual(code, status, err)
+                self.assertEqual(out, b"")
+                self.assertNotIn(b"Vesk Archive Unpacked", err)
+                self.assertEqual(self.read("out.bin"), b"the earlier output")
+                self.assertEqual(self.mode("out.bin"), 0o640)
+                self.assertNoTemporaries()
+                after = self.tree()
+                del after["work/out.bin"]
+                self.assertEqual(after, pieces)  # the pieces untouched
+
+    def test_pack_interrupted_leaves_no_partial_piece_and_no_description(self):
+        for sig, status in self.SIGNALS:
+            with self.subTest(signal=sig):
+                for name in os.listdir(self.work):
+                    if name != "big.bin":
+                        os.remove(self.path(name))
+                code, out, err = self.interrupt(
+                    ["pack", "big.bin", "--size", "32M", "--memory", "1"], ".big.00", sig)
+                self.assertEqual(code, status, err)
+                self.assertEqual(out, b"")
+                self.assertNoTemporaries()
+                names = sorted(os.listdir(self.work))
+                self.assertNotIn("big.vsk", names)
+                # Whatever pieces were complete are whole: the first smaller by the room kept
+                # for the description, the others their full 32 MiB.
+                for name in names:
+                    if name != "big.bin":
+                        full = (32 << 20) - (512 if name == "big.001" else 0)
+                        self.assertEqual(os.path.getsize(self.path(name)), full, name)
+
+
+class FullDiskTest(CliTestCase):
+    """A disk that fills, and a file-size limit, end the run with nothing half written."""
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(200 * 1024)
+        self.write("d.bin", self.data)
+
+    def test_unpack_onto_a_full_disk(self):
+        disk = self.mount_small_disk("small")
+        self.assertRun(self.run_cli("pack", "d.bin", "--size", "64K", "-q"), DONE)
+        for earlier in [None, b"the earlier output, kept byte for byte"]:
+            with self.subTest(earlier=earlier):
+                extra = []
+                if earlier:
+                    self.write("small/out.bin", earlier)
+                    extra = ["--force"]
+                result = self.run_cli("unpack", "d.vsk", "-o", "small/out.bin", *extra)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    b"small/out.bin: No space left on device",
+                    b"small/out.bin was kept as it was." if earlier
+                    else b"Nothing was written: small/out.bin was not created.",
+                    b"Errors Unpacking Vesk Archive"])
+                self.assertEqual(os.listdir(disk), ["out.bin"] if earlier else [])
+                if earlier:
+                    self.assertEqual(self.read("small/out.bin"), earlier)
+
+    def test_pack_onto_a_full_disk(self):
+        disk = self.mount_small_disk("small")
+        result = self.run_cli("pack", "d.bin", "-o", "small/d.vsk", "--size", "16K")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b": No space left on device", b"are kept, but no description was written",
+            b"Error Creating Vesk Archive"])
+        names = sorted(os.listdir(disk))
+        self.assertTrue(names, "some pieces fit on the disk")
+        self.assertNotIn("d.vsk", names)
+        self.assertFalse([n for n in names if PARTIAL in n])
+        # Each piece kept is whole and in its place.
+        first = 16 * 1024 - 512
+        expected = [self.data[:first]] + [self.data[i:i + 16384]
+                                          for i in range(first, len(self.data), 16384)]
+        self.assertEqual(names, ["d.%03d" % k for k in range(1, len(names) + 1)])
+        self.assertEqual(self.pieces("d", len(names), "small"), expected[:len(names)])
+
+    def test_a_file_size_limit_fails_the_write_as_a_full_disk_does(self):
+        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "100K"),
+                       FAILED)
+        os.mkdir(self.path("arch"))
+        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "100K", "-q"),
+                       DONE)
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+        for args, messages in [
+            (["unpack", "arch/d.vsk", "-o", "out.bin"],
+             [b"out.bin: File too large", b"Nothing was written: out.bin was not created.",
+              b"Errors Unpacking Vesk Archive"]),
+            (["pack", "d.bin", "-o", "again.vsk", "--size", "100K"],
+             [b"again.001: File too large", b"Nothing was written.",
+              b"Error Creating Vesk Archive"]),
+        ]:
+            with self.subTest(args=args):
+                before = self.tree()
+                result = self.run_cli(*args, limit=limit)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=messages)
+                self.assertEqual(self.tree(), before)
 
 
 class HostileDescriptionTest(CliTestCase):
@@ -429,7 +1118,7 @@ class HostileDescriptionTest(CliTestCase):
                 after = self.tree()
                 added = sorted(set(after) - set(before))
                 self.assertEqual(added, ["work/a/b/" + written])
-                self.assertEqual(after["work/a/b/" + written], b"first-second")
+                self.assertEqual(after["work/a/b/" + written], (0o644, b"first-second"))
                 os.remove(os.path.join(self.inner, written))
 
     def test_stored_names_that_name_no_file_are_refused(self):
@@ -515,6 +1204,9 @@ class PromptTest(CliTestCase):
         for extra, last in [([], b"Insert Disk 1 Again to Continue."),
                             (["--no-include"], b"Insert Blank Disk for VESK (.vsk) file.")]:
             with self.subTest(extra=extra):
+                for name in os.listdir(self.work):
+                    if name != "data.bin":
+                        os.remove(self.path(name))
                 result = self.pack_with_answers(b"\n\n\n\n", *extra)
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
                 prompts = [b"Insert Blank Disk to Continue.\nThis will be Disk %d\n" % k
@@ -564,6 +1256,32 @@ class PromptTest(CliTestCase):
         self.assertIn(b"End of file reached before expected.", err)
         self.assertIn(b"Error Creating Vesk Archive", err)
         self.assertFalse(os.path.exists(self.path("data.vsk")))
+
+    def test_a_source_that_grows_while_it_is_packed_is_a_failure(self):
+        proc = subprocess.Popen([VESK, "pack", "data.bin", "--size", "2K", "--prompt"],
+                                cwd=self.work, env=self.env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        seen = b""
+        for disk in (1, 2):
+            proc.stdin.write(b"\n")
+            proc.stdin.flush()
+            while seen.count(b"or q to cancel: ") < disk + 1:  # the next disk is asked for
+                chunk = os.read(proc.stderr.fileno(), 4096)
+                self.assertTrue(chunk, seen)
+                seen += chunk
+        with open(self.path("data.bin"), "ab") as f:  # pieces 1 and 2 are written
+            f.write(b"written meanwhile")
+        out, err = proc.communicate(b"\n\n", timeout=60)
+        self.assertEqual(proc.returncode, FAILED, err)
+        self.assertEqual(out, b"")
+        self.assertIn(b"data.bin changed while it was packed: it is longer now than when packing "
+                      b"began. The piece in progress was removed; pack the file again once "
+                      b"nothing writes to it.", err)
+        self.assertIn(b"Pieces ./data.001 to ./data.002 are on their disks, but no description "
+                      b"was written", err)
+        self.assertIn(b"Error Creating Vesk Archive", err)
+        self.assertEqual(sorted(os.listdir(self.work)), ["data.001", "data.002", "data.bin"])
+        self.assertEqual(self.read("data.001") + self.read("data.002"), self.data[:3584])
 
     def test_pack_on_a_terminal_asks_and_shows_progress(self):
         session = PtySession(self, ["pack", "data.bin", "--size", "2K", "--prompt"], self.work)
@@ -617,20 +1335,70 @@ class NextDiskTest(CliTestCase):
                     b"Piece data.002 not found", b"--from", b"Errors Unpacking Vesk Archive"])
         result = self.run_cli("unpack", "disk1/data.vsk", "-o", "out/data.bin", "--force",
                               "--from", "disk2")
-        self.assertRun(result, FAILED, stderr_has=[b"Piece data.003 not found"])
-        self.assertEqual(self.read("out/data.bin"), self.data[:4096])  # the partial output
+        self.assertRun(result, FAILED, stderr_has=[
+            b"Piece data.003 not found (looked in disk1, disk2)",
+            b"Nothing was written: out/data.bin was not created."])
+        self.assertEqual(os.listdir(self.path("out")), [])  # two pieces joined, none kept
+
+    def test_a_piece_that_is_there_but_unreadable_is_said_and_looked_for_further(self):
+        os.rename(self.path("disk2/data.002"), self.path("disk3/data.002"))
+        os.mkdir(self.path("disk2/data.002"))  # root reads anything: a folder cannot be read
+        os.mkfifo(self.path("empty/data.002"))
+        result = self.run_cli("unpack", "disk1/data.vsk", "-o", "out/data.bin", "--from",
+                              "disk2", "--from", "empty", "--from", "disk3", timeout=20)
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n", stderr_has=[
+            b"disk2/data.002: Is a directory; the piece is there but cannot be read.",
+            b"empty/data.002: Not a regular file (a FIFO); the piece is there but cannot be read."])
+        self.assertNotIn(b"not found", result.stderr)
+        self.assertEqual(self.read("out/data.bin"), self.data)
+        # No readable copy anywhere: the end says so, not "not found".
+        result = self.run_cli("unpack", "disk1/data.vsk", "-o", "out/again.bin", "--from",
+                              "disk2", timeout=20)
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"disk2/data.002: Is a directory; the piece is there but cannot be read.",
+            b"No readable copy of piece data.002 (looked in disk1, disk2); give the directory "
+            b"of a good copy with --from."])
+        self.assertFalse(os.path.exists(self.path("out/again.bin")))
+        self.assertNoTemporaries()
+
+    def test_an_unreadable_piece_on_a_terminal_is_said_before_the_question(self):
+        os.mkdir(self.path("disk1/data.003"))
+        session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin",
+                                    "--from", "disk2"], self.work)
+        session.expect(b"disk1/data.003: Is a directory; the piece is there but cannot be read.")
+        session.expect(b"Pathname for Vesk Archive: data.003")
+        session.expect(b"cancel): ")
+        session.send(b"disk3\r")
+        status, out = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(self.read("out/data.bin"), self.data)
+
+    def test_a_typed_folder_where_the_output_takes_a_piece_name_is_not_read(self):
+        # The output is named like piece 3; typing its folder would read the output itself.
+        session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.003",
+                                    "--from", "disk2"], self.work)
+        session.expect(b"Pathname for Vesk Archive: data.003")
+        session.expect(b"cancel): ")
+        session.send(b"out\r")
+        session.expect(b"The output out/data.003 has the name of a piece in out, so no piece is "
+                       b"read from there; give another directory.")
+        session.expect(b"cancel): ")
+        session.send(b"disk3\r")
+        status, out = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(self.read("out/data.003"), self.data)
 
     def test_the_next_disk_question_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin"], self.work)
         session.expect(b"Inset Next Disk or Enter")
-        session.expect(b"Pathname for Vesk Archive: DATA.002")
+        session.expect(b"Pathname for Vesk Archive: data.002")  # as the file is named
         session.expect(b"[out]")
         session.expect(b"cancel): ")
         session.send(b"empty\r")  # not there: asked again, proposing what was typed
         session.expect(b"[empty]")
         session.expect(b"cancel): ")
         session.send(b"disk2\r")
-        session.expect(b"Pathname for Vesk Archive: DATA.003")
+        session.expect(b"Pathname for Vesk Archive: data.003")
         session.expect(b"[disk2]")
         session.expect(b"cancel): ")
         os.rename(self.path("disk3/data.003"), self.path("disk2/data.003"))
@@ -643,13 +1411,15 @@ class NextDiskTest(CliTestCase):
     def test_q_cancels_and_no_prompt_fails_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/a.bin",
                                     "--from", "disk2"], self.work)
-        session.expect(b"DATA.003")
+        session.expect(b"data.003")
         session.expect(b"cancel): ")
         session.send(b"q\r")
         status, out = session.finish()
         self.assertEqual(status, CANCELLED, session.seen)
         self.assertEqual(out, b"")
+        self.assertIn(b"Nothing was written: out/a.bin was not created.", session.seen)
         self.assertIn(b"Aborted Unpacking Vesk Archive", session.seen)
+        self.assertEqual(os.listdir(self.path("out")), [])
 
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/b.bin",
                                     "--no-prompt"], self.work)
