@@ -2,6 +2,7 @@
 
 #include "platform/File.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ enum class EngineResult : int {
     SourceChanged = 22, // PackNextPiece: the source grew while it was packed; no piece beyond it
     NameNotInText = 23, // BeginPack: the stored name cannot be read back from a text description
     NotAFile = 24,      // a folder, FIFO, device or socket has a name Vesk would write
+    // PackNextPiece, UnpackNextPiece: m_bStopRequested was set during the call;
+    // the piece in progress was given up, as at a Cancel.
+    Stopped = 25,
 };
 
 enum class DescriptionFormat : int { Text = 1, Binary = 2 };
@@ -124,6 +128,9 @@ public:
     // Set by the caller: the user agreed to replace existing files (pieces and
     // the description while packing, the output while unpacking).
     std::int32_t m_bReplaceExisting = 0;
+    // Set from any thread while a piece is being copied, to stop at the next
+    // chunk; BeginPack and BeginUnpack clear it.
+    std::atomic<std::int32_t> m_bStopRequested{0};
     // Set by the caller: join pieces whatever their lengths.
     std::int32_t m_bIgnoreLengths = 0;
     // Set by the caller before BeginUnpack: further folders the run will look

@@ -47,6 +47,7 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_nPieceCount = 0;
     m_pieces.clear();
     m_written.clear();
+    m_bStopRequested = 0;
     m_strayPieces.clear();
     m_nPlannedPieces = 0;
     m_strOpenedPath = m_strSourcePath;
@@ -240,6 +241,10 @@ EngineResult CArchiveEngine::PackNextPiece() {
     bool kernelCopy = true;
     std::uint64_t written = 0;
     for (;;) {
+        if (m_bStopRequested) {
+            m_fileOut.Close(); // the piece in progress is removed: it is not complete
+            return EngineResult::Stopped;
+        }
         // Never more than the length the source had when packing began.
         chunk = static_cast<std::size_t>(
             std::min<std::uint64_t>({chunk, capacity - written, m_nSourceLength - m_nBytesRead}));

@@ -108,6 +108,7 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
     m_nBytesJoined = 0;
+    m_bStopRequested = 0;
     m_strUnlistedPiece.clear();
     return UnpackNextPiece();
 }
@@ -195,6 +196,10 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // into standard output, or once the kernel gives nothing.
     bool kernelCopy = true;
     for (std::uint64_t left = length; left > 0;) {
+        if (m_bStopRequested) {
+            m_fileIn.Close(); // the output stays unfinished, under its temporary name
+            return EngineResult::Stopped;
+        }
         const std::size_t step = std::min<std::uint64_t>(chunk, left);
         std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, step) : 0;
         if (n == 0) {

@@ -4,6 +4,7 @@
 #include "platform/Path.h"
 #include "platform/TemporaryFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -49,7 +50,19 @@ std::string TemporaryPathFor(const std::string& path) {
     return folder.back() == kPathSeparator ? folder + name : JoinPath(folder, name);
 }
 
+std::atomic<std::uint32_t> g_delayPerTransfer{0};
+
+void WaitForTheSeam() {
+    if (const std::uint32_t delay = g_delayPerTransfer.load()) {
+        ::usleep(delay);
+    }
+}
+
 } // namespace
+
+void File::SetDelayPerTransfer(std::uint32_t microseconds) {
+    g_delayPerTransfer = microseconds;
+}
 
 File::~File() {
     if (m_fd >= 0) {
@@ -223,6 +236,7 @@ bool File::Commit(bool replaceExisting, bool flush) {
 }
 
 std::size_t File::Read(void* buffer, std::size_t n) {
+    WaitForTheSeam();
     auto* out = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < n) {
@@ -242,6 +256,7 @@ std::size_t File::Read(void* buffer, std::size_t n) {
 }
 
 void File::Write(const void* buffer, std::size_t n) {
+    WaitForTheSeam();
     const auto* in = static_cast<const char*>(buffer);
     std::size_t total = 0;
     while (total < n) {
@@ -260,6 +275,7 @@ void File::Write(const void* buffer, std::size_t n) {
 }
 
 std::size_t File::CopyFrom(File& source, std::size_t n) {
+    WaitForTheSeam();
     if (!m_ownsDescriptor) {
         return 0; // standard output: the bytes pass through the program
     }

@@ -72,6 +72,10 @@ public:
     const std::string& GetTemporaryPath() const { return m_temporaryPath; }
     // True when both objects hold one file (same device and inode).
     bool IsSameFileAs(const File& other) const;
+    // Test seam: every read, write and copy waits this long first, so a run
+    // lasts while a test watches it. Zero (the default) waits not at all.
+    static void SetDelayPerTransfer(std::uint32_t microseconds);
+
     // Why the last Open, Create or Commit failed, in the system's words.
     const std::string& FailureReason() const { return m_failure; }
     // Whether that failure was a name that does not exist.

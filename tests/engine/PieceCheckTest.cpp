@@ -5,6 +5,7 @@
 #include "tests/engine/EngineTest.h"
 
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -226,4 +227,40 @@ TEST_F(PieceCheckTest, JoiningIntoStandardOutputWritesTheBytesThere) {
     EXPECT_EQ(Read("captured"), joined);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"captured", "photos.001", "photos.002",
                                                    "photos.003", "photos.vsk"}));
+}
+
+TEST_F(PieceCheckTest, AStopRequestedFromAnotherThreadEndsThePieceAsACancelDoes) {
+    MakeArchive({1000, 1000, 500});
+    Write("out.bin", "earlier output");
+    m_engine.m_bReplaceExisting = 1;
+    m_engine.m_nBufferLimit = 10; // a hundred chunks for each piece
+    platform::File::SetDelayPerTransfer(2000);
+    EngineResult result = m_engine.BeginUnpack(At("out.bin"));
+    std::thread stopper([this] {
+        ::usleep(20000);
+        m_engine.m_bStopRequested = 1;
+    });
+    while (result == EngineResult::NextPiece) {
+        result = m_engine.UnpackNextPiece();
+    }
+    stopper.join();
+    platform::File::SetDelayPerTransfer(0);
+    EXPECT_EQ(result, EngineResult::Stopped);
+    EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
+    m_engine.AbandonRun();
+    EXPECT_EQ(Read("out.bin"), "earlier output");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"out.bin", "photos.001", "photos.002",
+                                                   "photos.003", "photos.vsk"}));
+
+    // Packing stops the same way, and a new run starts without the old request.
+    m_engine.m_bIncludeDescription = 0;
+    ASSERT_EQ(m_engine.BeginPack(At("out.bin"), "out.bin", At("new.vsk"), "new.vsk", 5),
+              EngineResult::Ok);
+    EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);
+    m_engine.m_bStopRequested = 1;
+    EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::Stopped);
+    m_engine.AbandonRun();
+    EXPECT_TRUE(Exists("new.001"));
+    EXPECT_FALSE(Exists("new.002"));
+    EXPECT_EQ(Listing().size(), 6u);
 }
