@@ -4,6 +4,7 @@
 #include "app/VeskDoc.h"
 #include "dialogs/ArchiveParamsDlg.h"
 #include "framework/AfxMessageBox.h"
+#include "framework/DocTemplate.h"
 #include "framework/FileDialog.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
@@ -79,15 +80,50 @@ void FlushToDisk(const std::string& path) {
     }
 }
 
-// After a failed read or write: every file the engine may hold is closed. A
-// second failure while closing adds nothing to what the user is told.
-void CloseEveryFile(CArchiveEngine& engine) {
-    for (platform::File* file : {&engine.m_fileIn, &engine.m_fileOut, &engine.m_fileDescription}) {
-        try {
-            file->Close();
-        } catch (const platform::FileError&) {
-        }
+// What a run that stopped before its description leaves on the disk.
+std::string WhatWasLeft(const CArchiveEngine& engine) {
+    if (engine.m_nPieceCount == 0) {
+        return "Nothing was written.";
     }
+    return engine.m_nPieceCount == 1
+               ? std::string("No description was written; the piece written so far stays on "
+                             "its disk.")
+               : "No description was written; the " + std::to_string(engine.m_nPieceCount) +
+                     " pieces written so far stay on their disks.";
+}
+
+constexpr char kCheckTheDisk[] = "Check that the disk is in its drive, has room and can be "
+                                 "written to, or choose another folder or a shorter name, and "
+                                 "start again.";
+
+// A file the run could not write or read: its path, the system's reason, what
+// this run left and what to do.
+void ShowFileFailure(const std::string& path, const std::string& reason, const std::string& left,
+                     const char* todo) {
+    AfxMessageBox(path + "\n" + reason + "\n\n" + left + " " + todo, MB_OK | MB_ICONSTOP);
+}
+
+// The names of files beyond the new archive's count that the run left alone.
+void WarnStrayPieces(const CArchiveEngine& engine) {
+    const CArchiveEngine::NameList& strays = engine.m_strayPieces;
+    if (strays.empty()) {
+        return;
+    }
+    constexpr std::size_t kShown = 10;
+    std::string names;
+    for (std::size_t i = 0; i < strays.size() && i < kShown; ++i) {
+        names += "\n    " + strays[i];
+    }
+    if (strays.size() > kShown) {
+        names += "\n    and " + std::to_string(strays.size() - kShown) + " more";
+    }
+    AfxMessageBox(
+        platform::FolderOf(engine.m_strDescriptionPath) +
+            " holds files named like pieces beyond the last piece of this archive:" + names +
+            "\nThey are not part of it and were left as they were. Move them away "
+            "if they belong to no other archive, so that they are never taken for "
+            "its pieces.",
+        MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -103,82 +139,124 @@ void CVeskView::OnFileNew() {
     frame->ShowProgressBar();
     RepaintMainWindow();
 
+    // Files in the way are asked about when the run reaches the first of them.
+    engine.m_bReplaceExisting = 0;
     const EngineResult begun = engine.BeginPack(engine.m_strSourcePath, engine.m_strSourceName,
                                                 engine.m_strDescriptionPath,
                                                 engine.m_strDescriptionName, engine.m_nPieceSize);
     if (begun != EngineResult::Ok) {
-        // Nothing was created and nothing is left open.
-        SetStatusText(kError);
-        RepaintMainWindow();
+        // Nothing was created and nothing is left open; the archive shown
+        // before is gone from the engine.
+        EndUnfinishedPack(kError);
         if (const char* text = RefusalText(begun)) {
             AfxMessageBox(text, MB_OK);
+        } else if (begun == EngineResult::NameNotInText) {
+            AfxMessageBox("The name of the file to split cannot be kept in a text description: "
+                          "it is longer than 99 bytes or holds a line break. Clear \"Text Vesk "
+                          "Format\" to write the description in binary form.",
+                          MB_OK);
+        } else if (begun == EngineResult::OpenFailed) {
+            ShowFileFailure(engine.m_strFailurePath, engine.m_strFailureReason,
+                            "The file to split cannot be read. Nothing was written.",
+                            "Choose another file.");
+        } else if (begun == EngineResult::NotAFile) {
+            ShowFileFailure(engine.m_strFailurePath, engine.m_strFailureReason,
+                            "Nothing was written.",
+                            "Move it out of the way or choose another folder or name.");
         }
         return;
     }
 
+    bool allPieces = false; // every piece is written: only the description is left
     try {
         if (engine.m_bPromptEachPiece == 1 && !ConfirmBlankDisk()) {
-            engine.CloseSource();
-            SetStatusText(kAborted);
-            RepaintMainWindow();
+            EndUnfinishedPack(kAborted);
             return;
         }
         for (;;) {
-            switch (engine.PackNextPiece()) {
+            const EngineResult packed = engine.PackNextPiece();
+            switch (packed) {
             case EngineResult::NextPiece:
                 StepPieceProgress();
                 if (engine.m_bPromptEachPiece == 1) {
                     FlushToDisk(LastPiecePath(engine));
                     if (!ConfirmBlankDisk()) {
-                        engine.CloseSource();
-                        frame->SetProgress(0);
-                        SetStatusText(kAborted);
-                        RepaintMainWindow();
+                        EndUnfinishedPack(kAborted);
+                        WarnStrayPieces(engine);
                         return;
                     }
                 }
                 continue;
+            case EngineResult::ReplacesFile:
+                if (AskReplaceExisting()) {
+                    engine.m_bReplaceExisting = 1; // once per run: Yes covers the rest
+                    continue;
+                }
+                // What this run wrote goes; the files in the way stay as they are.
+                engine.RemoveWrittenPieces();
+                EndUnfinishedPack(kAborted);
+                return;
             case EngineResult::Finished:
                 frame->SetProgress(100);
-                try {
-                    FinishPack();
-                } catch (const platform::FileError&) {
-                    // The pieces are on their disks: the title names them however it ended.
-                    GetDocument()->SetTitle(engine.m_strDescriptionName);
-                    throw;
-                }
+                allPieces = true;
+                FinishPack();
+                // The pieces are on their disks: the title names them however it ended.
                 GetDocument()->SetTitle(engine.m_strDescriptionName);
+                WarnStrayPieces(engine);
                 return;
             case EngineResult::NoMemory:
-                engine.CloseSource();
+                // The status and the bar stay where the run stopped.
+                EndUnfinishedPack(nullptr);
                 AfxMessageBox(
                     "Unable to allocate memory.  Lower maximum memory to allocate in settings.",
                     MB_OK);
+                WarnStrayPieces(engine);
                 return;
             case EngineResult::UnexpectedEnd:
                 // No description was written: the archive is not complete.
-                engine.CloseSource();
-                frame->SetProgress(0);
-                SetStatusText(kError);
-                RepaintMainWindow();
+                EndUnfinishedPack(kError);
                 AfxMessageBox("End of file reached before expected.", MB_OK);
+                WarnStrayPieces(engine);
                 return;
+            case EngineResult::SourceChanged: {
+                const std::string left = WhatWasLeft(engine);
+                EndUnfinishedPack(kError);
+                AfxMessageBox(engine.m_strSourcePath +
+                                  "\nThe file changed while it was packed, so the pieces would "
+                                  "hold neither the old file nor the new one. " +
+                                  left + " Pack it again once nothing is writing to it any more.",
+                              MB_OK | MB_ICONSTOP);
+                WarnStrayPieces(engine);
+                return;
+            }
+            case EngineResult::CreateFailed:
+            case EngineResult::NotAFile: {
+                const std::string left = WhatWasLeft(engine);
+                EndUnfinishedPack(kError);
+                ShowFileFailure(engine.m_strFailurePath, engine.m_strFailureReason, left,
+                                packed == EngineResult::NotAFile
+                                    ? "Move it out of the way or choose another folder or "
+                                      "name, and start again."
+                                    : kCheckTheDisk);
+                WarnStrayPieces(engine);
+                return;
+            }
             default:
-                engine.CloseSource();
-                frame->SetProgress(0);
-                SetStatusText(kAborted);
-                RepaintMainWindow();
+                EndUnfinishedPack(kAborted);
+                WarnStrayPieces(engine);
                 return;
             }
         }
-    } catch (const platform::FileError&) {
-        // A full or removed disk: nothing stays open, nothing claims success, and
-        // the command's caller tells the user which file failed and why.
-        CloseEveryFile(engine);
-        frame->SetProgress(0);
-        SetStatusText(kError);
-        RepaintMainWindow();
-        throw;
+    } catch (const platform::FileError& error) {
+        // A full or removed disk: the piece or description in progress is
+        // removed, nothing stays open and nothing claims success.
+        const std::string left = WhatWasLeft(engine);
+        EndUnfinishedPack(kError);
+        if (allPieces) {
+            GetDocument()->SetTitle(engine.m_strDescriptionName);
+        }
+        ShowFileFailure(error.Path(), error.Reason(), left, kCheckTheDisk);
+        WarnStrayPieces(engine);
     }
 }
 
@@ -281,7 +359,7 @@ void CVeskView::StepPieceProgress() {
 
 void CVeskView::FinishPack() {
     CArchiveEngine& engine = GetEngine();
-    enum class Outcome { Created, Aborted, Failed } outcome = Outcome::Created;
+    enum class Outcome { Created, Aborted, Failed, Unflushed } outcome = Outcome::Created;
     if (engine.m_bPromptEachPiece == 1) {
         FlushToDisk(LastPiecePath(engine));
         const char* text = engine.m_bIncludeDescription == 1
@@ -291,17 +369,26 @@ void CVeskView::FinishPack() {
             outcome = Outcome::Aborted;
         }
     }
+    std::string unflushed;
     if (outcome == Outcome::Created) {
         if (engine.WriteDescription() != EngineResult::Ok) {
             outcome = Outcome::Failed;
         } else if (engine.m_bPromptEachPiece == 1) {
-            FlushToDisk(engine.m_strDescriptionPath);
+            try {
+                FlushToDisk(engine.m_strDescriptionPath);
+            } catch (const platform::FileError& error) {
+                outcome = Outcome::Unflushed;
+                unflushed = error.Path() + "\n" + error.Reason();
+            }
         }
     }
     GetMainFrame()->SetProgress(0);
     if (outcome != Outcome::Created) {
         // Without a description there is no archive to show; the pieces stay on disk.
+        engine.AbandonRun();
         engine.m_nPieceCount = 0;
+        engine.m_pieces.clear();
+        m_bArchiveLoaded = 0;
     }
     FillList();
     SetStatusText(outcome == Outcome::Created   ? kCreated
@@ -309,9 +396,50 @@ void CVeskView::FinishPack() {
                                                 : kError);
     RepaintMainWindow();
     if (outcome == Outcome::Failed) {
-        AfxMessageBox("The description file could not be created. Check that the disk is in "
-                      "its drive and can be written to, or choose another folder, and start "
-                      "again.",
-                      MB_OK);
+        AfxMessageBox("The description file could not be created.\n" + engine.m_strFailurePath +
+                          "\n" + engine.m_strFailureReason +
+                          "\n\nThe pieces are written, but without their description they "
+                          "cannot be unpacked. " +
+                          kCheckTheDisk,
+                      MB_OK | MB_ICONSTOP);
+    } else if (outcome == Outcome::Unflushed) {
+        AfxMessageBox(unflushed +
+                          "\n\nThe description was written but may not be on its disk yet. Do "
+                          "not take the disk out; check it, or start again.",
+                      MB_OK | MB_ICONSTOP);
     }
+}
+
+BOOL CVeskView::AskReplaceExisting() {
+    const std::string& path = GetEngine().m_strFailurePath;
+    const std::string text = platform::FileNameOf(path) + " already exists in " +
+                             platform::FolderOf(path) +
+                             ".\nReplace it? Yes replaces it and any other file of this archive "
+                             "in the way; No stops and removes what this run wrote.";
+    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CVeskView::EndUnfinishedPack(const char* status) {
+    CArchiveEngine& engine = GetEngine();
+    // The temporary of the piece in progress goes; every file is closed.
+    engine.AbandonRun();
+    // BeginPack emptied the engine's archive: the window shows none either.
+    engine.m_nPieceCount = 0;
+    engine.m_pieces.clear();
+    m_bArchiveLoaded = 0;
+    if (CVeskDoc* doc = GetDocument()) {
+        std::string title;
+        CSingleDocTemplate* docTemplate = doc->GetDocTemplate();
+        if (docTemplate == nullptr ||
+            !docTemplate->GetDocString(title, CSingleDocTemplate::docName) || title.empty()) {
+            title = "Untitled";
+        }
+        doc->SetTitle(title);
+    }
+    FillList();
+    if (status != nullptr) {
+        GetMainFrame()->SetProgress(0);
+        SetStatusText(status);
+    }
+    RepaintMainWindow();
 }

@@ -19,7 +19,7 @@ void CVeskView::OnFileOpen() {
     engine.m_strDescriptionName = dialog.GetFileName();
     // ReadDescription shows its own message for a file it cannot read and then
     // holds no pieces; the archive counts as loaded either way.
-    engine.ReadDescription(dialog.GetPathName());
+    GetDocument()->ReadDescription(dialog.GetPathName());
     GetDocument()->SetTitle(dialog.GetFileName());
     SetStatusText("Reading Vesk Archive...");
     FillList();

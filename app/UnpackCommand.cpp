@@ -7,7 +7,10 @@
 #include "framework/FileDialog.h"
 #include "framework/WinDefs.h"
 #include "platform/FileError.h"
+#include "platform/Path.h"
 #include "shell/MainFrame.h"
+
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdint>
@@ -62,6 +65,33 @@ std::string UpperCase(std::string text) {
     return text;
 }
 
+// A piece name as the next-disk dialog shows it: as it is where file names
+// have case, in upper case where they have none.
+std::string ShownPieceName(const std::string& name) {
+    return platform::kFileNamesHaveCase ? name : UpperCase(name);
+}
+
+// Which file had a name, so that afterwards it shows whether another one took it.
+struct FileAtName {
+    explicit FileAtName(const std::string& path) {
+        struct stat st {};
+        exists = ::lstat(path.c_str(), &st) == 0;
+        device = exists ? static_cast<std::uint64_t>(st.st_dev) : 0;
+        inode = exists ? static_cast<std::uint64_t>(st.st_ino) : 0;
+    }
+    bool operator==(const FileAtName&) const = default;
+
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// What a run that stops now leaves at the output's name.
+std::string WhatStays(const std::string& outputPath, bool earlier) {
+    return earlier ? "the earlier " + platform::FileNameOf(outputPath) + " stays as it was."
+                   : "nothing is written.";
+}
+
 } // namespace
 
 void CVeskView::OnFileUnpack() {
@@ -74,33 +104,58 @@ void CVeskView::OnFileUnpack() {
         SetStatusText("Unpack Vesk Archive Aborted");
         return;
     }
+    const std::string outputPath = dialog.GetPathName();
+    // The save dialog asked before an existing file is replaced; the engine
+    // replaces it only once the joined file is complete.
+    engine.m_bReplaceExisting = 1;
+    engine.m_bIgnoreLengths = 0;
+    const FileAtName before(outputPath);
+
     CMainFrame* frame = GetMainFrame();
     SetStatusText("Unpacking Vesk Archive...");
     frame->ShowProgressBar();
     int result = kFailed;
+    std::string failure; // a file that failed, and what became of the output
     try {
-        result = RunUnpack(dialog.GetPathName());
-    } catch (const platform::FileError&) {
-        // A full or removed disk: the output is closed as far as it goes, the
-        // status never claims success, and the command's caller tells the user
-        // which file failed and why.
-        for (platform::File* file : {&engine.m_fileIn, &engine.m_fileOut}) {
-            try {
-                file->Close();
-            } catch (const platform::FileError&) {
-            }
+        result = RunUnpack(outputPath);
+    } catch (const platform::FileError& error) {
+        // A full or removed disk, a damaged piece: the output being joined is
+        // removed, and the status never claims success.
+        result = kFailed;
+        failure = error.Path() + "\n" + error.Reason() + "\n\n";
+        if (FileAtName(outputPath) != before) {
+            // Only the flush after the rename failed.
+            failure += outputPath + " was joined, but it may not be on its disk yet. Do not "
+                                    "take the disk out; unpack again to be sure.";
+        } else {
+            failure += before.exists ? "Nothing was joined: the earlier " + outputPath +
+                                           " was kept as it was."
+                                     : "Nothing was written: " + outputPath + " was not made.";
+            failure += " Check the disks and the folder, and unpack again.";
         }
-        frame->SetProgress(0);
-        FillList();
-        RepaintMainWindow();
-        SetStatusText(ClosingText(kFailed));
-        throw;
     }
-    frame->SetProgress(100);
+    engine.m_bIgnoreLengths = 0;
+    if (result != kUnpacked) {
+        engine.AbandonRun(); // the joined part goes; an earlier output stays
+    }
+    if (failure.empty()) {
+        frame->SetProgress(100);
+    }
     frame->SetProgress(0);
     FillList();
     RepaintMainWindow();
     SetStatusText(ClosingText(result));
+    if (!failure.empty()) {
+        AfxMessageBox(failure, MB_OK | MB_ICONSTOP);
+    }
+    if (result == kUnpacked && !engine.m_strUnlistedPiece.empty()) {
+        const std::string& next = engine.m_strUnlistedPiece;
+        AfxMessageBox(outputPath + " was unpacked, but " + platform::FileNameOf(next) +
+                          " lies beside the last piece in " + platform::FolderOf(next) +
+                          ".\nThe description may record too few pieces, so the file may be "
+                          "missing its end. It was kept: check that it is complete.",
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 int CVeskView::RunUnpack(std::string outputPath) {
@@ -109,6 +164,7 @@ int CVeskView::RunUnpack(std::string outputPath) {
     CMainFrame* frame = GetMainFrame();
     m_pathParts.SetPath(outputPath);
     m_strUnpackPath = m_pathParts.m_strDirectory;
+    const bool earlier = platform::KindOfEntry(outputPath) != platform::EntryKind::Missing;
 
     const auto stepPiece = [&] {
         for (std::int32_t i = 0; i < engine.m_nStepsPerPiece; ++i) {
@@ -116,60 +172,80 @@ int CVeskView::RunUnpack(std::string outputPath) {
         }
     };
 
-    bool bAsked = false;
-    const EngineResult begun = engine.BeginUnpack(outputPath);
-    switch (begun) {
-    case EngineResult::NoMemory:
+    // The folder the last attempt looked in ("" for the archive's own): a
+    // piece joined in spite of its length is looked for there again.
+    std::string attemptDir;
+    const auto next = [&] {
+        attemptDir = engine.m_strNextPieceDir;
+        return engine.UnpackNextPiece();
+    };
+    EngineResult r = engine.BeginUnpack(outputPath);
+    if (r == EngineResult::NoMemory) {
         AfxMessageBox("Unable to allocate memory.  Lower maximum memory to allocate in settings.",
                       MB_OK);
         return kFailed;
-    case EngineResult::Finished:
-        return kUnpacked;
-    case EngineResult::OpenFailed:
-        if (AskNextDisk() == IDCANCEL) {
-            return kCancelled;
-        }
-        bAsked = true;
-        break;
-    case EngineResult::NextPiece:
-        break;
-    default:
-        // The engine has shown its own message for an output it cannot create.
-        if (const char* text = RefusalText(begun)) {
-            AfxMessageBox(text, MB_OK);
-        }
-        return kFailed;
     }
-    if (!bAsked) {
-        stepPiece();
+    if (r == EngineResult::Finished) {
+        return kUnpacked; // the only piece: the bar goes to its end at once
     }
-
     for (;;) {
-        const EngineResult r = engine.UnpackNextPiece();
-        if (r == EngineResult::NextPiece || r == EngineResult::Finished) {
+        switch (r) {
+        case EngineResult::NextPiece:
+        case EngineResult::Finished:
             stepPiece();
             if (r == EngineResult::Finished) {
                 return kUnpacked;
             }
+            r = next();
             continue;
-        }
-        if (r == EngineResult::OpenFailed) {
+        case EngineResult::OpenFailed:
+            if (engine.m_bPieceMissing == 0) {
+                // The piece is there but cannot be read: say why, then let the
+                // user point to another copy.
+                AfxMessageBox(engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
+                                  "\n\nThe piece is there but cannot be read. Give the folder "
+                                  "of another copy in the next window, or Cancel to stop.",
+                              MB_OK | MB_ICONEXCLAMATION);
+            }
             if (AskNextDisk() == IDCANCEL) {
                 return kCancelled;
             }
+            r = next();
             continue;
+        case EngineResult::LengthMismatch:
+            if (AfxMessageBox(engine.m_strFailureReason +
+                                  "\n\nJoin it anyway? The joined file may then be damaged. No "
+                                  "stops unpacking, and " +
+                                  WhatStays(outputPath, earlier),
+                              MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                return kCancelled;
+            }
+            // One answer for this piece only.
+            engine.m_bIgnoreLengths = 1;
+            engine.m_strNextPieceDir = attemptDir;
+            r = next();
+            engine.m_bIgnoreLengths = 0;
+            continue;
+        case EngineResult::NotAFile:
+            AfxMessageBox(engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
+                              "\n\nNothing was written. Choose another name or folder for the "
+                              "output.",
+                          MB_OK | MB_ICONSTOP);
+            return kFailed;
+        default:
+            // The engine has shown its own message for an output it cannot create.
+            if (const char* text = RefusalText(r)) {
+                AfxMessageBox(text, MB_OK);
+            }
+            return kFailed;
         }
-        if (const char* text = RefusalText(r)) {
-            AfxMessageBox(text, MB_OK);
-        }
-        return kFailed;
     }
 }
 
 int CVeskView::AskNextDisk() {
     CArchiveEngine& engine = GetEngine();
     CNextDiskDlg dialog;
-    dialog.m_strPieceName = UpperCase(engine.m_pieces[engine.m_nPieceIndex]);
+    dialog.m_strPieceName = ShownPieceName(engine.m_pieces[engine.m_nPieceIndex]);
     dialog.m_strPath = m_strUnpackPath;
     if (dialog.DoModal() != IDOK) {
         return IDCANCEL;

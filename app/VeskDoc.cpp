@@ -7,6 +7,7 @@
 #include "framework/View.h"
 #include "framework/WinApp.h"
 
+#include "platform/FileError.h"
 #include "platform/Path.h"
 
 CVeskDoc::CVeskDoc() = default;
@@ -25,7 +26,7 @@ BOOL CVeskDoc::OnOpenDocument(const std::string& pathName) {
     const std::size_t slash = pathName.find_last_of(platform::kPathSeparator);
     SetTitle(slash != std::string::npos && slash >= 1 ? pathName.substr(slash + 1) : pathName);
 
-    if (m_engine.ReadDescription(pathName) == EngineResult::BlankArchive) {
+    if (ReadDescription(pathName) == EngineResult::BlankArchive) {
         AfxMessageBox(kBlankArchiveText, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
@@ -36,6 +37,21 @@ BOOL CVeskDoc::OnOpenDocument(const std::string& pathName) {
         }
     }
     return TRUE;
+}
+
+EngineResult CVeskDoc::ReadDescription(const std::string& path) {
+    try {
+        return m_engine.ReadDescription(path);
+    } catch (const platform::FileError& error) {
+        // Started with the file or handed it by the desktop, no command is
+        // there to tell it: the program says so and goes on.
+        m_engine.m_nPieceCount = 0;
+        m_engine.m_pieces.clear();
+        m_engine.m_strOpenedPath.clear();
+        AfxMessageBox(error.Path() + "\n" + error.Reason() + "\n\n" + kUnreadableText,
+                      MB_OK | MB_ICONSTOP);
+        return EngineResult::OpenFailed;
+    }
 }
 
 std::uint32_t CVeskDoc::BufferLimitOf(int nMaxMemory) {

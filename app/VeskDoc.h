@@ -17,12 +17,21 @@ public:
     // Refuses only an empty description, after saying so.
     BOOL OnOpenDocument(const std::string& pathName) override;
 
+    // Has the engine read the description at path. A read that fails on the
+    // open file (an I/O error) is told in a box with the path and the reason,
+    // and the engine then holds no pieces, as after any description it cannot
+    // read; the result is then OpenFailed.
+    EngineResult ReadDescription(const std::string& path);
+
     // The engine's buffer limit from the main frame's "Max Memory" index.
     void ApplyMemorySetting();
     // The transfer-buffer limit of a memory index: 1, 2, 4, 8 or 16 MB for
     // 0 to 4, 1 MB for any other index.
     static std::uint32_t BufferLimitOf(int nMaxMemory);
 
+    static constexpr const char* kUnreadableText =
+        "The description file could not be read, so no archive is shown. Check the disk and "
+        "open the file again, or open another copy of it.";
     static constexpr const char* kBlankArchiveText =
         "This is a blank vesk archive.\n\nNOTE: Creating a new document from the desktop does "
         "not currently work.";

@@ -57,8 +57,15 @@ public:
     BOOL ChooseSourceFile();
     BOOL AskPackParameters();
     BOOL ConfirmBlankDisk();
+    // Whether the file the engine found in the way (m_strFailurePath) and any
+    // other one of this run may be replaced; asked once per run.
+    BOOL AskReplaceExisting();
     void StepPieceProgress();
     void FinishPack();
+    // Ends a New that did not finish: the engine gives the run up, and the
+    // list, the title and Unpack show no archive, as the engine holds none.
+    // A null status leaves the status text and the bar as they are.
+    void EndUnfinishedPack(const char* status);
 
     // The Unpack run into outputPath: 0, 1 or 2 (see UnpackCommand.cpp).
     int RunUnpack(std::string outputPath);

@@ -5,11 +5,16 @@
 #include "shell/StartupChecks.h"
 #include "shell/VeskApp.h"
 
+#include "platform/Signals.h"
+
 #include <QApplication>
 
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // Ended by the session or a terminal, the program removes the file it was
+    // writing under a temporary name; a file-size limit fails a write instead.
+    platform::RemoveTemporariesOnInterrupt();
     if (const auto code = CStartupChecks::Check(argc, argv, std::cout, std::cerr)) {
         return *code;
     }

@@ -3,6 +3,8 @@
 // the disk holds.
 #include "RunningApp.h"
 
+#include "FolderContents.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 #include "dialogs/ArchiveParamsDlg.h"
 #include "framework/DialogTestDriver.h"
@@ -13,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +89,11 @@ std::vector<std::string> BoxTexts() {
     }
     return texts;
 }
+
+// What to do after a file could not be written.
+const std::string kCheckTheDisk =
+    "Check that the disk is in its drive, has room and can be written to, or choose another "
+    "folder or a shorter name, and start again.";
 
 std::string Disk(int n) {
     return "Insert Blank Disk to Continue.\nThis will be Disk " + std::to_string(n);
@@ -430,42 +439,86 @@ TEST_F(NewCommand, RefusalsSayWhatToChangeAndLeaveNoFileBehind) {
     }
 }
 
-TEST_F(NewCommand, ADescriptionThatCannotBeCreatedIsReported) {
-    WriteBytes(Source(), PatternBytes(2500));
-    // A name that leads into a folder that does not exist: it cannot be created.
-    std::filesystem::create_symlink(dir / "missing/photos.vsk", Description());
-    ScriptNew(Description(), Source(), {"1000", false, false});
-    CTestSeam::Get().AnswerMessageBox(IDOK);
-    app.New();
+TEST_F(NewCommand, ADescriptionThatCannotBeCreatedIsReportedAndWhatTookItsNameStays) {
+    const std::string source = PatternBytes(2500);
+    // Something takes the description's name while the pieces are written.
+    struct Case {
+        const char* name;
+        std::function<void()> takeName;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"another file", [&] { WriteBytes(Description(), "someone else's"); },
+         "Another file took this name while it was being written; that file was left as it is"},
+        {"a folder", [&] { std::filesystem::create_directory(Description()); },
+         "Not a regular file (a folder); only a file or a link is replaced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        RunningApp run;
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        WriteBytes(Source(), source);
+        run.Frame().ShowProgressBar();
+        BarRecorder bar(run);
+        bar.Watch([&](int value) {
+            if (value == 100) {
+                c.takeName();
+            }
+        });
+        ScriptNew(Description(), Source(), {"1000", false, false});
+        CTestSeam::Get().AnswerMessageBox(IDOK);
+        run.New();
 
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                              "The description file could not be created. Check that the disk "
-                              "is in its drive and can be written to, or choose another folder, "
-                              "and start again."});
-    EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
-    EXPECT_TRUE(app.Rows().empty());
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    EXPECT_EQ(Files(dir / "out"),
-              (std::set<std::string>{"photos.vsk", "photos.001", "photos.002", "photos.003"}));
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                                  "The description file could not be created.\n" + Description() +
+                                  "\n" + c.reason +
+                                  "\n\nThe pieces are written, but without their description "
+                                  "they cannot be unpacked. " +
+                                  kCheckTheDisk});
+        EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
+        EXPECT_TRUE(run.Rows().empty());
+        EXPECT_FALSE(run.UnpackEnabled());
+        // No temporary is left beside them.
+        EXPECT_EQ(Files(dir / "out"),
+                  (std::set<std::string>{"photos.vsk", "photos.001", "photos.002", "photos.003"}));
+        EXPECT_EQ(ReadBytes(Out("photos.003")), source.substr(2000));
+        if (std::filesystem::is_directory(Description())) {
+            EXPECT_TRUE(std::filesystem::is_empty(Description()));
+        } else {
+            EXPECT_EQ(ReadBytes(Description()), "someone else's");
+        }
+    }
 }
 
 TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
-    WriteBytes(Source(), PatternBytes(2500));
-    std::filesystem::create_symlink("/dev/full", Out("photos.002"));
-    ScriptNew(Description(), Source(), {"1000", false, false});
+    SmallDisk disk(dir / "out");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    // The disk holds 64 KB: the first piece of 40,000 bytes fits, the second does not.
+    const std::string source = PatternBytes(100000);
+    WriteBytes(Source(), source);
+    ScriptNew(Description(), Source(), {"40000", false, false});
     CTestSeam::Get().AnswerMessageBox(IDOK);
     app.New();
 
     ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
     const auto& box = CTestSeam::Get().MessageBoxes()[0];
-    EXPECT_EQ(box.text, Out("photos.002") + "\nNo space left on device");
+    EXPECT_EQ(box.text, Out("photos.002") +
+                            "\nNo space left on device\n\nNo description was written; the piece "
+                            "written so far stays on its disk. " +
+                            kCheckTheDisk);
     EXPECT_EQ(box.caption, "Vesk");
     EXPECT_EQ(box.style, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
     EXPECT_EQ(app.Bar()->value(), 0);
     EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
     EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
-    EXPECT_FALSE(std::filesystem::exists(Description()));
+    // The piece that did not fit is gone with its temporary; the first stays whole.
+    EXPECT_EQ(Files(dir / "out"), std::set<std::string>{"photos.001"});
+    EXPECT_EQ(ReadBytes(Out("photos.001")), source.substr(0, 40000));
     EXPECT_TRUE(app.Rows().empty());
 }
 
@@ -473,11 +526,10 @@ TEST_F(NewCommand, APieceThatCannotBeFlushedEndsTheRunBeforeItsDiskPrompt) {
     WriteBytes(Source(), PatternBytes(2500));
     app.Frame().ShowProgressBar();
     BarRecorder bar(app);
-    // The first piece is written; then its name leads to a device that cannot be synced.
+    // The first piece is written; then it is gone before it could be flushed.
     bar.Watch([&](int value) {
         if (value == 1) {
             std::filesystem::remove(Out("photos.001"));
-            std::filesystem::create_symlink("/dev/null", Out("photos.001"));
         }
     });
     ScriptNew(Description(), Source(), {"1000", false, true});
@@ -498,11 +550,10 @@ TEST_F(NewCommand, ALastPieceThatCannotBeFlushedStillNamesTheArchiveInTheTitle) 
     WriteBytes(Source(), PatternBytes(500));
     app.Frame().ShowProgressBar();
     BarRecorder bar(app);
-    // The only piece is written; then its name leads to a device that cannot be synced.
+    // The only piece is written; then it is gone before it could be flushed.
     bar.Watch([&](int value) {
         if (value == 100) {
             std::filesystem::remove(Out("photos.001"));
-            std::filesystem::create_symlink("/dev/null", Out("photos.001"));
         }
     });
     ScriptNew(Description(), Source(), {"1000", false, true});
@@ -518,6 +569,386 @@ TEST_F(NewCommand, ALastPieceThatCannotBeFlushedStillNamesTheArchiveInTheTitle) 
     EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
     EXPECT_EQ(app.Bar()->value(), 0);
     EXPECT_FALSE(std::filesystem::exists(Description()));
+}
+
+std::string Question(const std::string& name, const std::string& folder) {
+    return name + " already exists in " + folder +
+           ".\nReplace it? Yes replaces it and any other file of this archive in the way; No "
+           "stops and removes what this run wrote.";
+}
+
+std::string StrayWarning(const std::string& folder, const std::string& names) {
+    return folder +
+           " holds files named like pieces beyond the last piece of this archive:" + names +
+           "\nThey are not part of it and were left as they were. Move them away if they belong "
+           "to no other archive, so that they are never taken for its pieces.";
+}
+
+TEST_F(NewCommand, FilesInTheWayAreAskedAboutOnceAndNoRemovesOnlyWhatTheRunWrote) {
+    const std::string source = PatternBytes(2500);
+    const std::string p1 = source.substr(0, 1000);
+    const std::string p2 = source.substr(1000, 1000);
+    const std::string p3 = source.substr(2000);
+    const std::string created = BinaryDescription(3, "photos.bin");
+    const std::string keep = "a file of someone else's";
+    const std::string oldDescription = BinaryDescription(5, "old.bin");
+    const FolderContents oldArchive = {{"photos.vsk", oldDescription},
+                                       {"photos.001", "old 1"},
+                                       {"photos.002", "old 2"},
+                                       {"photos.003", "old 3"},
+                                       {"photos.004", "old 4"},
+                                       {"photos.005", "old 5"},
+                                       {"photos.009", keep}};
+    const std::string out = dir / "out";
+    const std::string saveDialogAsks =
+        Description() + " already exists.\nDo you want to replace it?";
+    struct Case {
+        const char* name;
+        FolderContents planted; // in out/ before the run; "link to X" makes a link
+        std::vector<int> answers;
+        std::vector<std::string> boxes;
+        std::string status;
+        FolderContents after;
+    };
+    const Case cases[] = {
+        {"a piece in the way, Yes",
+         {{"photos.002", keep}},
+         {IDYES},
+         {Question("photos.002", out)},
+         "Vesk Archive Created",
+         {{"photos.vsk", created}, {"photos.001", p1}, {"photos.002", p2}, {"photos.003", p3}}},
+        {"a piece in the way, No: the piece written before it goes",
+         {{"photos.002", keep}},
+         {IDNO},
+         {Question("photos.002", out)},
+         "Vesk Archive Aborted",
+         {{"photos.002", keep}}},
+        {"a link at the first piece and a file at the third: one question",
+         {{"photos.001", "link to ../keep.txt"}, {"photos.003", "old 3"}},
+         {IDYES},
+         {Question("photos.001", out)},
+         "Vesk Archive Created",
+         {{"photos.vsk", created}, {"photos.001", p1}, {"photos.002", p2}, {"photos.003", p3}}},
+        {"a link at the first piece, No",
+         {{"photos.001", "link to ../keep.txt"}},
+         {IDNO},
+         {Question("photos.001", out)},
+         "Vesk Archive Aborted",
+         {{"photos.001", "link to ../keep.txt"}}},
+        {"an old archive of more pieces, Yes: its extra pieces go, a stray one stays",
+         oldArchive,
+         {IDYES, IDYES, IDOK},
+         {saveDialogAsks, Question("photos.vsk", out), StrayWarning(out, "\n    photos.009")},
+         "Vesk Archive Created",
+         {{"photos.vsk", created},
+          {"photos.001", p1},
+          {"photos.002", p2},
+          {"photos.003", p3},
+          {"photos.009", keep}}},
+        {"an old archive, No: all of it stays",
+         oldArchive,
+         {IDYES, IDNO},
+         {saveDialogAsks, Question("photos.vsk", out)},
+         "Vesk Archive Aborted",
+         oldArchive},
+        {"stray pieces only: no question, a warning naming them",
+         {{"photos.007", keep}, {"photos.0100", keep}},
+         {IDOK},
+         {StrayWarning(out, "\n    photos.007\n    photos.0100")},
+         "Vesk Archive Created",
+         {{"photos.vsk", created},
+          {"photos.001", p1},
+          {"photos.002", p2},
+          {"photos.003", p3},
+          {"photos.007", keep},
+          {"photos.0100", keep}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        RunningApp run;
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        WriteBytes(Source(), source);
+        WriteBytes(dir / "keep.txt", keep);
+        for (const auto& [name, bytes] : c.planted) {
+            if (bytes.rfind("link to ", 0) == 0) {
+                std::filesystem::create_symlink(bytes.substr(8), Out(name));
+            } else {
+                WriteBytes(Out(name), bytes);
+            }
+        }
+        ScriptNew(Description(), Source(), {"1000", false, false});
+        for (int answer : c.answers) {
+            CTestSeam::Get().AnswerMessageBox(answer);
+        }
+        run.New();
+
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        for (const auto& box : CTestSeam::Get().MessageBoxes()) {
+            if (box.text.find("\nReplace it?") != std::string::npos) {
+                EXPECT_EQ(box.caption, "Vesk");
+                EXPECT_EQ(box.style, MB_YESNO | MB_ICONQUESTION);
+            }
+        }
+        EXPECT_EQ(run.Status(), c.status);
+        EXPECT_EQ(Contents(out), c.after);
+        // A link in the way is replaced, never written through.
+        EXPECT_EQ(ReadBytes(dir / "keep.txt"), keep);
+        EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
+        EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
+    }
+}
+
+TEST_F(NewCommand, ASourceThatGrowsWhilePackedIsAFailureWithNoDescription) {
+    const std::string source = PatternBytes(2500);
+    WriteBytes(Source(), source);
+    app.Frame().ShowProgressBar();
+    BarRecorder bar(app);
+    // After the first piece someone appends to the file.
+    bar.Watch([&](int value) {
+        if (value == 1) {
+            std::ofstream(Source(), std::ios::binary | std::ios::app) << PatternBytes(500, 2);
+        }
+    });
+    ScriptNew(Description(), Source(), {"1000", false, false});
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    app.New();
+
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{
+                  Source() + "\nThe file changed while it was packed, so the pieces would hold "
+                             "neither the old file nor the new one. No description was written; "
+                             "the 2 pieces written so far stay on their disks. Pack it again "
+                             "once nothing is writing to it any more."});
+    EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
+    EXPECT_EQ(app.Bar()->value(), 0);
+    // The piece in progress is gone and none beyond the planned three was begun.
+    EXPECT_EQ(Contents(dir / "out"), (FolderContents{{"photos.001", source.substr(0, 1000)},
+                                                     {"photos.002", source.substr(1000, 1000)}}));
+    EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
+    EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
+    EXPECT_TRUE(app.Rows().empty());
+}
+
+TEST_F(NewCommand, ATextDescriptionRefusesANameItCannotGiveBack) {
+    struct Case {
+        const char* name;
+        std::string sourceName;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"99 bytes fit a line", std::string(95, 'n') + ".bin", false},
+        {"100 bytes do not", std::string(96, 'n') + ".bin", true},
+        {"a line feed", "photos\nbin", true},
+        {"a carriage return", "photos\rbin", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        RunningApp run;
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        const std::string source = dir / c.sourceName;
+        WriteBytes(source, PatternBytes(300));
+        ScriptNew(Description(), source, {"1000", false, false, true});
+        if (c.refused) {
+            CTestSeam::Get().AnswerMessageBox(IDOK);
+        }
+        run.New();
+
+        if (c.refused) {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                                      "The name of the file to split cannot be kept in a text "
+                                      "description: it is longer than 99 bytes or holds a line "
+                                      "break. Clear \"Text Vesk Format\" to write the description "
+                                      "in binary form."});
+            EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
+            EXPECT_TRUE(Files(dir / "out").empty());
+        } else {
+            EXPECT_TRUE(BoxTexts().empty());
+            EXPECT_EQ(run.Status(), "Vesk Archive Created");
+            EXPECT_EQ(ReadBytes(Description()),
+                      "TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=1\r\n" + c.sourceName + "\r\n\r\n");
+        }
+        EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
+    }
+}
+
+TEST_F(NewCommand, AFolderOrFifoWhereVeskReadsOrWritesIsRefusedWithItsReason) {
+    // Each appears while the parameters are asked for, after the file dialogs looked.
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string box;
+        FolderContents out;
+    };
+    const std::string tail = "\n\nNothing was written. Move it out of the way or choose another "
+                             "folder or name.";
+    const Case cases[] = {
+        {"a folder at the second piece's name",
+         [&] { std::filesystem::create_directory(Out("photos.002")); },
+         Out("photos.002") + "\nNot a regular file (a folder); only a file or a link is replaced" +
+             tail,
+         {{"photos.002", "a folder"}}},
+        {"a FIFO at the description's name",
+         [&] { ASSERT_EQ(::mkfifo(Description().c_str(), 0644), 0); },
+         Description() + "\nNot a regular file (a FIFO); only a file or a link is replaced" + tail,
+         {{"photos.vsk", "a FIFO"}}},
+        {"the file to split turned into a FIFO",
+         [&] {
+             std::filesystem::remove(Source());
+             ASSERT_EQ(::mkfifo(Source().c_str(), 0644), 0);
+         },
+         Source() + "\nNot a regular file (a FIFO)\n\nThe file to split cannot be read. Nothing "
+                    "was written. Choose another file.",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        RunningApp run;
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        std::filesystem::remove(Source());
+        WriteBytes(Source(), PatternBytes(2500));
+        CTestSeam& seam = CTestSeam::Get();
+        seam.AnswerFileDialog(IDOK, Description());
+        seam.AnswerFileDialog(IDOK, Source());
+        seam.ExpectDialog<CArchiveParamsDlg>([&](CArchiveParamsDlg& d) {
+            c.plant();
+            return Answer({"1000"})(d);
+        });
+        seam.AnswerMessageBox(IDOK);
+        run.New();
+
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(seam.MessageBoxes()[0].style, MB_OK | MB_ICONSTOP);
+        EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
+        EXPECT_EQ(Contents(dir / "out"), c.out);
+        EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
+    }
+}
+
+// The archive opened before is gone from the engine once New has begun: the
+// window shows none after a New that does not finish, and Unpack is off.
+TEST_F(NewCommand, ANewThatDoesNotFinishShowsNoArchiveAndTurnsUnpackOff) {
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"refused: the description would be the file to split",
+         [&] {
+             ScriptNew(Source(), Source(), {"1000"});
+             CTestSeam::Get().AnswerMessageBox(IDYES); // the save dialog: replace it?
+             CTestSeam::Get().AnswerMessageBox(IDOK);
+         },
+         "Error Creating Vesk Archive"},
+        {"cancelled at the second disk",
+         [&] {
+             ScriptNew(Description(), Source(), {"1000", false, true});
+             CTestSeam::Get().AnswerMessageBox(IDOK);
+             CTestSeam::Get().AnswerMessageBox(IDCANCEL);
+         },
+         "Vesk Archive Aborted"},
+        {"failed: a folder at a piece's name",
+         [&] {
+             std::filesystem::create_directory(Out("photos.003"));
+             ScriptNew(Description(), Source(), {"1000"});
+             CTestSeam::Get().AnswerMessageBox(IDOK);
+         },
+         "Error Creating Vesk Archive"},
+        {"No to replacing a piece",
+         [&] {
+             WriteBytes(Out("photos.002"), "keep");
+             ScriptNew(Description(), Source(), {"1000"});
+             CTestSeam::Get().AnswerMessageBox(IDNO);
+         },
+         "Vesk Archive Aborted"},
+    };
+    std::filesystem::create_directory(dir / "old");
+    WriteBytes(dir / "old/old.vsk", BinaryDescription(2, "old.bin"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        RunningApp run;
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        WriteBytes(Source(), PatternBytes(2500));
+        CTestSeam::Get().AnswerFileDialog(IDOK, dir / "old/old.vsk");
+        run.Open();
+        ASSERT_EQ(run.Rows().size(), 3u);
+        ASSERT_TRUE(run.UnpackEnabled());
+
+        c.script();
+        run.New();
+
+        EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
+        EXPECT_EQ(run.Status(), c.status);
+        EXPECT_TRUE(run.Rows().empty());
+        EXPECT_EQ(run.Doc().GetTitle(), "Untitled");
+        EXPECT_EQ(run.Frame().GetWindowText(), "Untitled - Vesk");
+        EXPECT_FALSE(run.UnpackEnabled());
+        EXPECT_EQ(run.Engine().m_nPieceCount, 0u);
+        EXPECT_EQ(ReadBytes(Source()), PatternBytes(2500));
+    }
+}
+
+TEST_F(NewCommand, AFileThatCannotBeWrittenDuringTheRunEndsItWithThePathAndTheReason) {
+    const std::string source = PatternBytes(2500);
+    // A description name that leaves no room for a piece number.
+    const std::string longStem = std::string(250, 'x') + ".a";
+    struct Case {
+        const char* name;
+        std::string description;
+        int folderAtValue; // the bar position at which a folder takes photos.003's name, or -1
+        std::string box;
+        std::set<std::string> files;
+    };
+    const Case cases[] = {
+        {"a name too long for the file system",
+         Out(longStem + ".vsk"),
+         -1,
+         Out(longStem + ".001") + "\nFile name too long\n\nNothing was written. " + kCheckTheDisk,
+         {}},
+        {"a folder that appears at the third piece's name",
+         Description(),
+         66,
+         Out("photos.003") +
+             "\nNot a regular file (a folder); only a file or a link is replaced\n\nNo "
+             "description was written; the 2 pieces written so far stay on their disks. Move it "
+             "out of the way or choose another folder or name, and start again.",
+         {"photos.001", "photos.002", "photos.003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        RunningApp run;
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        WriteBytes(Source(), source);
+        run.Frame().ShowProgressBar();
+        BarRecorder bar(run);
+        bar.Watch([&](int value) {
+            if (value == c.folderAtValue) {
+                std::filesystem::create_directory(Out("photos.003"));
+            }
+        });
+        ScriptNew(c.description, Source(), {"1000"});
+        CTestSeam::Get().AnswerMessageBox(IDOK);
+        run.New();
+
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_OK | MB_ICONSTOP);
+        EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
+        EXPECT_EQ(run.Bar()->value(), 0);
+        EXPECT_EQ(Files(dir / "out"), c.files);
+        EXPECT_TRUE(run.Rows().empty());
+        EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QObject>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -118,17 +120,24 @@ TEST_F(OpenCommand, CancelKeepsTheRowsButDisablesUnpack) {
     EXPECT_FALSE(UnpackEnabled());
 }
 
-TEST_F(OpenCommand, AnEmptyFileOrANonDescriptionStillCountsAsLoaded) {
+TEST_F(OpenCommand, AnEmptyUnreadableOrForeignFileStillCountsAsLoaded) {
     struct Case {
         const char* name;
         std::string bytes;
         std::vector<std::string> boxes;
+        std::string linkTo; // the file is a link to this instead
     };
     const Case cases[] = {
-        {"empty.vsk", "", {}},
+        {"empty.vsk", "", {}, ""},
         {"letter.vsk",
          "Dear reader,\r\nthis is no archive.\r\n",
-         {"This is not a valid vesk file, or the package is damaged\n"}},
+         {"This is not a valid vesk file, or the package is damaged\n"},
+         ""},
+        // Reading it fails with an I/O error, as on a damaged disk.
+        {"unreadable.vsk",
+         "",
+         {dir / "unreadable.vsk" + "\nInput/output error\n\n" + CVeskDoc::kUnreadableText},
+         "/proc/self/mem"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +149,11 @@ TEST_F(OpenCommand, AnEmptyFileOrANonDescriptionStillCountsAsLoaded) {
         run.Open();
         ASSERT_EQ(run.Rows().size(), 2u);
 
-        WriteBytes(dir / c.name, c.bytes);
+        if (c.linkTo.empty()) {
+            WriteBytes(dir / c.name, c.bytes);
+        } else {
+            std::filesystem::create_symlink(c.linkTo, dir / c.name);
+        }
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / c.name);
         for (std::size_t i = 0; i < c.boxes.size(); ++i) {
             CTestSeam::Get().AnswerMessageBox(IDOK);
@@ -151,6 +164,9 @@ TEST_F(OpenCommand, AnEmptyFileOrANonDescriptionStillCountsAsLoaded) {
             boxes.push_back(box.text);
         }
         EXPECT_EQ(boxes, c.boxes);
+        for (const auto& box : CTestSeam::Get().MessageBoxes()) {
+            EXPECT_EQ(box.caption, "Vesk");
+        }
         EXPECT_TRUE(run.Rows().empty());
         EXPECT_EQ(run.Doc().GetTitle(), c.name);
         EXPECT_EQ(run.Status(), "Vesk Archive Loaded");

@@ -40,6 +40,8 @@ public:
     void Settings() const;
 
     std::string Status() const { return Frame().GetMessageText(); }
+    // Whether Unpack is enabled on the menu and the toolbar after the idle pass.
+    bool UnpackEnabled() const;
 
     // The list as the user reads it: each row's two columns.
     std::vector<std::vector<std::string>> Rows() const {

@@ -4,6 +4,8 @@
 #include "RunningApp.h"
 
 #include "../dialogs/FolderPicker.h"
+#include "FolderContents.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 #include "dialogs/NextDiskDlg.h"
 #include "framework/DialogTestDriver.h"
@@ -21,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace dialog_test;
@@ -37,6 +42,12 @@ std::string Binary(const std::string& name, unsigned pieces) {
     return bytes + name;
 }
 
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 std::string PieceName(unsigned n) {
     std::string digits = std::to_string(n);
     return "photos." + std::string(3 - digits.size(), '0') + digits;
@@ -51,14 +62,15 @@ struct Prompt {
 
 class UnpackCommand : public ::testing::Test {
 protected:
-    // An archive of n pieces of 100 bytes (the last one shorter) in arc/,
-    // opened through the Open command.
-    void MakeArchive(unsigned n, const std::string& storedName = "photos.bin") {
+    // An archive of n pieces of length bytes (the last one 37 bytes shorter)
+    // in arc/, opened through the Open command.
+    void MakeArchive(unsigned n, const std::string& storedName = "photos.bin",
+                     std::size_t length = 100) {
         fs::create_directories(dir / "arc");
         fs::create_directories(dir / "out");
-        original = PatternBytes(100 * n - 37);
+        original = PatternBytes(length * n - 37);
         for (unsigned i = 0; i < n; ++i) {
-            WriteBytes(Piece(i + 1), original.substr(100 * i, 100));
+            WriteBytes(Piece(i + 1), original.substr(length * i, length));
         }
         WriteBytes(dir / "arc/photos.vsk", Binary(storedName, n));
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
@@ -128,6 +140,7 @@ TEST_F(UnpackCommand, AllPiecesBesideTheDescriptionJoinWithoutAQuestion) {
         CTestSeam::Get().Reset();
         positions.clear();
         fs::remove_all(dir / "out");
+        fs::remove_all(dir / "arc"); // the pieces of the archive before would lie beside
         MakeArchive(c.pieces);
         CTestSeam::Get().AnswerFileDialog(IDOK, Output());
         app.Unpack();
@@ -166,12 +179,13 @@ TEST_F(UnpackCommand, MissingPiecesAreAskedForAndTakenOnceFromTheDirectoryGiven)
 
     ASSERT_EQ(prompts.size(), 2u);
     // The first piece: the output's directory is proposed, no steps yet.
-    EXPECT_EQ(prompts[0].pieceName, "PHOTOS.001");
+    // The name as it is: file names on this system have case.
+    EXPECT_EQ(prompts[0].pieceName, "photos.001");
     EXPECT_EQ(prompts[0].path, dir / "out");
     EXPECT_EQ(prompts[0].bar, 0);
     // The third: the directory confirmed last is proposed; the first piece's
     // steps were counted once.
-    EXPECT_EQ(prompts[1].pieceName, "PHOTOS.003");
+    EXPECT_EQ(prompts[1].pieceName, "photos.003");
     EXPECT_EQ(prompts[1].path, disk1);
     EXPECT_EQ(prompts[1].bar, 50);
     EXPECT_EQ(ReadBytes(Output()), original);
@@ -212,7 +226,7 @@ TEST_F(UnpackCommand, CancelAtTheThirdPieceStopsAndUnpackStaysAvailable) {
     app.Unpack();
 
     ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_EQ(prompts[0].pieceName, "PHOTOS.003");
+    EXPECT_EQ(prompts[0].pieceName, "photos.003");
     EXPECT_EQ(prompts[0].bar, 50);
     EXPECT_EQ(app.Status(), "Aborted Unpacking Vesk Archive");
     EXPECT_EQ(app.Rows(), ExpectedRows(4));
@@ -311,7 +325,12 @@ TEST_F(UnpackCommand, RefusalsAreExplainedAndCreateNothing) {
         {"over the description", "", "arc/photos.vsk",
          "The output file would replace the archive's description or one of its pieces. "
          "Choose another name or folder."},
-        {"output cannot be created", "", "missing/photos.bin", "Error creating output file."},
+        {"output cannot be created", "", "missing/photos.bin",
+         "Error creating output file.\nNo such file or directory"},
+        {"a folder at the output's name", "", "out",
+         dir / "out" +
+             "\nNot a regular file (a folder); only a file or a link is replaced\n\nNothing was "
+             "written. Choose another name or folder for the output."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,23 +362,317 @@ TEST_F(UnpackCommand, RefusalsAreExplainedAndCreateNothing) {
     }
 }
 
-TEST_F(UnpackCommand, AFullDiskEndsTheRunNamingTheFileAndTheReason) {
+TEST_F(UnpackCommand, AFullDiskEndsTheRunAndKeepsTheEarlierFile) {
+    // 89,963 bytes to join onto a disk of 64 KB.
+    MakeArchive(3, "photos.bin", 30000);
+    SmallDisk disk(dir / "out");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    const struct {
+        const char* name;
+        bool earlier;
+        std::string outcome;
+        FolderContents after;
+    } cases[] = {
+        {"an earlier file",
+         true,
+         "Nothing was joined: the earlier " + Output() + " was kept as it was.",
+         {{"photos.bin", "the earlier photos.bin"}}},
+        {"no earlier file", false, "Nothing was written: " + Output() + " was not made.", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        fs::remove(Output());
+        if (c.earlier) {
+            WriteBytes(Output(), "the earlier photos.bin");
+        }
+        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        if (c.earlier) {
+            CTestSeam::Get().AnswerMessageBox(IDYES); // the save dialog: replace it?
+        }
+        CTestSeam::Get().AnswerMessageBox(IDOK);
+        app.Unpack();
+
+        const auto& box = CTestSeam::Get().MessageBoxes().back();
+        EXPECT_EQ(box.text, Output() + "\nNo space left on device\n\n" + c.outcome +
+                                " Check the disks and the folder, and unpack again.");
+        EXPECT_EQ(box.caption, "Vesk");
+        EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+        EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
+        EXPECT_EQ(app.Bar()->value(), 0);
+        EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
+        EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
+        // Neither a temporary nor a part of the file is left.
+        EXPECT_EQ(Contents(dir / "out"), c.after);
+        EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
+    }
+}
+
+// An earlier file at the output's name is replaced only by a complete one:
+// every other ending leaves it byte for byte as it was.
+TEST_F(UnpackCommand, AnEarlierOutputStaysAsItWasUntilTheNewOneIsComplete) {
+    const std::string earlier = "the earlier photos.bin";
+    int calls = 0; // allocations of transfer buffers
+    struct Case {
+        const char* name;
+        bool link; // the output's name is a link to keep.txt beside out/
+        std::function<void()> script;
+        std::string status;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"complete", false, [] {}, "Vesk Archive Unpacked", true},
+        {"complete over a link: the link is replaced, not followed", true, [] {},
+         "Vesk Archive Unpacked", true},
+        {"Cancel in the next-disk dialog", false,
+         [&] {
+             MovePiece(2, "disk2");
+             ExpectPrompt("", IDCANCEL);
+         },
+         "Aborted Unpacking Vesk Archive", false},
+        {"No to a piece of the wrong length", true,
+         [&] {
+             ASSERT_EQ(::truncate(Piece(2).c_str(), 80), 0);
+             CTestSeam::Get().AnswerMessageBox(IDNO);
+         },
+         "Aborted Unpacking Vesk Archive", false},
+        {"no memory for the second piece", false,
+         [&] {
+             calls = 0;
+             platform::SetAllocationFailure([&](std::size_t) { return ++calls == 2; });
+         },
+         "Errors Unpacking Vesk Archive", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        fs::remove_all(dir / "out");
+        fs::remove_all(dir / "arc");
+        fs::remove_all(dir / "disk2");
+        MakeArchive(3);
+        WriteBytes(dir / "keep.txt", earlier);
+        if (c.link) {
+            fs::create_symlink("../keep.txt", Output());
+        } else {
+            WriteBytes(Output(), earlier);
+            fs::permissions(Output(), fs::perms(0640));
+        }
+        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        CTestSeam::Get().AnswerMessageBox(IDYES); // the save dialog: replace it?
+        c.script();
+        app.Unpack();
+        platform::SetAllocationFailure({});
+
+        EXPECT_EQ(app.Status(), c.status);
+        EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
+        EXPECT_EQ(ReadBytes(dir / "keep.txt"), earlier);
+        const std::string before = c.link ? "link to ../keep.txt" : earlier;
+        EXPECT_EQ(Contents(dir / "out"),
+                  (FolderContents{{"photos.bin", c.replaced ? original : before}}));
+        if (!fs::is_symlink(Output())) {
+            // The file that replaced one keeps its mode.
+            EXPECT_EQ(fs::status(Output()).permissions() & fs::perms::all,
+                      c.link && c.replaced ? fs::perms(0666 & ~CurrentUmask()) : fs::perms(0640));
+        }
+    }
+}
+
+TEST_F(UnpackCommand, APieceOfTheWrongLengthIsJoinedOnlyWhenTheUserSaysSo) {
+    const std::string nothing = "nothing is written.";
+    const auto question = [](const std::string& sentence, const std::string& stays) {
+        return sentence +
+               "\n\nJoin it anyway? The joined file may then be damaged. No stops "
+               "unpacking, and " +
+               stays;
+    };
+    // Piece 2 cut to 80 bytes: shorter than piece 1 and, in four pieces, than
+    // piece 3; the last piece of 63 bytes is not longer than it.
+    const std::string short2 = "photos.001 is 100 bytes long, but photos.002 only 80 bytes: "
+                               "photos.002 is probably cut short.";
+    const std::string long3 = "photos.003 is 100 bytes long, but photos.002 only 80 bytes: "
+                              "photos.002 is probably cut short.";
+    struct Case {
+        const char* name;
+        unsigned pieces;
+        bool elsewhere; // the short piece lies in disk2/, given in the next-disk dialog
+        std::vector<int> answers;
+        std::vector<std::string> boxes;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"Yes joins it", 3, false, {IDYES}, {question(short2, nothing)}, "Vesk Archive Unpacked"},
+        {"No stops and writes nothing",
+         3,
+         false,
+         {IDNO},
+         {question(short2, nothing)},
+         "Aborted Unpacking Vesk Archive"},
+        {"each piece is asked about: the one after it does not fit either",
+         4,
+         false,
+         {IDYES, IDYES},
+         {question(short2, nothing), question(long3, nothing)},
+         "Vesk Archive Unpacked"},
+        {"Yes, then No at the next piece",
+         4,
+         false,
+         {IDYES, IDNO},
+         {question(short2, nothing), question(long3, nothing)},
+         "Aborted Unpacking Vesk Archive"},
+        {"Yes joins it from the folder it was found in",
+         3,
+         true,
+         {IDYES},
+         {question(short2, nothing)},
+         "Vesk Archive Unpacked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        fs::remove_all(dir / "out");
+        fs::remove_all(dir / "arc");
+        fs::remove_all(dir / "disk2");
+        MakeArchive(c.pieces);
+        ASSERT_EQ(::truncate(Piece(2).c_str(), 80), 0);
+        const std::string joined = original.substr(0, 180) + original.substr(200);
+        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        if (c.elsewhere) {
+            ExpectPrompt(MovePiece(2, "disk2"));
+        }
+        for (int answer : c.answers) {
+            CTestSeam::Get().AnswerMessageBox(answer);
+        }
+        app.Unpack();
+
+        std::vector<std::string> boxes;
+        for (const auto& box : CTestSeam::Get().MessageBoxes()) {
+            boxes.push_back(box.text);
+            EXPECT_EQ(box.caption, "Vesk");
+            EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(app.Status(), c.status);
+        EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
+        EXPECT_EQ(prompts.size(), c.elsewhere ? 1u : 0u);
+        prompts.clear();
+        if (c.status == "Vesk Archive Unpacked") {
+            EXPECT_EQ(Contents(dir / "out"), (FolderContents{{"photos.bin", joined}}));
+        } else {
+            EXPECT_TRUE(Contents(dir / "out").empty());
+        }
+        EXPECT_EQ(app.Engine().m_bIgnoreLengths, 0);
+    }
+}
+
+TEST_F(UnpackCommand, APieceThatIsThereButCannotBeReadIsExplainedBeforeTheNextDiskIsAskedFor) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        std::string reason;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }, "Is a directory",
+         "a folder"},
+        // Refused without waiting for a writer.
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         "Not a regular file (a FIFO)", "a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        fs::remove_all(dir / "out");
+        fs::remove_all(dir / "arc");
+        fs::remove_all(dir / "disk2");
+        MakeArchive(3);
+        const std::string disk2 = MovePiece(2, "disk2");
+        c.plant(Piece(2)); // in the piece's place
+        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        CTestSeam::Get().AnswerMessageBox(IDOK);
+        std::size_t boxesBeforePrompt = 0;
+        CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
+            boxesBeforePrompt = CTestSeam::Get().MessageBoxes().size();
+            Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+            Type(dlg, IDC_NEXT_PATH, disk2);
+            return IDOK;
+        });
+        app.Unpack();
+
+        ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
+        const auto& box = CTestSeam::Get().MessageBoxes()[0];
+        EXPECT_EQ(box.text, Piece(2) + "\n" + c.reason +
+                                "\n\nThe piece is there but cannot be read. Give the folder of "
+                                "another copy in the next window, or Cancel to stop.");
+        EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_EQ(boxesBeforePrompt, 1u);
+        EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+        EXPECT_EQ(ReadBytes(Output()), original);
+        EXPECT_EQ(Contents(dir / "arc")["photos.002"], c.kind);
+    }
+}
+
+TEST_F(UnpackCommand, AFolderGivenForTheNextDiskWhereTheOutputWouldTakeAPiecesNameIsRefused) {
     MakeArchive(3);
-    fs::create_symlink("/dev/full", dir / "out/full.bin");
-    CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/full.bin");
-    CTestSeam::Get().AnswerMessageBox(IDYES); // replace the existing name
+    const std::string pieceBefore = ReadBytes(Piece(3));
+    MovePiece(2, "disk2");
+    // photos.003 in out/: once out/ is where pieces are looked for, piece 3
+    // would be looked for in the output itself.
+    CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/photos.003");
+    ExpectPrompt(dir / "out");
     CTestSeam::Get().AnswerMessageBox(IDOK);
     app.Unpack();
 
-    ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 2u);
-    const auto& box = CTestSeam::Get().MessageBoxes()[1];
-    EXPECT_EQ(box.text, dir / "out/full.bin" + "\nNo space left on device");
-    EXPECT_EQ(box.caption, "Vesk");
-    EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    std::vector<std::string> boxes;
+    for (const auto& box : CTestSeam::Get().MessageBoxes()) {
+        boxes.push_back(box.text);
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "The output file would replace the archive's description or one of "
+                         "its pieces. Choose another name or folder."});
     EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
-    EXPECT_EQ(app.Bar()->value(), 0);
+    EXPECT_TRUE(Contents(dir / "out").empty());
+    EXPECT_EQ(ReadBytes(Piece(3)), pieceBefore);
     EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
-    EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
+}
+
+TEST_F(UnpackCommand, ANextPieceBesideTheLastOneWarnsThatTheDescriptionMayCountTooFew) {
+    struct Case {
+        const char* name;
+        std::string lastFolder; // "" for arc/
+    };
+    const Case cases[] = {{"beside the description", ""}, {"on the last disk", "disk3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        fs::remove_all(dir / "out");
+        fs::remove_all(dir / "arc");
+        fs::remove_all(dir / "disk3");
+        MakeArchive(3);
+        std::string folder = dir / "arc";
+        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        if (!c.lastFolder.empty()) {
+            folder = MovePiece(3, c.lastFolder);
+            ExpectPrompt(folder);
+        }
+        WriteBytes(folder + "/photos.004", "the end of the file");
+        CTestSeam::Get().AnswerMessageBox(IDOK);
+        app.Unpack();
+
+        ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
+        const auto& box = CTestSeam::Get().MessageBoxes()[0];
+        EXPECT_EQ(box.text, Output() +
+                                " was unpacked, but photos.004 lies beside the last piece "
+                                "in " +
+                                folder +
+                                ".\nThe description may record too few pieces, so the file "
+                                "may be missing its end. It was kept: check that it is "
+                                "complete.");
+        EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+        EXPECT_EQ(Contents(dir / "out"), (FolderContents{{"photos.bin", original}}));
+    }
 }
 
 } // namespace

@@ -19,6 +19,9 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class StartTest : public ::testing::Test {
@@ -127,6 +130,95 @@ TEST_F(StartTest, WithAFileThatIsNoDescriptionShowsAnEmptyListWithUnpackEnabled)
     EXPECT_EQ(program.List().GetItemCount(), 0);
     EXPECT_TRUE(UnpackEnabled(program));
     EXPECT_EQ(program.Pane(0), "Reading Vesk Archive...");
+}
+
+// A description that cannot be read ends as a command's failure does: a box
+// that says which file and why, then the window, as for a damaged description.
+TEST_F(StartTest, WithADescriptionThatCannotBeReadSaysWhyAndGoesOn) {
+    const std::string unreadable = m_files.Path("unreadable.vsk");
+    const std::string fifo = m_files.Path("fifo.vsk");
+    // Reading it fails with an I/O error, as on a damaged disk.
+    ASSERT_EQ(::symlink("/proc/self/mem", unreadable.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        std::string box;
+        UINT style;
+    } cases[] = {
+        {"an I/O error", unreadable,
+         unreadable + "\nInput/output error\n\n" + CVeskDoc::kUnreadableText, MB_OK | MB_ICONSTOP},
+        // Opened without waiting for a writer that never comes.
+        {"a FIFO", fifo, "Error opening Vesk Description File (.VSK)", MB_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        CTestSeam::Get().AnswerMessageBox(IDOK);
+        VeskProgram program({c.path});
+        ASSERT_TRUE(program.started);
+        program.Idle();
+
+        const auto& boxes = CTestSeam::Get().MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(boxes[0].caption, "Vesk");
+        EXPECT_EQ(boxes[0].style, c.style);
+        EXPECT_TRUE(program.Frame()->IsWindowVisible());
+        EXPECT_EQ(program.Caption(),
+                  QFileInfo(QString::fromStdString(c.path)).fileName().toStdString() + " - Vesk");
+        EXPECT_EQ(program.List().GetItemCount(), 0);
+        EXPECT_TRUE(UnpackEnabled(program));
+        EXPECT_EQ(program.Doc()->m_engine.m_nPieceCount, 0u);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left as it was";
+}
+
+TEST_F(StartTest, ADescriptionThatCannotBeReadHandedToTheRunningCopyIsToldAndTheCopyGoesOn) {
+    const std::string good = m_files.Write("photos.vsk", ArchiveFiles::Binary("movie.mkv", 2));
+    VeskProgram program({good}, true);
+    ASSERT_TRUE(program.started);
+    program.Idle();
+    ASSERT_EQ(program.List().GetItemCount(), 3);
+    const std::string unreadable = m_files.Path("unreadable.vsk");
+    ASSERT_EQ(::symlink("/proc/self/mem", unreadable.c_str()), 0);
+
+    // Each later start blocks on its socket while this copy's event loop runs.
+    const auto handOff = [&](const std::string& path, int rowsAfter) {
+        std::atomic<bool> done = false;
+        CShellOpenClient::Result result = CShellOpenClient::Result::NoRunningCopy;
+        std::thread later([&] {
+            result = CShellOpenClient::HandOff(QString::fromStdString(path));
+            done = true;
+        });
+        const QDeadlineTimer deadline(10000);
+        while ((!done || program.List().GetItemCount() != rowsAfter) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        later.join();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(result, CShellOpenClient::Result::Delivered);
+    };
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    handOff(unreadable, 0);
+
+    const auto& boxes = CTestSeam::Get().MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, unreadable + "\nInput/output error\n\n" + CVeskDoc::kUnreadableText);
+    EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    ASSERT_NE(program.Frame(), nullptr);
+    EXPECT_TRUE(program.Frame()->IsWindowVisible());
+    EXPECT_EQ(program.Caption(), "unreadable.vsk - Vesk");
+    // The list agrees with the engine, which holds no pieces now.
+    EXPECT_EQ(program.List().GetItemCount(), 0);
+    EXPECT_EQ(program.Doc()->m_engine.m_nPieceCount, 0u);
+
+    // The copy goes on taking files.
+    handOff(good, 3);
+    EXPECT_EQ(program.Caption(), "photos.vsk - Vesk");
+    EXPECT_EQ(program.List().GetItemCount(), 3);
 }
 
 TEST_F(StartTest, AFileHandedOverByALaterStartIsOpenedInTheRunningWindow) {
