@@ -156,8 +156,9 @@ EngineResult CArchiveEngine::ReadDescription(std::string path) {
     if (!file.Open(path)) {
         m_strFailurePath = path;
         m_strFailureReason = file.FailureReason();
-        platform::ShowMessageBox("Error opening Vesk Description File (.VSK)", "Vesk",
-                                 platform::MB_OK);
+        platform::ShowMessageBox("Error opening Vesk Description File (.VSK)\n" +
+                                     m_strFailureReason,
+                                 "Vesk", platform::MB_OK);
         m_strOpenedPath.clear();
         return EngineResult::OpenFailed;
     }

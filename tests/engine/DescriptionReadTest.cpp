@@ -2,10 +2,16 @@
 #include "tests/engine/EngineTest.h"
 
 #include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
-const ShownBox kOpenError{"Error opening Vesk Description File (.VSK)", "Vesk", platform::MB_OK};
+// The box keeps its words and gives the system's reason on a line below.
+ShownBox OpenError(const std::string& reason) {
+    return {"Error opening Vesk Description File (.VSK)\n" + reason, "Vesk", platform::MB_OK};
+}
 const ShownBox kDamaged{"This is not a valid vesk file, or the package is damaged\n", "Vesk",
                         platform::MB_OK};
 const ShownBox kBinaryTooNew{"This vesk archive cannot be opened with this version.  See our "
@@ -162,14 +168,20 @@ TEST_F(DescriptionReadTest, ABinaryDescriptionCutShortAnywhereIsDamaged) {
 
 TEST_F(DescriptionReadTest, AFileThatCannotBeOpenedShowsTheOpenError) {
     ASSERT_EQ(::mkdir(At("folder.vsk").c_str(), 0755), 0);
-    for (const std::string& path : {At("missing.vsk"), At("folder.vsk")}) {
+    ASSERT_EQ(::mkfifo(At("fifo.vsk").c_str(), 0644), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {At("missing.vsk"), "No such file or directory"},
+        {At("folder.vsk"), "Is a directory"},
+        {At("fifo.vsk"), "Not a regular file (a FIFO)"}, // at once, not waiting for a writer
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         m_engine.m_pieces = {"old.001"};
         m_engine.m_nPieceCount = 1;
         m_engine.m_strStoredName = "earlier";
         m_engine.m_strDescriptionName = "missing.vsk";
         EXPECT_EQ(m_engine.ReadDescription(path), EngineResult::OpenFailed);
-        EXPECT_EQ(m_boxes.Take(), std::vector<ShownBox>{kOpenError});
+        EXPECT_EQ(m_boxes.Take(), std::vector<ShownBox>{OpenError(reason)});
         EXPECT_EQ(m_engine.m_strOpenedPath, "");
         EXPECT_EQ(m_engine.m_nPieceCount, 0u);
         EXPECT_TRUE(m_engine.m_pieces.empty());

@@ -149,7 +149,8 @@ TEST_F(StartTest, WithADescriptionThatCannotBeReadSaysWhyAndGoesOn) {
         {"an I/O error", unreadable,
          unreadable + "\nInput/output error\n\n" + CVeskDoc::kUnreadableText, MB_OK | MB_ICONSTOP},
         // Opened without waiting for a writer that never comes.
-        {"a FIFO", fifo, "Error opening Vesk Description File (.VSK)", MB_OK},
+        {"a FIFO", fifo, "Error opening Vesk Description File (.VSK)\nNot a regular file (a FIFO)",
+         MB_OK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
