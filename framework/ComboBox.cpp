@@ -1,13 +1,10 @@
 #include "framework/ComboBox.h"
 
 #include "framework/ControlDefs.h"
-#include "framework/StringSearch.h"
+#include "framework/ListItems.h"
 
 #include <QComboBox>
 #include <QVariant>
-
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -30,21 +27,19 @@ QComboBox* CComboBox::Combo() const {
     return qobject_cast<QComboBox*>(GetSafeHwnd());
 }
 
+CListItems CComboBox::Items() const {
+    const QComboBox* combo = Combo();
+    return CListItems(combo != nullptr ? combo->model() : nullptr);
+}
+
 int CComboBox::AddString(const std::string& text) {
     QComboBox* combo = Combo();
     if (combo == nullptr) {
         return CB_ERR;
     }
-    const QString value = QString::fromStdString(text);
-    int index = combo->count();
-    if (combo->property(kSortedListProperty).toBool()) {
-        index = 0;
-        while (index < combo->count() &&
-               QString::compare(combo->itemText(index), value, Qt::CaseInsensitive) <= 0) {
-            ++index;
-        }
-    }
-    InsertKeepingSelection(*combo, index, value);
+    const int index =
+        combo->property(kSortedListProperty).toBool() ? Items().SortedPlace(text) : combo->count();
+    InsertKeepingSelection(*combo, index, QString::fromStdString(text));
     return index;
 }
 
@@ -65,8 +60,7 @@ void CComboBox::ResetContent() {
 }
 
 int CComboBox::GetCount() const {
-    const QComboBox* combo = Combo();
-    return combo != nullptr ? combo->count() : 0;
+    return Items().GetCount();
 }
 
 int CComboBox::GetCurSel() const {
@@ -88,19 +82,11 @@ int CComboBox::SetCurSel(int nSelect) {
 }
 
 std::string CComboBox::GetLBText(int nIndex) const {
-    const QComboBox* combo = Combo();
-    if (combo == nullptr || nIndex < 0 || nIndex >= combo->count()) {
-        return {};
-    }
-    return combo->itemText(nIndex).toStdString();
+    return Items().GetText(nIndex);
 }
 
 int CComboBox::FindString(int nStartAfter, const std::string& text) const {
-    std::vector<std::string> items;
-    for (int i = 0; i < GetCount(); ++i) {
-        items.push_back(GetLBText(i));
-    }
-    return FindStringPrefix(items, nStartAfter, text);
+    return Items().FindPrefix(nStartAfter, text);
 }
 
 int CComboBox::SelectString(int nStartAfter, const std::string& text) {
@@ -116,30 +102,10 @@ LRESULT CComboBox::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case CB_ADDSTRING:
         return AddString(TextOf(lParam));
-    case CB_INSERTSTRING:
-        return InsertString(index, TextOf(lParam));
-    case CB_RESETCONTENT:
-        ResetContent();
-        return 0;
-    case CB_GETCOUNT:
-        return GetCount();
     case CB_GETCURSEL:
         return GetCurSel();
     case CB_SETCURSEL:
         return SetCurSel(index);
-    case CB_GETLBTEXTLEN:
-        return index >= 0 && index < GetCount() ? static_cast<LRESULT>(GetLBText(index).size())
-                                                : CB_ERR;
-    case CB_GETLBTEXT: {
-        if (index < 0 || index >= GetCount() || lParam == 0) {
-            return CB_ERR;
-        }
-        const std::string text = GetLBText(index);
-        std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
-        return static_cast<LRESULT>(text.size());
-    }
-    case CB_FINDSTRING:
-        return FindString(index, TextOf(lParam));
     case CB_SELECTSTRING:
         return SelectString(index, TextOf(lParam));
     default:

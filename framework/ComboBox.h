@@ -4,6 +4,7 @@
 
 #include <string>
 
+class CListItems;
 class QComboBox;
 
 // A drop-down list combo box. Indexes count from 0; CB_ERR (-1) means none.
@@ -29,12 +30,11 @@ public:
     // selection stays as it was and the result is CB_ERR.
     int SelectString(int nStartAfter, const std::string& text);
 
-    // CB_ADDSTRING, CB_INSERTSTRING, CB_RESETCONTENT, CB_GETCOUNT, CB_GETCURSEL,
-    // CB_SETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_FINDSTRING, CB_SELECTSTRING.
-    // Strings travel in lParam as const char* (a char buffer for CB_GETLBTEXT);
-    // start indexes in wParam as a signed int.
+    // CB_ADDSTRING, CB_GETCURSEL, CB_SETCURSEL and CB_SELECTSTRING. Strings
+    // travel in lParam as const char*; indexes in wParam as a signed int.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
 
 private:
     QComboBox* Combo() const;
+    CListItems Items() const;
 };

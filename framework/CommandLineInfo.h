@@ -2,10 +2,12 @@
 
 #include <string>
 
-// The parsed command line: a file name opens that file, none makes a new document.
+// The parsed command line: a file name opens that file, none makes a new
+// document. The shell's print and DDE switches (-p, -pt, -dde) ask for
+// nothing the program does: FileNothing, with or without a file name.
 class CCommandLineInfo {
 public:
-    enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, FileNothing = -1 };
+    enum { FileNew, FileOpen, FileNothing = -1 };
 
     virtual ~CCommandLineInfo() = default;
     // Each argument in turn; bFlag when it began with '-' or was one of the

@@ -8,6 +8,14 @@ CControlBar::~CControlBar() {
     }
 }
 
+void CControlBar::SetMessageText(const std::string&) {}
+
+std::string CControlBar::GetMessageText() const {
+    return {};
+}
+
+void CControlBar::DockIn(QMainWindow&) {}
+
 void CControlBar::JoinFrame(CFrameWnd* pFrame, UINT nID, DWORD dwStyle) {
     m_pFrame = pFrame;
     m_dwStyle = dwStyle;

@@ -1,8 +1,7 @@
 #include "framework/DataExchange.h"
 
 #include "framework/AfxMessageBox.h"
-#include "framework/ControlDefs.h"
-#include "framework/Dialog.h"
+#include "framework/Wnd.h"
 
 CWnd* CDataExchange::PrepareCtrl(int nIDC) {
     m_idLastControl = nIDC;

@@ -4,7 +4,6 @@
 
 #include <string>
 
-class CDialog;
 class CWnd;
 
 // One run of a dialog's data exchange: members to controls (m_bSaveAndValidate
@@ -13,7 +12,8 @@ class CWnd;
 // then returns FALSE and the members after the failing one keep their values.
 class CDataExchange {
 public:
-    CDataExchange(CDialog* pDlgWnd, BOOL bSaveAndValidate)
+    // pDlgWnd: the dialog whose controls take part.
+    CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
         : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
 
     // The control with this id, remembered for the checks that follow it.
@@ -23,7 +23,7 @@ public:
     [[noreturn]] void Fail();
 
     BOOL m_bSaveAndValidate;
-    CDialog* m_pDlgWnd;
+    CWnd* m_pDlgWnd;
     int m_idLastControl = 0;
     bool m_bEditLastControl = false;
 };

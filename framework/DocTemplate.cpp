@@ -116,12 +116,8 @@ void CCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool) {
         std::string flag = param;
         std::transform(flag.begin(), flag.end(), flag.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (flag == "dde") {
-            m_nShellCommand = FileDDE;
-        } else if (flag == "p") {
-            m_nShellCommand = FilePrint;
-        } else if (flag == "pt") {
-            m_nShellCommand = FilePrintTo;
+        if (flag == "dde" || flag == "p" || flag == "pt") {
+            m_nShellCommand = FileNothing;
         }
         return;
     }

@@ -2,7 +2,10 @@
 
 #include "framework/AfxMessageBox.h"
 #include "framework/DialogTemplate.h"
+#include "framework/OldStyleFileDialog.h"
 #include "framework/TestSeam.h"
+
+#include "platform/Path.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,11 +15,38 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using platform::FileNameOf;
+
 namespace {
 
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// The parts of Qt's own file dialog that take the old dialog's control ids.
+// They are found by the object names Qt's file dialog gives its widgets: Qt's
+// internals, not its interface, so a Qt release may rename them. A part not
+// found is nullptr and keeps no id (and the file types keep Qt's texts).
+struct QtFileDialogParts {
+    QLineEdit* fileName = nullptr;
+    QWidget* fileNameLabel = nullptr;
+    QComboBox* fileTypes = nullptr;
+    QWidget* fileTypesLabel = nullptr;
+    QWidget* lookIn = nullptr;
+    QWidget* list = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+};
+
+QtFileDialogParts FindQtFileDialogParts(const QFileDialog& dialog) {
+    QtFileDialogParts parts;
+    parts.fileName = dialog.findChild<QLineEdit*>("fileNameEdit");
+    parts.fileNameLabel = dialog.findChild<QWidget*>("fileNameLabel");
+    parts.fileTypes = dialog.findChild<QComboBox*>("fileTypeCombo");
+    parts.fileTypesLabel = dialog.findChild<QWidget*>("fileTypeLabel");
+    parts.lookIn = dialog.findChild<QWidget*>("lookInCombo");
+    parts.list = dialog.findChild<QWidget*>("listView");
+    parts.buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    return parts;
+}
+
+bool IsOldStyle(DWORD flags) {
+    return (flags & OFN_ENABLETEMPLATE) && !(flags & OFN_EXPLORER);
 }
 
 QString QtPatterns(const std::string& patterns) {
@@ -28,10 +58,79 @@ QString QtPatterns(const std::string& patterns) {
     return list.join(' ');
 }
 
+// "*.*" matches names without a dot too, so Qt gets "*"; the user still reads
+// each filter's own label (ShowOwnLabels). Qt filters by index, not by this text.
+QStringList QtNameFilters(const std::vector<std::pair<std::string, std::string>>& filters) {
+    QStringList list;
+    for (const auto& [label, pattern] : filters) {
+        const QString text = QString::fromStdString(label);
+        list << (text.contains('(') ? text.left(text.indexOf('(')).trimmed() : text) + " (" +
+                    QtPatterns(pattern) + ")";
+    }
+    return list;
+}
+
+void ShowOwnLabels(QComboBox& types,
+                   const std::vector<std::pair<std::string, std::string>>& filters) {
+    for (int i = 0; i < types.count() && i < static_cast<int>(filters.size()); ++i) {
+        types.setItemText(i, QString::fromStdString(filters[static_cast<std::size_t>(i)].first));
+    }
+}
+
+// The directory of lpstrInitialDir, else of an absolute lpstrFile, else the
+// current one; lpstrFile's name is selected in it.
+void SetStartDirectory(QFileDialog& dialog, const OPENFILENAME& ofn) {
+    const QFileInfo initial(QString::fromStdString(ofn.lpstrFile));
+    QString dir = QString::fromStdString(ofn.lpstrInitialDir);
+    if (dir.isEmpty() && !ofn.lpstrFile.empty() && initial.isAbsolute()) {
+        dir = initial.absolutePath();
+    }
+    if (dir.isEmpty()) {
+        dir = QDir::currentPath();
+    }
+    dialog.setDirectory(dir);
+    if (!ofn.lpstrFile.empty()) {
+        dialog.selectFile(initial.fileName());
+    }
+}
+
 void Tag(QWidget* widget, int id) {
     if (widget != nullptr) {
         CWnd::SetDlgCtrlID(widget, id);
     }
+}
+
+// Gives the old dialog's control ids (see FileDialog.h) to Qt's parts, and to
+// hidden stand-ins for the controls Qt's dialog has not got.
+void TagOldControlIds(QFileDialog& dialog, const QtFileDialogParts& parts, bool oldStyle) {
+    Tag(parts.fileName, 1152);
+    Tag(parts.fileNameLabel, 1090);
+    Tag(parts.fileTypes, 1136);
+    Tag(parts.fileTypesLabel, 1089);
+    Tag(parts.lookIn, 1137);
+    if (parts.buttons != nullptr) {
+        Tag(parts.buttons->button(QDialogButtonBox::Open), 1);
+        Tag(parts.buttons->button(QDialogButtonBox::Save), 1);
+        Tag(parts.buttons->button(QDialogButtonBox::Cancel), 2);
+    }
+    if (oldStyle) {
+        // The old dialog's lists: directories on the left, files in a list of their own.
+        dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+        Tag(parts.list, 1121);
+        for (int id : {1120, 1088}) {
+            auto* placeholder = new QWidget(&dialog);
+            placeholder->hide();
+            Tag(placeholder, id);
+        }
+    } else {
+        Tag(parts.list, 1120);
+    }
+    auto* help = new QPushButton(QStringLiteral("&Help"), &dialog);
+    help->setVisible(false);
+    Tag(help, 1038);
+    auto* readOnly = new QWidget(&dialog);
+    readOnly->hide();
+    Tag(readOnly, 1040);
 }
 
 } // namespace
@@ -146,70 +245,20 @@ void CFileDialog::Configure(QFileDialog& dialog) {
     if (m_ofn.Flags & OFN_READONLY) {
         dialog.setOption(QFileDialog::ReadOnly, true);
     }
-    QStringList filters;
-    for (const auto& [label, pattern] : m_filters) {
-        const QString patterns = QtPatterns(pattern);
-        QString text = QString::fromStdString(label);
-        filters << (text.contains('(') ? text.left(text.indexOf('(')).trimmed() : text) + " (" +
-                       patterns + ")";
+    if (!m_filters.empty()) {
+        dialog.setNameFilters(QtNameFilters(m_filters));
     }
-    if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
-        // "*.*" matches names without a dot too, so Qt gets "*"; the user still
-        // reads each filter's own label. Qt filters by index, not by this text.
-        if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo")) {
-            for (int i = 0; i < types->count() && i < static_cast<int>(m_filters.size()); ++i) {
-                types->setItemText(i, QString::fromStdString(m_filters[i].first));
-            }
-        }
+    const QtFileDialogParts parts = FindQtFileDialogParts(dialog);
+    if (parts.fileTypes != nullptr) {
+        ShowOwnLabels(*parts.fileTypes, m_filters);
     }
-    const QFileInfo initial(QString::fromStdString(m_ofn.lpstrFile));
-    QString dir = QString::fromStdString(m_ofn.lpstrInitialDir);
-    if (dir.isEmpty() && !m_ofn.lpstrFile.empty() && initial.isAbsolute()) {
-        dir = initial.absolutePath();
-    }
-    if (dir.isEmpty()) {
-        dir = QDir::currentPath();
-    }
-    dialog.setDirectory(dir);
-    if (!m_ofn.lpstrFile.empty()) {
-        dialog.selectFile(initial.fileName());
-    }
-
-    Tag(dialog.findChild<QLineEdit*>("fileNameEdit"), 1152);
-    Tag(dialog.findChild<QWidget*>("fileNameLabel"), 1090);
-    Tag(dialog.findChild<QWidget*>("fileTypeCombo"), 1136);
-    Tag(dialog.findChild<QWidget*>("fileTypeLabel"), 1089);
-    Tag(dialog.findChild<QWidget*>("lookInCombo"), 1137);
-    if (auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox")) {
-        Tag(buttons->button(QDialogButtonBox::Open), 1);
-        Tag(buttons->button(QDialogButtonBox::Save), 1);
-        Tag(buttons->button(QDialogButtonBox::Cancel), 2);
-    }
-    const bool oldStyle = (m_ofn.Flags & OFN_ENABLETEMPLATE) && !(m_ofn.Flags & OFN_EXPLORER);
-    if (oldStyle) {
-        // The old dialog's lists: directories on the left, files in a list of their own.
-        dialog.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-        Tag(dialog.findChild<QWidget*>("listView"), 1121);
-        for (int id : {1120, 1088}) {
-            auto* placeholder = new QWidget(&dialog);
-            placeholder->hide();
-            Tag(placeholder, id);
-        }
-    } else {
-        Tag(dialog.findChild<QWidget*>("listView"), 1120);
-    }
-    auto* help = new QPushButton(QStringLiteral("&Help"), &dialog);
-    help->setVisible(false);
-    Tag(help, 1038);
-    auto* readOnly = new QWidget(&dialog);
-    readOnly->hide();
-    Tag(readOnly, 1040);
+    SetStartDirectory(dialog, m_ofn);
+    TagOldControlIds(dialog, parts, IsOldStyle(m_ofn.Flags));
 }
 
 UINT CFileDialog::OldStyleTemplate() const {
-    const bool oldStyle = (m_ofn.Flags & OFN_ENABLETEMPLATE) && !(m_ofn.Flags & OFN_EXPLORER);
-    if (!oldStyle || m_ofn.lpTemplateName == nullptr || !IS_INTRESOURCE(m_ofn.lpTemplateName)) {
+    if (!IsOldStyle(m_ofn.Flags) || m_ofn.lpTemplateName == nullptr ||
+        !IS_INTRESOURCE(m_ofn.lpTemplateName)) {
         return 0;
     }
     const auto id = static_cast<int>(reinterpret_cast<std::uintptr_t>(m_ofn.lpTemplateName));
@@ -234,6 +283,17 @@ CTestSeam::FileDialogCall CFileDialog::SeamCall() const {
     return call;
 }
 
+int CFileDialog::DoModalOldStyle(UINT nIDTemplate) {
+    CTestSeam& seam = CTestSeam::Get();
+    if (seam.IsEnabled()) {
+        seam.RecordFileDialog(SeamCall()); // names the template as given: its number
+    }
+    COldStyleFileDialog dialog(*this, nIDTemplate, m_pParentWnd);
+    const int result = dialog.DoModal();
+    Detach();
+    return result;
+}
+
 int CFileDialog::DoModal() {
     if (const UINT nIDTemplate = OldStyleTemplate()) {
         return DoModalOldStyle(nIDTemplate);
@@ -254,7 +314,7 @@ int CFileDialog::DoModal() {
             if (result == IDOK) {
                 std::string typed = answer.typedName;
                 if (typed.empty()) {
-                    if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+                    if (QLineEdit* edit = FindQtFileDialogParts(dialog).fileName) {
                         typed = edit->text().toStdString();
                     }
                 }

@@ -64,9 +64,14 @@ public:
     // Splits "A|*.a|B|*.b||" into label and pattern pairs.
     static std::vector<std::pair<std::string, std::string>> ParseFilter(const char* filter);
 
-private:
-    friend class COldStyleFileDialog;
+    // For the window the dialog runs in (its QFileDialog or COldStyleFileDialog).
+    // The full path for a name typed in directory dir, with the default extension.
+    std::string Resolve(const std::string& dir, const std::string& typed) const;
+    // The checks of the flags on a chosen path, with their questions to the
+    // user. False keeps the dialog open.
+    bool Accepts(const std::string& path);
 
+private:
     // The old-style dialog on the registered template lpTemplateName names.
     int DoModalOldStyle(UINT nIDTemplate);
     // What the test seam records of this dialog.
@@ -74,10 +79,6 @@ private:
     // The template of the old-style dialog, or 0 when the QFileDialog serves.
     UINT OldStyleTemplate() const;
     void Configure(QFileDialog& dialog);
-    // The full path for a name typed in directory dir, with the default extension.
-    std::string Resolve(const std::string& dir, const std::string& typed) const;
-    // The checks of the flags on a chosen path. False keeps the dialog open.
-    bool Accepts(const std::string& path);
 
     BOOL m_bOpenFileDialog;
     CWnd* m_pParentWnd;

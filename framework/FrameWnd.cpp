@@ -5,8 +5,6 @@
 #include "framework/ControlBar.h"
 #include "framework/Document.h"
 #include "framework/ResourceTable.h"
-#include "framework/StatusBar.h"
-#include "framework/ToolBar.h"
 #include "framework/View.h"
 #include "framework/WinApp.h"
 
@@ -21,7 +19,6 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QToolBar>
 
 #include <algorithm>
 
@@ -263,14 +260,10 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
     widget->setWindowTitle(QString::fromStdString(caption));
 }
 
-CStatusBar* CFrameWnd::GetMessageBar() const {
-    return dynamic_cast<CStatusBar*>(GetControlBar(AFX_IDW_STATUS_BAR));
-}
-
 void CFrameWnd::SetMessageText(const std::string& text) {
     m_bPromptShown = false;
-    if (CStatusBar* bar = GetMessageBar()) {
-        bar->SetPaneText(0, text);
+    if (CControlBar* bar = GetControlBar(AFX_IDW_STATUS_BAR)) {
+        bar->SetMessageText(text);
     }
 }
 
@@ -279,8 +272,8 @@ void CFrameWnd::SetMessageText(UINT nID) {
 }
 
 std::string CFrameWnd::GetMessageText() const {
-    CStatusBar* bar = GetMessageBar();
-    return bar != nullptr ? bar->GetPaneText(0) : std::string();
+    const CControlBar* bar = GetControlBar(AFX_IDW_STATUS_BAR);
+    return bar != nullptr ? bar->GetMessageText() : std::string();
 }
 
 // A prompt shows while the mouse is over its button or menu item; "Ready"
@@ -334,23 +327,9 @@ void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
 }
 
 void CFrameWnd::DockControlBar(CControlBar* pBar) {
-    auto* toolBar = dynamic_cast<CToolBar*>(pBar);
-    QMainWindow* main = GetMainWindow();
-    if (toolBar == nullptr || main == nullptr || toolBar->GetToolBar() == nullptr) {
-        return;
+    if (QMainWindow* main = GetMainWindow(); pBar != nullptr && main != nullptr) {
+        pBar->DockIn(*main);
     }
-    Qt::ToolBarArea area = Qt::TopToolBarArea;
-    const DWORD style = toolBar->GetBarStyle();
-    if ((style & CBRS_ALIGN_ANY) == CBRS_ALIGN_BOTTOM) {
-        area = Qt::BottomToolBarArea;
-    } else if ((style & CBRS_ALIGN_ANY) == CBRS_ALIGN_LEFT) {
-        area = Qt::LeftToolBarArea;
-    } else if ((style & CBRS_ALIGN_ANY) == CBRS_ALIGN_RIGHT) {
-        area = Qt::RightToolBarArea;
-    }
-    const bool visible = toolBar->GetToolBar()->isVisibleTo(main);
-    main->addToolBar(area, toolBar->GetToolBar());
-    toolBar->GetToolBar()->setVisible(visible);
 }
 
 void CFrameWnd::RecalcLayout() {

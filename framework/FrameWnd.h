@@ -13,7 +13,6 @@
 
 class CControlBar;
 class CDocument;
-class CStatusBar;
 class CView;
 class QCloseEvent;
 class QMainWindow;
@@ -60,11 +59,10 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
     DWORD GetStyle() const { return m_dwStyle; }
 
-    // Pane 0 of the status bar.
+    // The message pane of the status bar (the bar of id AFX_IDW_STATUS_BAR).
     void SetMessageText(const std::string& text);
     void SetMessageText(UINT nID);
     std::string GetMessageText() const;
-    CStatusBar* GetMessageBar() const;
 
     // Control bars by window id; the View commands toggle them.
     CControlBar* GetControlBar(UINT nID) const;

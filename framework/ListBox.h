@@ -4,6 +4,7 @@
 
 #include <string>
 
+class CListItems;
 class QListWidget;
 
 // A single-selection list box. Indexes count from 0; LB_ERR (-1) means none.
@@ -20,12 +21,14 @@ public:
     int GetCurSel() const;
     int SetCurSel(int nSelect);
     std::string GetText(int nIndex) const;
+    // The search of CComboBox::FindString and SelectString; LB_ERR if none.
     int FindString(int nStartAfter, const std::string& text) const;
     int SelectString(int nStartAfter, const std::string& text);
 
-    // The LB_ messages of ControlDefs.h, with strings as in CComboBox.
+    // LB_ADDSTRING, with the string in lParam as a const char*.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
 
 private:
     QListWidget* List() const;
+    CListItems Items() const;
 };

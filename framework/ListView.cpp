@@ -2,10 +2,6 @@
 
 #include <QTreeWidget>
 
-BOOL CListView::PreCreateWindow(CREATESTRUCT& cs) {
-    return CView::PreCreateWindow(cs);
-}
-
 QWidget* CListView::CreateViewWidget(QWidget* pParent, const CREATESTRUCT& cs) {
     QTreeWidget* list = CListCtrl::CreateReportList(pParent, cs.style);
     // The list control is the view's own window; both objects look at it.

@@ -11,8 +11,6 @@ public:
     CListCtrl& GetListCtrl() { return m_list; }
     const CListCtrl& GetListCtrl() const { return m_list; }
 
-    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-
 protected:
     QWidget* CreateViewWidget(QWidget* pParent, const CREATESTRUCT& cs) override;
 

@@ -3,7 +3,6 @@
 #include "framework/ComboBox.h"
 #include "framework/FileDialog.h"
 #include "framework/ListBox.h"
-#include "framework/TestSeam.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -249,15 +248,4 @@ void COldStyleFileDialog::OnOK() {
     }
     ofn.lpstrFile = path;
     EndDialog(IDOK);
-}
-
-int CFileDialog::DoModalOldStyle(UINT nIDTemplate) {
-    CTestSeam& seam = CTestSeam::Get();
-    if (seam.IsEnabled()) {
-        seam.RecordFileDialog(SeamCall()); // names the template as given: its number
-    }
-    COldStyleFileDialog dialog(*this, nIDTemplate, m_pParentWnd);
-    const int result = dialog.DoModal();
-    Detach();
-    return result;
 }

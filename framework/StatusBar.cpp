@@ -94,6 +94,14 @@ std::string CStatusBar::GetPaneText(int nIndex) const {
     return m_panes[nIndex].label->text().toStdString();
 }
 
+void CStatusBar::SetMessageText(const std::string& text) {
+    SetPaneText(0, text);
+}
+
+std::string CStatusBar::GetMessageText() const {
+    return GetPaneText(0);
+}
+
 void CStatusBar::GetItemRect(int nIndex, CRect* pRect) const {
     if (nIndex < 0 || nIndex >= GetCount()) {
         *pRect = CRect();

@@ -27,6 +27,9 @@ public:
     std::string GetPaneText(int nIndex) const;
     // The pane's rectangle in the status bar's client coordinates.
     void GetItemRect(int nIndex, CRect* pRect) const;
+    // The frame's message text is pane 0's.
+    void SetMessageText(const std::string& text) override;
+    std::string GetMessageText() const override;
 
     QStatusBar* GetStatusBar() const;
 

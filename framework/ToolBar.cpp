@@ -111,6 +111,25 @@ void CToolBar::EnableDocking(DWORD dwDockStyle) {
     bar->setFloatable(areas != Qt::ToolBarAreas());
 }
 
+void CToolBar::DockIn(QMainWindow& main) {
+    QToolBar* bar = GetToolBar();
+    if (bar == nullptr) {
+        return;
+    }
+    Qt::ToolBarArea area = Qt::TopToolBarArea;
+    const DWORD style = GetBarStyle();
+    if ((style & CBRS_ALIGN_ANY) == CBRS_ALIGN_BOTTOM) {
+        area = Qt::BottomToolBarArea;
+    } else if ((style & CBRS_ALIGN_ANY) == CBRS_ALIGN_LEFT) {
+        area = Qt::LeftToolBarArea;
+    } else if ((style & CBRS_ALIGN_ANY) == CBRS_ALIGN_RIGHT) {
+        area = Qt::RightToolBarArea;
+    }
+    const bool visible = bar->isVisibleTo(&main);
+    main.addToolBar(area, bar);
+    bar->setVisible(visible);
+}
+
 UINT CToolBar::GetItemID(int nIndex) const {
     return nIndex >= 0 && nIndex < GetCount() ? m_buttons[nIndex].id : ID_SEPARATOR;
 }

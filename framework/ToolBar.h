@@ -5,6 +5,7 @@
 #include <vector>
 
 class QAction;
+class QMainWindow;
 class QToolBar;
 
 // The toolbar: buttons from a toolbar resource and its bitmap, each sending its
@@ -21,6 +22,8 @@ public:
     void SetBarStyle(DWORD dwStyle) override;
     // Which edges the bar may dock on (CBRS_ALIGN_*); a bar that may dock floats too.
     void EnableDocking(DWORD dwDockStyle);
+    // Moves the bar to the edge of its style, keeping it shown or hidden.
+    void DockIn(QMainWindow& main) override;
 
     int GetCount() const { return static_cast<int>(m_buttons.size()); }
     UINT GetItemID(int nIndex) const;

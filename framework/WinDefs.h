@@ -41,10 +41,7 @@ using platform::MB_ICONINFORMATION;
 using platform::MB_ICONSTOP;
 using platform::MB_OK;
 using platform::MB_OKCANCEL;
-constexpr UINT MB_ICONERROR = platform::MB_ICONSTOP;
-constexpr UINT MB_ICONHAND = platform::MB_ICONSTOP;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
-constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
 constexpr UINT MB_ICONQUESTION = 0x0020;
 constexpr UINT MB_YESNO = 0x0004;
 constexpr int IDYES = 6;
@@ -52,12 +49,8 @@ constexpr int IDNO = 7;
 
 // ShowWindow.
 constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_NORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_MAXIMIZE = 3;
-constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_RESTORE = 9;
@@ -66,27 +59,17 @@ constexpr int SW_RESTORE = 9;
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
-constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
-constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_HSCROLL = 0x00100000;
-constexpr DWORD WS_VSCROLL = 0x00200000;
-constexpr DWORD WS_DLGFRAME = 0x00400000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_CAPTION = 0x00C00000;
-constexpr DWORD WS_MAXIMIZE = 0x01000000;
-constexpr DWORD WS_DISABLED = 0x08000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_MINIMIZE = 0x20000000;
 constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 constexpr DWORD WS_OVERLAPPEDWINDOW =
@@ -110,10 +93,7 @@ constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT ID_SEPARATOR = 0;
 
 // List view styles and item masks.
-constexpr DWORD LVS_ICON = 0x0000;
 constexpr DWORD LVS_REPORT = 0x0001;
-constexpr DWORD LVS_SMALLICON = 0x0002;
-constexpr DWORD LVS_LIST = 0x0003;
 constexpr DWORD LVS_TYPEMASK = 0x0003;
 constexpr DWORD LVS_SINGLESEL = 0x0004;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
@@ -125,8 +105,6 @@ constexpr int LVCFMT_LEFT = 0x0000;
 constexpr int LVCFMT_RIGHT = 0x0001;
 constexpr int LVCFMT_CENTER = 0x0002;
 constexpr UINT LVIF_TEXT = 0x0001;
-constexpr UINT LVIF_IMAGE = 0x0002;
-constexpr UINT LVIF_PARAM = 0x0004;
 constexpr UINT LVIF_STATE = 0x0008;
 constexpr UINT LVIS_SELECTED = 0x0002;
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
@@ -138,7 +116,6 @@ constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) {
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_GETSTATE = 0x00F2;
-constexpr UINT BM_SETSTATE = 0x00F3;
 constexpr int BST_UNCHECKED = 0;
 constexpr int BST_CHECKED = 1;
 constexpr int BST_INDETERMINATE = 2;
@@ -152,28 +129,13 @@ constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 
 // Combo box messages and results.
 constexpr UINT CB_ADDSTRING = 0x0143;
-constexpr UINT CB_DELETESTRING = 0x0144;
-constexpr UINT CB_GETCOUNT = 0x0146;
 constexpr UINT CB_GETCURSEL = 0x0147;
-constexpr UINT CB_GETLBTEXT = 0x0148;
-constexpr UINT CB_GETLBTEXTLEN = 0x0149;
-constexpr UINT CB_INSERTSTRING = 0x014A;
-constexpr UINT CB_RESETCONTENT = 0x014B;
-constexpr UINT CB_FINDSTRING = 0x014C;
 constexpr UINT CB_SELECTSTRING = 0x014D;
 constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr int CB_ERR = -1;
 
 // List box messages and results.
 constexpr UINT LB_ADDSTRING = 0x0180;
-constexpr UINT LB_INSERTSTRING = 0x0181;
-constexpr UINT LB_RESETCONTENT = 0x0184;
-constexpr UINT LB_SETCURSEL = 0x0186;
-constexpr UINT LB_GETCURSEL = 0x0188;
-constexpr UINT LB_GETTEXT = 0x0189;
-constexpr UINT LB_GETCOUNT = 0x018B;
-constexpr UINT LB_SELECTSTRING = 0x018C;
-constexpr UINT LB_FINDSTRING = 0x018F;
 constexpr int LB_ERR = -1;
 
 // Progress control messages.
@@ -189,35 +151,20 @@ constexpr UINT PBM_GETPOS = WM_USER + 8;
 
 // Window messages that carry text.
 constexpr UINT WM_SETTEXT = 0x000C;
-constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_CLOSE = 0x0010;
-constexpr UINT WM_COMMAND = 0x0111;
 
-// Size types of OnSize.
+// The size type of OnSize.
 constexpr UINT SIZE_RESTORED = 0;
-constexpr UINT SIZE_MINIMIZED = 1;
-constexpr UINT SIZE_MAXIMIZED = 2;
 
 // File dialog option flags.
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
-constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
 constexpr DWORD OFN_SHOWHELP = 0x00000010;
-constexpr DWORD OFN_ENABLEHOOK = 0x00000020;
 constexpr DWORD OFN_ENABLETEMPLATE = 0x00000040;
-constexpr DWORD OFN_NOVALIDATE = 0x00000100;
-constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
-constexpr DWORD OFN_EXTENSIONDIFFERENT = 0x00000400;
-constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
-constexpr DWORD OFN_CREATEPROMPT = 0x00002000;
-constexpr DWORD OFN_NOREADONLYRETURN = 0x00008000;
 constexpr DWORD OFN_EXPLORER = 0x00080000;
-
-// The system parameter that asks for the work area.
-constexpr UINT SPI_GETWORKAREA = 0x0030;
 
 // Command notification codes of the command routing.
 constexpr int CN_COMMAND = 0;
@@ -232,8 +179,6 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 namespace afx {
 constexpr UINT kAppTitleString = 57344;
 constexpr UINT kIdleMessageString = 57345;
-constexpr UINT kFileNewCommand = 57600;
-constexpr UINT kFileOpenCommand = 57601;
 constexpr UINT kAppExitCommand = 57665;
 constexpr UINT kViewToolBarCommand = AFX_IDW_TOOLBAR;
 constexpr UINT kViewStatusBarCommand = AFX_IDW_STATUS_BAR;

@@ -21,40 +21,20 @@ inline constexpr unsigned ID_INDICATOR_PROGRESS = 101;
 inline constexpr unsigned AFX_IDS_APP_TITLE = 57344;
 inline constexpr unsigned AFX_IDS_IDLEMESSAGE = 57345;
 
-// Framework commands.
+// Framework commands: the menu's and the accelerator table's.
 inline constexpr unsigned ID_FILE_NEW = 57600;
 inline constexpr unsigned ID_FILE_OPEN = 57601;
-inline constexpr unsigned ID_FILE_CLOSE = 57602;
 inline constexpr unsigned ID_FILE_SAVE = 57603;
-inline constexpr unsigned ID_FILE_SAVE_AS = 57604;
-inline constexpr unsigned ID_FILE_MRU_FILE1 = 57616;
-inline constexpr unsigned ID_FILE_MRU_FILE16 = 57631;
-inline constexpr unsigned ID_EDIT_CLEAR = 57632;
-inline constexpr unsigned ID_EDIT_CLEAR_ALL = 57633;
 inline constexpr unsigned ID_EDIT_COPY = 57634;
 inline constexpr unsigned ID_EDIT_CUT = 57635;
-inline constexpr unsigned ID_EDIT_FIND = 57636;
 inline constexpr unsigned ID_EDIT_PASTE = 57637;
-inline constexpr unsigned ID_EDIT_REPEAT = 57640;
-inline constexpr unsigned ID_EDIT_REPLACE = 57641;
-inline constexpr unsigned ID_EDIT_SELECT_ALL = 57642;
 inline constexpr unsigned ID_EDIT_UNDO = 57643;
-inline constexpr unsigned ID_EDIT_REDO = 57644;
-inline constexpr unsigned ID_WINDOW_SPLIT = 57653;
 inline constexpr unsigned ID_APP_ABOUT = 57664;
 inline constexpr unsigned ID_APP_EXIT = 57665;
 inline constexpr unsigned ID_NEXT_PANE = 57680;
 inline constexpr unsigned ID_PREV_PANE = 57681;
 inline constexpr unsigned ID_VIEW_TOOLBAR = 59392;
 inline constexpr unsigned ID_VIEW_STATUS_BAR = 59393;
-
-// Keyboard-state indicators.
-inline constexpr unsigned ID_INDICATOR_EXT = 59136;
-inline constexpr unsigned ID_INDICATOR_CAPS = 59137;
-inline constexpr unsigned ID_INDICATOR_NUM = 59138;
-inline constexpr unsigned ID_INDICATOR_SCRL = 59139;
-inline constexpr unsigned ID_INDICATOR_OVR = 59140;
-inline constexpr unsigned ID_INDICATOR_REC = 59141;
 
 // Prompts of the window's system menu.
 inline constexpr unsigned AFX_IDS_SCSIZE = 61184;

@@ -23,3 +23,18 @@ TEST(CommandLineInfo, AFileNamedOnTheCommandLineIsOpenedByItsFullPath) {
         EXPECT_EQ(info.m_strFileName, c.fileName);
     }
 }
+
+TEST(CommandLineInfo, ThePrintAndDdeSwitchesAskForNothingEvenWithAFileName) {
+    for (const char* flag : {"p", "pt", "dde", "P", "DDE"}) {
+        SCOPED_TRACE(flag);
+        CCommandLineInfo info;
+        info.ParseParam(flag, true, false);
+        info.ParseParam("/media/floppy/photos.vsk", false, true);
+        EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileNothing);
+        EXPECT_EQ(info.m_strFileName, "/media/floppy/photos.vsk");
+    }
+    CCommandLineInfo other; // any other switch leaves the file to be opened
+    other.ParseParam("x", true, false);
+    other.ParseParam("/media/floppy/photos.vsk", false, true);
+    EXPECT_EQ(other.m_nShellCommand, CCommandLineInfo::FileOpen);
+}
