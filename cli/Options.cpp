@@ -2,31 +2,38 @@
 
 #include "engine/ArchiveEngine.h"
 #include "engine/DecimalNumbers.h"
+#include "engine/StatusTexts.h"
 
-#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
 namespace {
 
-constexpr std::uint64_t kMaxSize = 4294967295u;
-constexpr std::uint32_t kFloppySize = CArchiveEngine::kFloppyDiskSize;
-constexpr std::uint32_t kZipSize = CArchiveEngine::kZipDiskSize;
-constexpr std::uint32_t kZipCluster = 2048;
+using Command = Options::Command;
 
-// floppy, zip, N, NK or NM; the error text is empty when the size is good.
-std::string ParseSize(std::string_view text, Options& options) {
+// The largest piece and cluster size: they are kept in 32 bits.
+constexpr std::uint64_t kMaxSize = UINT32_MAX;
+
+// What an option does with the value it was given ("" for a flag): the text
+// says what is wrong with it, and is empty when nothing is.
+using Take = std::string (*)(const std::string& value, Options& options);
+
+// floppy, zip, N, NK or NM.
+std::string TakeSize(const std::string& given, Options& options) {
+    std::string_view text = given;
     if (text == "floppy") {
-        options.pieceSize = kFloppySize;
+        options.pieceSize = CArchiveEngine::kFloppyDiskSize;
         if (!options.clusterGiven) {
-            options.clusterSize = 512;
+            options.clusterSize = Options::kFloppyClusterSize;
         }
         return {};
     }
     if (text == "zip") {
-        options.pieceSize = kZipSize;
+        options.pieceSize = CArchiveEngine::kZipDiskSize;
         if (!options.clusterGiven) {
-            options.clusterSize = kZipCluster;
+            options.clusterSize = Options::kZipClusterSize;
         }
         return {};
     }
@@ -46,16 +53,16 @@ std::string ParseSize(std::string_view text, Options& options) {
         return "--size 0: a piece must hold at least one byte";
     }
     if (*value * unit > kMaxSize) {
-        return "--size: the largest piece size is 4,294,967,295 bytes";
+        return "--size: the largest piece size is " + engine::WithThousands(kMaxSize) + " bytes";
     }
     options.pieceSize = static_cast<std::uint32_t>(*value * unit);
     return {};
 }
 
-std::string ParseCluster(std::string_view text, Options& options) {
+std::string TakeCluster(const std::string& text, Options& options) {
     auto value = engine::ParseDigitsOnly(text);
     if (!value || *value > kMaxSize) {
-        return "--cluster takes a number of bytes, at most 4,294,967,295";
+        return "--cluster takes a number of bytes, at most " + engine::WithThousands(kMaxSize);
     }
     if (*value == 0) {
         return "--cluster 0: a cluster must hold at least one byte";
@@ -65,18 +72,160 @@ std::string ParseCluster(std::string_view text, Options& options) {
     return {};
 }
 
-// The memory limits the settings offer, in megabytes, in the order of their index.
-std::string ParseMemory(std::string_view text, Options& options) {
-    static constexpr std::uint32_t kMegabytes[] = {1, 2, 4, 8, 16};
+std::string TakeMemory(const std::string& text, Options& options) {
     auto value = engine::ParseDigitsOnly(text);
-    for (std::uint16_t i = 0; value && i < 5; ++i) {
-        if (*value == kMegabytes[i]) {
+    for (std::uint16_t i = 0; value && i < std::size(Options::kMemoryMegabytes); ++i) {
+        if (*value == Options::kMemoryMegabytes[i]) {
             options.memoryIndex = i;
-            options.bufferLimit = kMegabytes[i] * 1048576u;
+            options.bufferLimit = Options::kMemoryMegabytes[i] * 1048576u;
             return {};
         }
     }
     return "--memory takes 1, 2, 4, 8 or 16 (megabytes)";
+}
+
+std::string TakeDescription(const std::string& text, Options& options) {
+    options.description = text;
+    return text.empty() ? "-o needs a file name" : "";
+}
+
+std::string TakeOutput(const std::string& text, Options& options) {
+    options.output = text;
+    return text.empty() ? "-o needs a file name" : "";
+}
+
+std::string TakeFrom(const std::string& text, Options& options) {
+    options.fromDirs.push_back(text);
+    return text.empty() ? "--from needs a directory" : "";
+}
+
+template <bool Options::*Field> std::string TakeFlag(const std::string&, Options& options) {
+    options.*Field = true;
+    return {};
+}
+
+std::string TakeNoInclude(const std::string&, Options& options) {
+    options.includeDescription = false;
+    return {};
+}
+
+template <Command Ending> std::string TakeEnding(const std::string&, Options& options) {
+    options.command = Ending;
+    return {};
+}
+
+// The commands an option is taken with, one bit each.
+constexpr unsigned Bit(Command command) {
+    return 1u << static_cast<unsigned>(command);
+}
+constexpr unsigned kPack = Bit(Command::Pack);
+constexpr unsigned kUnpack = Bit(Command::Unpack);
+// Before the command word too: vesk-cli -q pack ..., vesk-cli --help.
+constexpr unsigned kAnywhere = Bit(Command::None) | kPack | Bit(Command::List) | kUnpack;
+
+enum class Form {
+    Flag,   // refuses a value: --text=yes is an error
+    Value,  // --size 5K or --size=5K; the next word is the value whatever it looks like
+    Ending, // --help, --version: nothing after it is looked at, a value after '=' neither
+};
+
+// How the synopsis of its commands shows an option.
+enum class Synopsis { Hidden, Once, Repeated };
+
+struct OptionRow {
+    const char* name; // the spelling the usage text shows
+    unsigned commands;
+    Form form;
+    Take take;
+    const char* placeholder = nullptr; // Form::Value: what the synopsis writes after the name
+    Synopsis synopsis = Synopsis::Once;
+    // The option's own line in the usage text, for one that means the same
+    // with every command; nullptr where its command's paragraph explains it.
+    const char* help = nullptr;
+    const char* alias = nullptr; // another spelling
+};
+
+// Every option vesk-cli takes. The synopsis shows a command's options in this order.
+constexpr OptionRow kOptions[] = {
+    {"-o", kPack, Form::Value, TakeDescription, "DESCRIPTION"},
+    {"--size", kPack, Form::Value, TakeSize, "floppy|zip|N|NK|NM"},
+    {"--cluster", kPack, Form::Value, TakeCluster, "N"},
+    {"--text", kPack, Form::Flag, TakeFlag<&Options::textForm>},
+    {"--no-include", kPack, Form::Flag, TakeNoInclude},
+    {"--prompt", kPack, Form::Flag, TakeFlag<&Options::promptEachPiece>},
+    {"--force", kPack, Form::Flag, TakeFlag<&Options::force>},
+
+    {"-o", kUnpack, Form::Value, TakeOutput, "OUTPUT|-"},
+    {"--from", kUnpack, Form::Value, TakeFrom, "DIR", Synopsis::Repeated},
+    {"--force", kUnpack, Form::Flag, TakeFlag<&Options::force>},
+    {"--no-prompt", kUnpack, Form::Flag, TakeFlag<&Options::noPrompt>},
+    {"--ignore-lengths", kUnpack, Form::Flag, TakeFlag<&Options::ignoreLengths>},
+
+    {"--memory", kPack | kUnpack, Form::Value, TakeMemory, "1|2|4|8|16", Synopsis::Once,
+     "sets the transfer buffer in megabytes (default 2)."},
+    {"-q", kAnywhere, Form::Flag, TakeFlag<&Options::quiet>, nullptr, Synopsis::Hidden,
+     "prints no progress and no closing text; errors are still shown.", "--quiet"},
+    {"--help", kAnywhere, Form::Ending, TakeEnding<Command::Help>, nullptr, Synopsis::Hidden,
+     nullptr, "-h"},
+    {"--version", kAnywhere, Form::Ending, TakeEnding<Command::Version>, nullptr, Synopsis::Hidden},
+};
+
+constexpr bool Spells(const OptionRow& row, std::string_view name) {
+    return name == row.name || (row.alias != nullptr && name == row.alias);
+}
+
+// Each spelling means one thing with each command, or the table could not be read.
+constexpr bool EachNameOnceForEachCommand() {
+    for (const OptionRow& a : kOptions) {
+        for (const OptionRow& b : kOptions) {
+            if (&a != &b && (a.commands & b.commands) != 0 &&
+                (Spells(b, a.name) || (a.alias != nullptr && Spells(b, a.alias)))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(EachNameOnceForEachCommand());
+
+const OptionRow* FindOption(std::string_view name, Command command) {
+    for (const OptionRow& row : kOptions) {
+        if ((row.commands & Bit(command)) != 0 && Spells(row, name)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+struct CommandRow {
+    Command command;
+    const char* name;
+    const char* operand;        // as the usage text calls it
+    const char* operandMissing; // the error when it is not given
+};
+
+constexpr CommandRow kCommands[] = {
+    {Command::Pack, "pack", "SOURCE", "pack needs the file to split"},
+    {Command::List, "list", "DESCRIPTION", "list needs a description file"},
+    {Command::Unpack, "unpack", "DESCRIPTION", "unpack needs a description file"},
+};
+
+const CommandRow* FindCommand(std::string_view name) {
+    for (const CommandRow& row : kCommands) {
+        if (name == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const CommandRow& RowOf(Command command) {
+    for (const CommandRow& row : kCommands) {
+        if (row.command == command) {
+            return row;
+        }
+    }
+    return kCommands[0]; // not reached: only the three commands ask
 }
 
 class Parser {
@@ -117,7 +266,7 @@ std::optional<std::string> Parser::Value(const std::string& name,
 }
 
 bool Parser::TakeOption(const std::string& word) {
-    using Command = Options::Command;
+    // --name=value; a short option never takes its value after '='.
     std::string name = word;
     std::optional<std::string> inline_;
     auto eq = word.find('=');
@@ -125,110 +274,42 @@ bool Parser::TakeOption(const std::string& word) {
         name = word.substr(0, eq);
         inline_ = word.substr(eq + 1);
     }
-    const Command command = m_options.command;
-    auto flagOnly = [&](bool& flag) {
+    const OptionRow* row = FindOption(name, m_options.command);
+    if (row == nullptr) {
+        if (m_options.command == Command::None) {
+            return Fail("unknown option " + name + "; a command comes first: pack, list or unpack");
+        }
+        return Fail("unknown option " + name);
+    }
+    std::string value;
+    switch (row->form) {
+    case Form::Flag:
         if (inline_) {
             return Fail(name + " takes no value");
         }
-        flag = true;
-        return true;
-    };
-    auto withValue = [&](auto parse) {
-        auto value = Value(name, inline_);
-        if (!value) {
+        break;
+    case Form::Value: {
+        auto given = Value(name, inline_);
+        if (!given) {
             return false;
         }
-        std::string problem = parse(*value);
-        return problem.empty() || Fail(problem);
-    };
-
-    if (name == "--help" || name == "-h") {
-        m_options.command = Command::Help;
-        return true;
+        value = std::move(*given);
+        break;
     }
-    if (name == "--version") {
-        m_options.command = Command::Version;
-        return true;
+    case Form::Ending:
+        break;
     }
-    if (name == "-q" || name == "--quiet") {
-        return flagOnly(m_options.quiet);
-    }
-    if (command == Command::Pack) {
-        if (name == "-o") {
-            return withValue([&](const std::string& v) {
-                m_options.description = v;
-                return v.empty() ? std::string("-o needs a file name") : std::string();
-            });
-        }
-        if (name == "--size") {
-            return withValue([&](const std::string& v) { return ParseSize(v, m_options); });
-        }
-        if (name == "--cluster") {
-            return withValue([&](const std::string& v) { return ParseCluster(v, m_options); });
-        }
-        if (name == "--memory") {
-            return withValue([&](const std::string& v) { return ParseMemory(v, m_options); });
-        }
-        if (name == "--text") {
-            return flagOnly(m_options.textForm);
-        }
-        if (name == "--prompt") {
-            return flagOnly(m_options.promptEachPiece);
-        }
-        if (name == "--no-include") {
-            bool set = false;
-            bool ok = flagOnly(set);
-            m_options.includeDescription = !set;
-            return ok;
-        }
-        if (name == "--force") {
-            return flagOnly(m_options.force);
-        }
-    }
-    if (command == Command::Unpack) {
-        if (name == "-o") {
-            return withValue([&](const std::string& v) {
-                m_options.output = v;
-                return v.empty() ? std::string("-o needs a file name") : std::string();
-            });
-        }
-        if (name == "--from") {
-            return withValue([&](const std::string& v) {
-                m_options.fromDirs.push_back(v);
-                return v.empty() ? std::string("--from needs a directory") : std::string();
-            });
-        }
-        if (name == "--force") {
-            return flagOnly(m_options.force);
-        }
-        if (name == "--no-prompt") {
-            return flagOnly(m_options.noPrompt);
-        }
-        if (name == "--ignore-lengths") {
-            return flagOnly(m_options.ignoreLengths);
-        }
-        if (name == "--memory") {
-            return withValue([&](const std::string& v) { return ParseMemory(v, m_options); });
-        }
-    }
-    if (command == Command::None) {
-        return Fail("unknown option " + name + "; a command comes first: pack, list or unpack");
-    }
-    return Fail("unknown option " + name);
+    std::string problem = row->take(value, m_options);
+    return problem.empty() || Fail(std::move(problem));
 }
 
 bool Parser::TakePositional(const std::string& word) {
-    using Command = Options::Command;
     if (m_options.command == Command::None) {
-        if (word == "pack") {
-            m_options.command = Command::Pack;
-        } else if (word == "list") {
-            m_options.command = Command::List;
-        } else if (word == "unpack") {
-            m_options.command = Command::Unpack;
-        } else {
+        const CommandRow* row = FindCommand(word);
+        if (row == nullptr) {
             return Fail("unknown command " + word + "; the commands are pack, list and unpack");
         }
+        m_options.command = row->command;
         return true;
     }
     m_positionals.push_back(word);
@@ -236,7 +317,6 @@ bool Parser::TakePositional(const std::string& word) {
 }
 
 bool Parser::CheckComplete() {
-    using Command = Options::Command;
     switch (m_options.command) {
     case Command::None:
         return Fail("no command given; the commands are pack, list and unpack");
@@ -248,17 +328,15 @@ bool Parser::CheckComplete() {
     case Command::Unpack:
         break;
     }
-    const char* what = m_options.command == Command::Pack   ? "pack needs the file to split"
-                       : m_options.command == Command::List ? "list needs a description file"
-                                                            : "unpack needs a description file";
+    const char* missing = RowOf(m_options.command).operandMissing;
     if (m_positionals.empty()) {
-        return Fail(what);
+        return Fail(missing);
     }
     if (m_positionals.size() > 1) {
         return Fail("one file only; unexpected " + m_positionals[1]);
     }
     if (m_positionals[0].empty()) {
-        return Fail(what);
+        return Fail(missing);
     }
     if (m_options.command == Command::Pack) {
         m_options.source = m_positionals[0];
@@ -284,13 +362,113 @@ Options Parser::Run() {
         if (!ok) {
             return m_options;
         }
-        if (m_options.command == Options::Command::Help ||
-            m_options.command == Options::Command::Version) {
+        if (m_options.command == Command::Help || m_options.command == Command::Version) {
             return m_options; // whatever follows is not looked at
         }
     }
     CheckComplete();
     return m_options;
+}
+
+// The usage text. Synopsis lines end before this column.
+constexpr std::size_t kSynopsisWidth = 90;
+// Where the synopsis of a command goes on in its next line.
+const std::string kSynopsisIndent(16, ' ');
+// Paragraphs begin with the command or option they are about in a column this wide.
+constexpr std::size_t kLabelWidth = 9;
+
+std::string SynopsisOf(const OptionRow& row) {
+    std::string text = std::string("[") + row.name;
+    if (row.form == Form::Value) {
+        text += std::string(" ") + row.placeholder;
+    }
+    text += "]";
+    if (row.synopsis == Synopsis::Repeated) {
+        text += "...";
+    }
+    return text;
+}
+
+std::string SynopsisOf(const CommandRow& command) {
+    std::string text;
+    std::string line = std::string("  vesk-cli ") + command.name + " " + command.operand;
+    for (const OptionRow& row : kOptions) {
+        if ((row.commands & Bit(command.command)) == 0 || row.synopsis == Synopsis::Hidden) {
+            continue;
+        }
+        const std::string item = SynopsisOf(row);
+        if (line.size() + 1 + item.size() >= kSynopsisWidth) {
+            text += line + "\n";
+            line = kSynopsisIndent + item;
+        } else {
+            line += " " + item;
+        }
+    }
+    return text + line + "\n";
+}
+
+// The options that end the command line, as in "--help | --version".
+std::string EndingOptions() {
+    std::string text;
+    for (const OptionRow& row : kOptions) {
+        if (row.form == Form::Ending) {
+            text += (text.empty() ? "" : " | ") + std::string(row.name);
+        }
+    }
+    return text;
+}
+
+// Lines broken as given, each ended with a newline; all but the first are
+// indented by `indent` spaces.
+std::string Lines(std::initializer_list<std::string> lines, std::size_t indent = 0) {
+    std::string text;
+    bool first = true;
+    for (const std::string& line : lines) {
+        text += (first ? std::string() : std::string(indent, ' ')) + line + "\n";
+        first = false;
+    }
+    return text;
+}
+
+// A paragraph about a command or an option, its name in the first column.
+std::string Paragraph(const std::string& label, std::initializer_list<std::string> lines) {
+    const std::size_t pad = label.size() < kLabelWidth ? kLabelWidth - label.size() : 1;
+    return label + std::string(pad, ' ') + Lines(lines, kLabelWidth);
+}
+
+// What a command does, with the options only it takes; broken into lines by hand.
+std::string AboutCommand(Command command) {
+    const std::string name = RowOf(command).name;
+    switch (command) {
+    case Command::Pack:
+        return Paragraph(
+            name,
+            {"splits SOURCE into pieces no larger than --size (default floppy,",
+             engine::WithThousands(CArchiveEngine::kFloppyDiskSize) + " bytes; zip is " +
+                 engine::WithThousands(CArchiveEngine::kZipDiskSize) +
+                 ") beside the description file",
+             "(default ./NAME.vsk; -o DIR or DIR/ puts it in that folder). --cluster",
+             "sets the disk's cluster size (" + std::to_string(Options::kFloppyClusterSize) + ", " +
+                 std::to_string(Options::kZipClusterSize) + " with zip); --text writes the",
+             "text form; --no-include does not keep room for the description on",
+             "the first disk; --prompt asks for each disk (Enter continues, q",
+             "cancels) and asks before replacing a file found on it (y or n).",
+             "When the description or a piece already exists, nothing is written",
+             "unless --force replaces them; other files with piece names are left",
+             "alone and named in a warning."});
+    case Command::List:
+        return Paragraph(name, {"prints the stored name and the piece names."});
+    case Command::Unpack:
+        return Paragraph(name,
+                         {"joins the pieces into OUTPUT (default: the stored name, here, or in",
+                          "-o DIR; -o - writes to standard output, such as a pipe into tar).",
+                          "A missing piece is looked for in each --from DIR in order, then",
+                          "asked for on a terminal unless --no-prompt. --force replaces an",
+                          "existing OUTPUT. A piece whose length does not fit the others stops",
+                          "the run unless --ignore-lengths joins it as it is."});
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -299,44 +477,36 @@ Options Options::Parse(int argc, const char* const argv[]) {
     return Parser(argc, argv).Run();
 }
 
-const char* UsageText() {
-    return "Usage:\n"
-           "  vesk-cli pack SOURCE [-o DESCRIPTION] [--size floppy|zip|N|NK|NM] [--cluster N]\n"
-           "                [--text] [--no-include] [--prompt] [--force] [--memory 1|2|4|8|16]\n"
-           "  vesk-cli list DESCRIPTION\n"
-           "  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
-           "                [--ignore-lengths] [--memory 1|2|4|8|16]\n"
-           "  vesk-cli --help | --version\n"
-           "\n"
-           "pack     splits SOURCE into pieces no larger than --size (default floppy,\n"
-           "         1,457,664 bytes; zip is 100,431,872) beside the description file\n"
-           "         (default ./NAME.vsk; -o DIR or DIR/ puts it in that folder). --cluster\n"
-           "         sets the disk's cluster size (512, 2048 with zip); --text writes the\n"
-           "         text form; --no-include does not keep room for the description on\n"
-           "         the first disk; --prompt asks for each disk (Enter continues, q\n"
-           "         cancels) and asks before replacing a file found on it (y or n).\n"
-           "         When the description or a piece already exists, nothing is written\n"
-           "         unless --force replaces them; other files with piece names are left\n"
-           "         alone and named in a warning.\n"
-           "list     prints the stored name and the piece names.\n"
-           "unpack   joins the pieces into OUTPUT (default: the stored name, here, or in\n"
-           "         -o DIR; -o - writes to standard output, such as a pipe into tar).\n"
-           "         A missing piece is looked for in each --from DIR in order, then\n"
-           "         asked for on a terminal unless --no-prompt. --force replaces an\n"
-           "         existing OUTPUT. A piece whose length does not fit the others stops\n"
-           "         the run unless --ignore-lengths joins it as it is.\n"
-           "--memory sets the transfer buffer in megabytes (default 2).\n"
-           "-q       prints no progress and no closing text; errors are still shown.\n"
-           "\n"
-           "Pieces, descriptions and outputs are written as .NAME.vesk-partial-XXXXXX in\n"
-           "their folder and take their name only when complete. When a run fails, is\n"
-           "cancelled or is interrupted, the file being written is removed and an earlier\n"
-           "file of its name stays as it was (pack --force removes an earlier description\n"
-           "when the first piece begins, so that none describes a mix of pieces). The\n"
-           "output is flushed to its disk before \"Vesk Archive Unpacked\". Only a file or\n"
-           "a link is ever replaced (the link itself, never what it points to); a folder,\n"
-           "FIFO, device or socket in the way is refused.\n"
-           "\n"
-           "Exit status: 0 done, 1 failed, 2 usage error, 3 cancelled; after Ctrl+C,\n"
-           "kill or a closed terminal 130, 143 or 129 (128 plus the signal's number).\n";
+std::string UsageText() {
+    std::string text = "Usage:\n";
+    for (const CommandRow& command : kCommands) {
+        text += SynopsisOf(command);
+    }
+    text += "  vesk-cli " + EndingOptions() + "\n\n";
+    for (const CommandRow& command : kCommands) {
+        text += AboutCommand(command.command);
+    }
+    for (const OptionRow& row : kOptions) {
+        if (row.help != nullptr) {
+            text += Paragraph(row.name, {row.help});
+        }
+    }
+    text += "\n";
+    text += Lines({
+        "Pieces, descriptions and outputs are written as .NAME.vesk-partial-XXXXXX in",
+        "their folder and take their name only when complete. When a run fails, is",
+        "cancelled or is interrupted, the file being written is removed and an earlier",
+        "file of its name stays as it was (pack --force removes an earlier description",
+        "when the first piece begins, so that none describes a mix of pieces). The",
+        std::string("output is flushed to its disk before \"") + engine::kArchiveUnpacked +
+            "\". Only a file or",
+        "a link is ever replaced (the link itself, never what it points to); a folder,",
+        "FIFO, device or socket in the way is refused.",
+    });
+    text += "\n";
+    text += Lines({
+        "Exit status: 0 done, 1 failed, 2 usage error, 3 cancelled; after Ctrl+C,",
+        "kill or a closed terminal 130, 143 or 129 (128 plus the signal's number).",
+    });
+    return text;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ArchiveEngine.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,14 +10,21 @@
 struct Options {
     enum class Command { None, Help, Version, Pack, List, Unpack };
 
+    // The cluster sizes that go with the disk sizes offered by name.
+    static constexpr std::uint32_t kFloppyClusterSize = 512;
+    static constexpr std::uint32_t kZipClusterSize = 2048;
+    // The memory limits the settings offer, in megabytes, in the order of their index.
+    static constexpr std::uint32_t kMemoryMegabytes[] = {1, 2, 4, 8, 16};
+    static constexpr std::uint16_t kDefaultMemoryIndex = 1;
+
     Command command = Command::None;
     bool quiet = false;
 
     // pack
     std::string source;
     std::string description; // -o; empty: the default beside the current directory
-    std::uint32_t pieceSize = 1457664;
-    std::uint32_t clusterSize = 512;
+    std::uint32_t pieceSize = CArchiveEngine::kFloppyDiskSize;
+    std::uint32_t clusterSize = kFloppyClusterSize;
     bool clusterGiven = false;
     bool textForm = false;
     bool includeDescription = true;
@@ -23,8 +32,8 @@ struct Options {
 
     // pack and unpack
     bool force = false; // pack: replace existing pieces and description; unpack: the output
-    std::uint16_t memoryIndex = 1;
-    std::uint32_t bufferLimit = 2097152;
+    std::uint16_t memoryIndex = kDefaultMemoryIndex;
+    std::uint32_t bufferLimit = kMemoryMegabytes[kDefaultMemoryIndex] * 1048576u;
 
     // list and unpack: description; unpack also:
     std::string output; // -o; empty: the stored name in the current directory; "-": standard output
@@ -39,5 +48,6 @@ struct Options {
     static Options Parse(int argc, const char* const argv[]);
 };
 
-// The usage text printed by --help.
-const char* UsageText();
+// The usage text printed by --help, written from the same tables the command
+// line is read with.
+std::string UsageText();

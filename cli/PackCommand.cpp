@@ -6,6 +6,7 @@
 #include "cli/PathNames.h"
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
+#include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
 #include "engine/StatusTexts.h"
 #include "platform/FileError.h"
@@ -33,6 +34,10 @@ public:
 
 private:
     int Steps();
+    // Writes the pieces one after another, asking for each disk with --prompt.
+    int PackPieces();
+    // Says why the run cannot go on after a piece, and gives up.
+    int FailAt(EngineResult result);
     // False when -o cannot be used; that has been said.
     bool SetParameters();
     int Refuse(EngineResult result);
@@ -51,7 +56,8 @@ private:
     int CancelAtReplace(const std::string& path);
     // Flushes a finished file and its directory entry before the disk is taken out.
     bool Flush(const std::string& path);
-    std::string PiecePath() const;
+    // The piece written last.
+    std::string PiecePath() const { return m_engine.PackPiecePath(m_engine.m_nPieceCount); }
     std::string CreateFailure(const std::string& path, const std::string& reason) const;
     void WarnAboutStrays();
     int Finish();
@@ -120,8 +126,9 @@ int PackRun::Refuse(EngineResult result) {
         m_console.Error(source + " is empty: there is nothing to pack.");
         break;
     case EngineResult::TooManyPieces:
-        m_console.Error("At this size the file needs more than 65,535 pieces; "
-                        "choose a larger --size.");
+        m_console.Error("At this size the file needs more than " +
+                        engine::WithThousands(CArchiveEngine::kMaxPieces) +
+                        " pieces; choose a larger --size.");
         break;
     case EngineResult::PieceTooSmall:
         m_console.Error("A piece of " + std::to_string(m_engine.m_nPieceSize) +
@@ -143,9 +150,10 @@ int PackRun::Refuse(EngineResult result) {
         break;
     case EngineResult::NameNotInText:
         m_console.Error("The name " + cli::Printable(m_engine.m_strSourceName) +
-                        " cannot be kept in a text description (it is longer than 99 bytes, or "
-                        "holds a line break or a zero byte); drop --text to write the binary "
-                        "form.");
+                        " cannot be kept in a text description (it is longer than " +
+                        std::to_string(CArchiveEngine::kMaxTextLine) +
+                        " bytes, or holds a line break or a zero byte); drop --text to write the "
+                        "binary form.");
         break;
     case EngineResult::NotAFile:
         m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
@@ -186,18 +194,16 @@ int PackRun::GiveUp(int status, const char* text) {
 std::string PackRun::LeftBehind() const {
     std::string text;
     const std::uint32_t count = m_engine.m_nPieceCount;
-    const std::string prefix = cli::DirectoryPrefixOf(m_engine.m_strDescriptionPath);
     const bool onDisks = m_engine.m_bPromptEachPiece == 1;
     if (count == 0) {
         text = "Nothing was written.";
     } else if (count == 1) {
-        text = "Piece " + prefix + m_engine.m_pieces.front() +
-               (onDisks ? " is on its disk" : " is kept") +
+        text = "Piece " + m_engine.PackPiecePath(1) + (onDisks ? " is on its disk" : " is kept") +
                ", but no description was written: it is no archive until the file is packed "
                "again.";
     } else {
-        text = "Pieces " + prefix + m_engine.m_pieces.front() + " to " + prefix +
-               m_engine.m_pieces.back() + (onDisks ? " are on their disks" : " are kept") +
+        text = "Pieces " + m_engine.PackPiecePath(1) + " to " + m_engine.PackPiecePath(count) +
+               (onDisks ? " are on their disks" : " are kept") +
                ", but no description was written: they are no archive until the file is "
                "packed again.";
     }
@@ -267,10 +273,6 @@ bool PackRun::Flush(const std::string& path) {
     }
     m_console.Error(path + ": could not be flushed to its disk; do not take the disk out.");
     return false;
-}
-
-std::string PackRun::PiecePath() const {
-    return cli::DirectoryPrefixOf(m_engine.m_strDescriptionPath) + m_engine.m_pieces.back();
 }
 
 void PackRun::WarnAboutStrays() {
@@ -356,11 +358,13 @@ int PackRun::Steps() {
         return GiveUp(kExitCancelled, kAborted);
     }
     m_console.Bar().Start(m_engine.m_nPlannedPieces, m_engine.m_nSourceLength);
-    const std::string megabytes = std::to_string(m_options.bufferLimit / 1048576);
+    return PackPieces();
+}
+
+int PackRun::PackPieces() {
     for (;;) {
-        result = m_engine.PackNextPiece();
+        const EngineResult result = m_engine.PackNextPiece();
         m_console.Bar().Update(m_engine.m_nPieceCount, m_engine.m_nBytesRead);
-        const std::string path = cli::Printable(m_engine.m_strFailurePath);
         switch (result) {
         case EngineResult::NextPiece:
             if (m_engine.m_bPromptEachPiece == 1) {
@@ -386,34 +390,45 @@ int PackRun::Steps() {
                 m_engine.m_bReplaceExisting = 1;
                 continue; // the same piece again
             }
-            return Fail(path + " appeared after packing began and was left as it is; give "
-                               "--force to replace it.",
-                        kAborted);
-        case EngineResult::NotAFile:
-            return Fail(path + ": " + m_engine.m_strFailureReason +
-                            ". Move it away, or choose another description name with -o.",
-                        kAborted);
-        case EngineResult::NoMemory:
-            return Fail("Unable to allocate memory for a transfer buffer of " + megabytes +
-                            " MB; give a smaller --memory.",
-                        kAborted);
-        case EngineResult::UnexpectedEnd:
-            return Fail("End of file reached before expected. " + m_options.source +
-                            " became shorter while it was packed; the archive is incomplete.",
-                        kError);
-        case EngineResult::SourceChanged:
-            return Fail(m_options.source +
-                            " changed while it was packed: it is longer now than when packing "
-                            "began. The piece in progress was removed; pack the file again once "
-                            "nothing writes to it.",
-                        kError);
-        case EngineResult::CreateFailed:
-            return Fail(CreateFailure(path, m_engine.m_strFailureReason), kAborted);
+            break; // it was not there when the run looked before the first piece
         default:
-            return Fail("Packing stopped (result " + std::to_string(static_cast<int>(result)) +
-                            ").",
-                        kAborted);
+            break;
         }
+        return FailAt(result);
+    }
+}
+
+int PackRun::FailAt(EngineResult result) {
+    const std::string path = cli::Printable(m_engine.m_strFailurePath);
+    switch (result) {
+    case EngineResult::ReplacesFile:
+        return Fail(path + " appeared after packing began and was left as it is; give "
+                           "--force to replace it.",
+                    kAborted);
+    case EngineResult::NotAFile:
+        return Fail(path + ": " + m_engine.m_strFailureReason +
+                        ". Move it away, or choose another description name with -o.",
+                    kAborted);
+    case EngineResult::NoMemory:
+        return Fail("Unable to allocate memory for a transfer buffer of " +
+                        std::to_string(m_options.bufferLimit / 1048576) +
+                        " MB; give a smaller --memory.",
+                    kAborted);
+    case EngineResult::UnexpectedEnd:
+        return Fail("End of file reached before expected. " + m_options.source +
+                        " became shorter while it was packed; the archive is incomplete.",
+                    kError);
+    case EngineResult::SourceChanged:
+        return Fail(m_options.source +
+                        " changed while it was packed: it is longer now than when packing "
+                        "began. The piece in progress was removed; pack the file again once "
+                        "nothing writes to it.",
+                    kError);
+    case EngineResult::CreateFailed:
+        return Fail(CreateFailure(path, m_engine.m_strFailureReason), kAborted);
+    default:
+        return Fail("Packing stopped (result " + std::to_string(static_cast<int>(result)) + ").",
+                    kAborted);
     }
 }
 

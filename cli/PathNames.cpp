@@ -13,19 +13,9 @@ std::string StemOf(const std::string& name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string DirectoryPrefixOf(const std::string& path) {
-    auto sep = platform::LastSeparator(path);
-    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-}
-
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool EndsWithSeparator(const std::string& path) {

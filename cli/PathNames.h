@@ -7,12 +7,7 @@ namespace cli {
 // The name without its last extension; a full stop that is the first character does not count.
 std::string StemOf(const std::string& name);
 
-// The directory part of a path, with its trailing separator ("" for a bare name).
-std::string DirectoryPrefixOf(const std::string& path);
-
 bool IsDirectory(const std::string& path);
-// True when anything, a dangling symbolic link included, has that name.
-bool Exists(const std::string& path);
 
 // True when the path ends in a separator, so that it can only name a folder.
 bool EndsWithSeparator(const std::string& path);

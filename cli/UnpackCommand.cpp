@@ -38,11 +38,6 @@ std::string ShownPieceName(const std::string& piece) {
     return text;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    auto sep = platform::LastSeparator(path);
-    return sep == std::string::npos ? "." : sep == 0 ? "/" : path.substr(0, sep);
-}
-
 class UnpackRun {
 public:
     UnpackRun(const Options& options, Console& console) : m_options(options), m_console(console) {}
@@ -65,7 +60,12 @@ private:
     // What a run that stopped leaves behind: nothing new, or bytes on standard output.
     // writeFailed: the failure was a write to standard output.
     std::string LeftBehind(bool writeFailed = false) const;
+    // Joins one piece after another, looking for each one that is missing.
+    int JoinPieces(EngineResult result);
+    int Finish();
     int FinishStandardOutput();
+    // Says why the run cannot go on after a piece, and gives up.
+    int FailAt(EngineResult result);
     // The description or a piece, beside it or in a --from directory, that
     // standard output is (appended to with >>, say), or "".
     std::string PieceAtStandardOutput() const;
@@ -277,89 +277,104 @@ int UnpackRun::Steps() {
             return Fail({});
         }
         m_outputWasThere = platform::KindOfEntry(m_output) != platform::EntryKind::Missing;
-        m_proposedDir = DirectoryOf(m_output);
+        m_proposedDir = platform::FolderOf(m_output);
         m_console.Bar().Start(m_engine.m_nPieceCount, 0);
         result = m_engine.BeginUnpack(m_output);
     }
-    const std::string megabytes = std::to_string(m_options.bufferLimit / 1048576);
+    return JoinPieces(result);
+}
+
+int UnpackRun::JoinPieces(EngineResult result) {
     for (;;) {
         m_console.Bar().Update(m_engine.m_nPieceIndex, m_engine.m_nBytesJoined);
-        const std::string failurePath = cli::Printable(m_engine.m_strFailurePath);
-        const std::string output = cli::Printable(m_output);
         int status = kExitFailed;
         switch (result) {
         case EngineResult::Finished:
-            if (m_toStandardOutput && FinishStandardOutput() != kExitDone) {
-                return kExitFailed;
-            }
-            if (!m_engine.m_strUnlistedPiece.empty()) {
-                m_console.Warning(
-                    cli::Printable(m_engine.m_strUnlistedPiece) +
-                    " lies beside the last piece, but the description records only " +
-                    std::to_string(m_engine.m_nPieceCount) +
-                    (m_engine.m_nPieceCount == 1 ? " piece" : " pieces") +
-                    ": it may record too few, and the joined file may lack its end. " +
-                    (m_toStandardOutput ? std::string("What was written is kept.")
-                                        : output + " is kept."));
-            }
-            m_console.Status(kUnpacked);
-            return kExitDone;
+            return Finish();
         case EngineResult::NextPiece:
             break;
         case EngineResult::OpenFailed:
             LookingFor();
             if (m_engine.m_bPieceMissing == 0) {
                 m_unreadable = true;
-                m_console.Error(failurePath + ": " + m_engine.m_strFailureReason +
+                m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
+                                m_engine.m_strFailureReason +
                                 "; the piece is there but cannot be read.");
             }
             if (!NextPlace(status)) {
                 return status;
             }
             break;
-        case EngineResult::LengthMismatch:
-            return Fail(m_engine.m_strFailureReason +
-                        " If the pieces are right, give --ignore-lengths to join them as they "
-                        "are.");
-        case EngineResult::NoMemory:
-            return Fail("Unable to allocate memory for a transfer buffer of " + megabytes +
-                        " MB; give a smaller --memory.");
-        case EngineResult::NoPieces:
-            return Fail(cli::Printable(m_options.description) +
-                        " records no pieces: there is nothing to unpack.");
         case EngineResult::OverwritesArchive:
-            if (m_toStandardOutput) {
-                return Fail("Piece " + failurePath +
-                            " is standard output itself; send standard output elsewhere.");
+            if (m_toStandardOutput || !m_typedPlace) {
+                return FailAt(result);
             }
-            if (m_typedPlace) {
-                m_console.Error("The output " + output + " has the name of a piece in " +
-                                cli::Printable(m_proposedDir) +
-                                ", so no piece is read from there; give another directory.");
-                if (!NextPlace(status)) {
-                    return status;
-                }
-                break;
+            m_console.Error("The output " + cli::Printable(m_output) +
+                            " has the name of a piece in " + cli::Printable(m_proposedDir) +
+                            ", so no piece is read from there; give another directory.");
+            if (!NextPlace(status)) {
+                return status;
             }
-            return Fail("The output " + output +
-                        " would replace the description or one of its pieces (it would take a "
-                        "piece's name beside the description or in a --from directory); choose "
-                        "another -o.");
-        case EngineResult::ReplacesFile:
-            m_console.Error(output + " already exists and was left as it is; give --force to "
-                                     "replace it, or another -o.");
-            return GiveUp(kExitFailed, kErrors);
-        case EngineResult::NotAFile:
-            return Fail(failurePath + ": " + m_engine.m_strFailureReason +
-                        ". Give -o the name of a file, or a name not yet taken.");
-        case EngineResult::CreateFailed: // the engine has said so
-            return Fail(output + ": cannot be created. " + m_engine.m_strFailureReason +
-                        "; choose another -o.");
+            break;
         default:
-            return Fail("Unpacking stopped (result " + std::to_string(static_cast<int>(result)) +
-                        ").");
+            return FailAt(result);
         }
         result = m_engine.UnpackNextPiece();
+    }
+}
+
+int UnpackRun::Finish() {
+    if (m_toStandardOutput && FinishStandardOutput() != kExitDone) {
+        return kExitFailed;
+    }
+    if (!m_engine.m_strUnlistedPiece.empty()) {
+        m_console.Warning(cli::Printable(m_engine.m_strUnlistedPiece) +
+                          " lies beside the last piece, but the description records only " +
+                          std::to_string(m_engine.m_nPieceCount) +
+                          (m_engine.m_nPieceCount == 1 ? " piece" : " pieces") +
+                          ": it may record too few, and the joined file may lack its end. " +
+                          (m_toStandardOutput ? std::string("What was written is kept.")
+                                              : cli::Printable(m_output) + " is kept."));
+    }
+    m_console.Status(kUnpacked);
+    return kExitDone;
+}
+
+int UnpackRun::FailAt(EngineResult result) {
+    const std::string failurePath = cli::Printable(m_engine.m_strFailurePath);
+    const std::string output = cli::Printable(m_output);
+    switch (result) {
+    case EngineResult::LengthMismatch:
+        return Fail(m_engine.m_strFailureReason +
+                    " If the pieces are right, give --ignore-lengths to join them as they are.");
+    case EngineResult::NoMemory:
+        return Fail("Unable to allocate memory for a transfer buffer of " +
+                    std::to_string(m_options.bufferLimit / 1048576) +
+                    " MB; give a smaller --memory.");
+    case EngineResult::NoPieces:
+        return Fail(cli::Printable(m_options.description) +
+                    " records no pieces: there is nothing to unpack.");
+    case EngineResult::OverwritesArchive:
+        if (m_toStandardOutput) {
+            return Fail("Piece " + failurePath +
+                        " is standard output itself; send standard output elsewhere.");
+        }
+        return Fail("The output " + output +
+                    " would replace the description or one of its pieces (it would take a "
+                    "piece's name beside the description or in a --from directory); choose "
+                    "another -o.");
+    case EngineResult::ReplacesFile:
+        m_console.Error(output + " already exists and was left as it is; give --force to "
+                                 "replace it, or another -o.");
+        return GiveUp(kExitFailed, kErrors);
+    case EngineResult::NotAFile:
+        return Fail(failurePath + ": " + m_engine.m_strFailureReason +
+                    ". Give -o the name of a file, or a name not yet taken.");
+    case EngineResult::CreateFailed: // the engine has said so
+        return Fail(output + ": cannot be created. " + m_engine.m_strFailureReason +
+                    "; choose another -o.");
+    default:
+        return Fail("Unpacking stopped (result " + std::to_string(static_cast<int>(result)) + ").");
     }
 }
 

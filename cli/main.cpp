@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
         Console console(options.quiet);
         switch (options.command) {
         case Options::Command::Help:
-            std::fputs(UsageText(), stdout);
+            std::fputs(UsageText().c_str(), stdout);
             return kExitDone;
         case Options::Command::Version:
             std::puts(kVeskVersionText);

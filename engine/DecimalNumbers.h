@@ -1,8 +1,8 @@
 #pragma once
 
 // The three ways Vesk reads a decimal number, each where a different rule
-// holds. All saturate instead of wrapping, so a huge number never passes for
-// a small one.
+// holds, and the way it writes one. All readers saturate instead of wrapping,
+// so a huge number never passes for a small one.
 
 #include <cstdint>
 #include <optional>
@@ -25,5 +25,8 @@ std::uint64_t ReadLeadingDigits(std::string_view text);
 // or any other character; above 32 bits it reads as 2^32, so it is still seen
 // as too large. The command line's sizes and counts.
 std::optional<std::uint64_t> ParseDigitsOnly(std::string_view text);
+
+// 1457664 as "1,457,664", as messages write sizes and counts.
+std::string WithThousands(std::uint64_t n);
 
 } // namespace engine

@@ -1,6 +1,7 @@
 // Unpacking: the pieces of an archive, in order, into one new file.
 #include "engine/ArchiveEngine.h"
 
+#include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
 #include "platform/Memory.h"
@@ -11,17 +12,8 @@
 
 namespace {
 
-// 1457664 as "1,457,664".
-std::string WithThousands(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (auto at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
-    }
-    return digits;
-}
-
 std::string Bytes(std::uint64_t n) {
-    return WithThousands(n) + (n == 1 ? " byte" : " bytes");
+    return engine::WithThousands(n) + (n == 1 ? " byte" : " bytes");
 }
 
 } // namespace

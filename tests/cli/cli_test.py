@@ -341,6 +341,38 @@ class UsageTest(CliTestCase):
                 self.assertRun(result, DONE, stdout_has=[b"Usage:", b"vesk-cli pack SOURCE"])
                 self.assertEqual(result.stderr, b"")
 
+    # The synopsis --help prints, and a value each placeholder in it stands for.
+    SYNOPSIS = (
+        b"Usage:\n"
+        b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size floppy|zip|N|NK|NM] [--cluster N]\n"
+        b"                [--text] [--no-include] [--prompt] [--force] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli list DESCRIPTION\n"
+        b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
+        b"                [--ignore-lengths] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli --help | --version\n\n")
+    VALUES = {"DESCRIPTION": "d.vsk", "floppy|zip|N|NK|NM": "5K", "N": "512",
+              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir"}
+
+    def test_usage_shows_each_command_with_the_options_it_takes(self):
+        result = self.run_cli("--help")
+        self.assertTrue(result.stdout.startswith(self.SYNOPSIS), result.stdout)
+        self.assertIn(b"(default floppy,\n         1,457,664 bytes; zip is 100,431,872)",
+                      result.stdout)
+        # Every option shown for a command is taken by it: the --help after it
+        # is reached only when the option (and its value) was read without fault.
+        synopsis = self.SYNOPSIS.decode().replace("\n                ", " ")
+        for line in synopsis.splitlines()[1:4]:
+            words = line.split()
+            command, items = words[1], " ".join(words[3:])
+            if not items:
+                continue  # list takes no option of its own
+            for item in items.replace("]...", "]").strip("[]").split("] ["):
+                option, _, placeholder = item.partition(" ")
+                args = [command, "x", option] + ([self.VALUES[placeholder]] if placeholder else [])
+                with self.subTest(args=args):
+                    self.assertRun(self.run_cli(*args, "--help"), DONE,
+                                   stdout_has=[b"Usage:"])
+
     def test_size_units_and_equals_form(self):
         self.write("a.bin", data_of(5 * 1024 + 1))
         for args, first in [(["--size", "5K"], 5120), (["--size=5k"], 5120),

@@ -32,3 +32,17 @@ TEST(DecimalNumbers, EachRuleReadsItsOwnWayAndNoneWraps) {
     }
     EXPECT_EQ(engine::ReadNumberAsStrtoul("Files=12", 6), 12u); // from a given place
 }
+
+TEST(DecimalNumbers, SizesAreWrittenWithThousandsSeparators) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1457664, "1,457,664"},
+        {100431872, "100,431,872"},
+        {UINT64_MAX, "18,446,744,073,709,551,615"},
+    };
+    for (const auto& [n, text] : cases) {
+        EXPECT_EQ(engine::WithThousands(n), text);
+    }
+}
