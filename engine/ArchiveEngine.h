@@ -41,6 +41,15 @@ enum class EngineResult : int {
     // PackNextPiece, UnpackNextPiece: m_bStopRequested was set during the call;
     // the piece in progress was given up, as at a Cancel.
     Stopped = 25,
+    // PackNextPiece, with m_bCheckFreeSpace: the folder has room for fewer
+    // bytes (m_nFreeBytes) than the piece, or without prompting the whole
+    // archive, needs (m_nNeededBytes); nothing was read or written. The
+    // caller offers another disk, or sets m_bIgnoreFreeSpace and calls again.
+    NoRoom = 26,
+    // PackNextPiece with prompting: the disk filled up in the middle of the
+    // piece; the partial piece is removed and the source is back where the
+    // piece began, so the same piece can go onto another disk.
+    DiskFull = 27,
 };
 
 enum class DescriptionFormat : int { Text = 1, Binary = 2 };
@@ -94,7 +103,13 @@ public:
     // same file, not one put there since), for a run the user ended at a
     // question about replacing a file.
     void RemoveWrittenPieces();
-    // Path and list name of piece k while packing: beside the description.
+    // While unpacking, after OpenFailed: a folder on a removable volume that
+    // holds the missing piece, at the same place below the volume as the
+    // previous piece's folder or at the volume's root; "" when none does.
+    std::string FindPieceOnRemovableVolumes() const;
+    // The folder pieces are written to now: the description's after BeginPack.
+    std::string CurrentPackDir() const;
+    // Path and list name of piece k while packing: in the current folder.
     std::string PackPiecePath(std::uint32_t k) const;
     std::string PackPieceName(std::uint32_t k) const;
 
@@ -131,6 +146,18 @@ public:
     // Set from any thread while a piece is being copied, to stop at the next
     // chunk; BeginPack and BeginUnpack clear it.
     std::atomic<std::int32_t> m_bStopRequested{0};
+    // Packing onto disks that are mounted at folders of their own: set before
+    // PackNextPiece or WriteDescription, the folder the next piece (and those
+    // after it) or the description goes to; taken once and emptied.
+    std::string m_strNextPackDir;
+    // Set by the caller: look at the free space before each piece (with
+    // prompting), or before the first for the whole archive (without).
+    std::int32_t m_bCheckFreeSpace = 0;
+    // Set by the caller after NoRoom to write the next piece all the same; taken once.
+    std::int32_t m_bIgnoreFreeSpace = 0;
+    // After NoRoom or DiskFull: the free bytes found and the bytes needed.
+    std::uint64_t m_nFreeBytes = 0;
+    std::uint64_t m_nNeededBytes = 0;
     // Set by the caller: join pieces whatever their lengths.
     std::int32_t m_bIgnoreLengths = 0;
     // Set by the caller before BeginUnpack: further folders the run will look
@@ -169,6 +196,8 @@ private:
     // The piece count an existing description records, read without a word; 0 when unreadable.
     std::uint32_t RecordedPieceCount(const std::string& path) const;
     EngineResult CheckPieceLength(std::uint64_t length);
+    EngineResult CheckRoom(const std::string& path);
+    EngineResult CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity);
     bool OutputTakesPieceName(const std::string& dir) const;
     EngineResult StartUnpack(bool toStandardOutput, const std::string& outputPath);
     EngineResult RefuseDamaged();
@@ -190,4 +219,6 @@ private:
     std::vector<WrittenPiece> m_written;
     std::vector<std::uint64_t> m_pieceLengths; // while unpacking, of the pieces opened
     std::string m_strOutputPath;               // while unpacking, "" for standard output
+    std::string m_strPackPrefix;   // while packing: the current folder with its separator, or ""
+    std::string m_strLastPieceDir; // while unpacking: where the last piece was found
 };

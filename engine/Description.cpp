@@ -6,6 +6,7 @@
 #include "engine/PieceNames.h"
 #include "platform/LineReader.h"
 #include "platform/MessageBox.h"
+#include "platform/Path.h"
 #include "platform/TextWriter.h"
 
 #include <algorithm>
@@ -23,6 +24,12 @@ void PutLittleEndian16(unsigned char* at, std::uint32_t value) {
 } // namespace
 
 EngineResult CArchiveEngine::WriteDescription() {
+    if (!m_strNextPackDir.empty()) {
+        // Its disk is mounted at a folder of its own now.
+        m_strDescriptionPath =
+            platform::JoinPath(m_strNextPackDir, platform::FileNameOf(m_strDescriptionPath));
+        m_strNextPackDir.clear();
+    }
     // Written under a temporary name and renamed when complete, so a
     // description on disk is always whole.
     if (!m_fileDescription.Create(m_strDescriptionPath)) {

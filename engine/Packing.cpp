@@ -3,7 +3,9 @@
 
 #include "engine/Arithmetic.h"
 #include "engine/PieceNames.h"
+#include "platform/FileError.h"
 #include "platform/Memory.h"
+#include "platform/MountedVolumes.h"
 #include "platform/Path.h"
 
 #include <sys/stat.h>
@@ -30,10 +32,27 @@ std::string CArchiveEngine::PackPieceName(std::uint32_t k) const {
     return engine::PieceBase(m_strDescriptionName) + engine::FormatPieceNumber(k);
 }
 
+namespace {
+
+// "dir/" for a path in dir, "" for a bare name: pieces are named as the
+// description is, relative or not.
+std::string FolderPrefixOf(const std::string& path) {
+    auto sep = platform::LastSeparator(path);
+    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+std::string AsFolderPrefix(const std::string& folder) {
+    return folder.back() == platform::kPathSeparator ? folder : folder + platform::kPathSeparator;
+}
+
+} // namespace
+
 std::string CArchiveEngine::PackPiecePath(std::uint32_t k) const {
-    auto sep = platform::LastSeparator(m_strDescriptionPath);
-    std::string dir = sep == std::string::npos ? "" : m_strDescriptionPath.substr(0, sep + 1);
-    return dir + PackPieceName(k);
+    return m_strPackPrefix + PackPieceName(k);
+}
+
+std::string CArchiveEngine::CurrentPackDir() const {
+    return m_strPackPrefix.empty() ? "." : platform::FolderOf(m_strPackPrefix + "x");
 }
 
 EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourceName,
@@ -48,6 +67,8 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_pieces.clear();
     m_written.clear();
     m_bStopRequested = 0;
+    m_strPackPrefix = FolderPrefixOf(m_strDescriptionPath);
+    m_strNextPackDir.clear();
     m_strayPieces.clear();
     m_nPlannedPieces = 0;
     m_strOpenedPath = m_strSourcePath;
@@ -210,6 +231,19 @@ EngineResult CArchiveEngine::ClearOldArchive() {
 }
 
 EngineResult CArchiveEngine::PackNextPiece() {
+    if (!m_strNextPackDir.empty()) {
+        // Another disk, mounted at a folder of its own: the checks of the
+        // start are made again there.
+        m_strPackPrefix = AsFolderPrefix(m_strNextPackDir);
+        m_strNextPackDir.clear();
+        const std::string path = PackPiecePath(m_nPieceCount + 1);
+        if (platform::MightBeSameFile(path, m_strSourcePath)) {
+            return EngineResult::OverwritesSource;
+        }
+        if (platform::MightBeSameFile(path, m_strDescriptionPath)) {
+            return EngineResult::DescriptionIsPiece;
+        }
+    }
     if (m_nPieceCount == 0) {
         EngineResult cleared = ClearOldArchive();
         if (cleared != EngineResult::Ok) {
@@ -221,6 +255,10 @@ EngineResult CArchiveEngine::PackNextPiece() {
     EngineResult target = CheckTarget(path);
     if (target != EngineResult::Ok) {
         return target;
+    }
+    EngineResult room = CheckRoom(path);
+    if (room != EngineResult::Ok) {
+        return room;
     }
     std::uint64_t capacity = CurrentPieceCapacity();
     std::size_t chunk = std::min<std::uint64_t>(capacity, m_nBufferLimit);
@@ -238,33 +276,25 @@ EngineResult CArchiveEngine::PackNextPiece() {
     // Bytes go from the source to the piece inside the kernel where it can;
     // between file systems (the usual case with removable disks), or once it
     // gives nothing, through the buffer for the rest of the piece.
-    bool kernelCopy = true;
-    std::uint64_t written = 0;
-    for (;;) {
-        if (m_bStopRequested) {
-            m_fileOut.Close(); // the piece in progress is removed: it is not complete
-            return EngineResult::Stopped;
+    const std::uint64_t pieceStart = m_nBytesRead;
+    try {
+        EngineResult copied = CopyPiece(buffer.get(), chunk, capacity);
+        if (copied != EngineResult::Ok) {
+            return copied;
         }
-        // Never more than the length the source had when packing began.
-        chunk = static_cast<std::size_t>(
-            std::min<std::uint64_t>({chunk, capacity - written, m_nSourceLength - m_nBytesRead}));
-        std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, chunk) : 0;
-        if (n == 0) {
-            kernelCopy = false;
-            n = m_fileIn.Read(buffer.get(), chunk);
-            if (n > 0) {
-                m_fileOut.Write(buffer.get(), n);
-            }
+    } catch (const platform::FileError& error) {
+        const int reason = error.SystemError();
+        if (m_bPromptEachPiece != 1 || error.Path() != path ||
+            (reason != ENOSPC && reason != EDQUOT)) {
+            throw;
         }
-        m_nBytesRead += n;
-        if (n == 0) {
-            m_fileOut.Close(); // the piece in progress is removed: it is not complete
-            return EngineResult::UnexpectedEnd;
-        }
-        written += n;
-        if (written >= capacity || m_nBytesRead == m_nSourceLength) {
-            break;
-        }
+        // The disk filled up: this piece goes whole onto another one.
+        m_fileOut.Close();
+        m_fileIn.SeekTo(pieceStart);
+        m_nBytesRead = pieceStart;
+        m_nNeededBytes = std::min<std::uint64_t>(capacity, m_nSourceLength - pieceStart);
+        m_nFreeBytes = 0;
+        return EngineResult::DiskFull;
     }
     buffer.reset();
     if (m_nBytesRead == m_nSourceLength) {
@@ -306,6 +336,72 @@ bool CArchiveEngine::DescribeWrittenPiece(const std::string& path, WrittenPiece&
              static_cast<std::int64_t>(st.st_ctim.tv_sec),
              static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
     return true;
+}
+
+// Fills the piece's temporary from the source, up to its capacity or the end
+// of the source.
+EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity) {
+    bool kernelCopy = true;
+    std::uint64_t written = 0;
+    for (;;) {
+        if (m_bStopRequested) {
+            m_fileOut.Close(); // the piece in progress is removed: it is not complete
+            return EngineResult::Stopped;
+        }
+        // Never more than the length the source had when packing began.
+        chunk = static_cast<std::size_t>(
+            std::min<std::uint64_t>({chunk, capacity - written, m_nSourceLength - m_nBytesRead}));
+        std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, chunk) : 0;
+        if (n == 0) {
+            kernelCopy = false;
+            n = m_fileIn.Read(buffer, chunk);
+            if (n > 0) {
+                m_fileOut.Write(buffer, n);
+            }
+        }
+        m_nBytesRead += n;
+        if (n == 0) {
+            m_fileOut.Close(); // the piece in progress is removed: it is not complete
+            return EngineResult::UnexpectedEnd;
+        }
+        written += n;
+        if (written >= capacity || m_nBytesRead == m_nSourceLength) {
+            break;
+        }
+    }
+    return EngineResult::Ok;
+}
+
+EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
+    const bool ignore = m_bIgnoreFreeSpace != 0;
+    m_bIgnoreFreeSpace = 0; // taken once
+    const bool eachDisk = m_bPromptEachPiece == 1;
+    if (!m_bCheckFreeSpace || ignore || (!eachDisk && m_nPieceCount > 0)) {
+        return EngineResult::Ok;
+    }
+    const auto space = platform::MountedVolumes::SpaceAt(CurrentPackDir());
+    if (!space) {
+        return EngineResult::Ok; // no size reported: go on as ever
+    }
+    const std::uint64_t left = m_nSourceLength - m_nBytesRead;
+    // With a disk for each piece, the piece; in one folder, the whole archive.
+    std::uint64_t needed = eachDisk ? std::min<std::uint64_t>(CurrentPieceCapacity(), left)
+                                    : left + m_nDescriptionReserve;
+    std::uint64_t free = space->freeBytes;
+    struct stat replaced {};
+    if (::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+        free += static_cast<std::uint64_t>(replaced.st_blocks) * 512; // about to be replaced
+    }
+    // A piece takes whole blocks of the file system.
+    const std::uint64_t block = std::max<std::uint64_t>(space->blockSize, 1);
+    needed = DivideRoundingUp(needed, block) * block;
+    if (free >= needed) {
+        return EngineResult::Ok;
+    }
+    m_nFreeBytes = free;
+    m_nNeededBytes = needed;
+    m_strFailurePath = CurrentPackDir();
+    return EngineResult::NoRoom;
 }
 
 void CArchiveEngine::RemoveWrittenPieces() {

@@ -6,6 +6,7 @@
 #include "platform/FileError.h"
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
+#include "platform/MountedVolumes.h"
 #include "platform/Path.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
         m_fileOut.AttachStandardOutput();
     }
     m_strArchiveDir = archiveDir;
+    m_strLastPieceDir = archiveDir;
     m_nPieceIndex = 0;
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
@@ -213,6 +215,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     }
     m_fileIn.Close();
     m_pieceLengths.push_back(length);
+    m_strLastPieceDir = dir;
     ++m_nPieceIndex;
     buffer.reset();
     if (m_nPieceIndex < m_nPieceCount) {
@@ -231,6 +234,39 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             ? next
             : std::string();
     return EngineResult::Finished;
+}
+
+std::string CArchiveEngine::FindPieceOnRemovableVolumes() const {
+    if (m_nPieceIndex >= m_nPieceCount) {
+        return {};
+    }
+    const std::string& name = m_pieces[m_nPieceIndex];
+    // Where the previous piece lay below its volume: photos/ on /media/u/DISK1.
+    std::string below;
+    if (const auto volume = platform::MountedVolumes::Holding(m_strLastPieceDir)) {
+        if (m_strLastPieceDir.size() > volume->mountPoint.size() && volume->mountPoint != "/") {
+            below = m_strLastPieceDir.substr(volume->mountPoint.size() + 1);
+        }
+    }
+    for (const platform::Volume& volume : platform::MountedVolumes::List()) {
+        if (!volume.removable) {
+            continue;
+        }
+        std::vector<std::string> places;
+        if (!below.empty()) {
+            places.push_back(platform::JoinPath(volume.mountPoint, below));
+        }
+        places.push_back(volume.mountPoint);
+        for (const std::string& place : places) {
+            if (place != m_strArchiveDir &&
+                platform::KindOfEntry(platform::JoinPath(place, name)) ==
+                    platform::EntryKind::RegularFile &&
+                !OutputTakesPieceName(place)) {
+                return place;
+            }
+        }
+    }
+    return {};
 }
 
 void CArchiveEngine::AbandonRun() {

@@ -317,6 +317,12 @@ void File::SeekToBegin() {
     }
 }
 
+void File::SeekTo(std::uint64_t offset) {
+    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        throw FileError::FromErrno(m_path, errno);
+    }
+}
+
 void File::Sync() {
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         throw FileError::FromErrno(m_path, errno);

@@ -60,6 +60,8 @@ public:
     std::size_t CopyFrom(File& source, std::size_t n);
     std::uint64_t GetLength() const;
     void SeekToBegin();
+    // Moves to offset bytes from the start.
+    void SeekTo(std::uint64_t offset);
     // Flushes what was written to the device (fsync); a pipe has nothing to flush.
     void Sync();
     // Closes the file; a created file that was not committed is removed.

@@ -9,7 +9,9 @@ FileError::FileError(std::string path, std::string reason)
       m_reason(std::move(reason)) {}
 
 FileError FileError::FromErrno(const std::string& path, int error) {
-    return FileError(path, std::strerror(error));
+    FileError made(path, std::strerror(error));
+    made.m_error = error;
+    return made;
 }
 
 } // namespace platform

@@ -16,10 +16,13 @@ public:
 
     const std::string& Path() const { return m_path; }
     const std::string& Reason() const { return m_reason; }
+    // The system's error number behind it (ENOSPC, ...), 0 when it has none.
+    int SystemError() const { return m_error; }
 
 private:
     std::string m_path;
     std::string m_reason;
+    int m_error = 0;
 };
 
 } // namespace platform

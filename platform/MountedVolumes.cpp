@@ -178,6 +178,16 @@ std::vector<Volume> MountedVolumes::List() {
     return volumes;
 }
 
+std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& path) {
+    struct statvfs vfs {};
+    if (::statvfs(path.c_str(), &vfs) != 0 || vfs.f_blocks == 0) {
+        return std::nullopt;
+    }
+    return Space{static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize,
+                 static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize,
+                 static_cast<std::uint64_t>(vfs.f_bsize)};
+}
+
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {
     std::optional<Volume> best;
     for (Volume& volume : List()) {

@@ -41,6 +41,16 @@ public:
     static Sources SetSources(Sources sources);
 
     static std::vector<Volume> List();
+    // The room on the file system that holds path: free and total bytes and
+    // its unit of allocation; nullopt when it cannot be asked or reports no
+    // size at all (some file systems report 0 blocks).
+    struct Space {
+        std::uint64_t freeBytes;
+        std::uint64_t totalBytes;
+        std::uint64_t blockSize;
+    };
+    static std::optional<Space> SpaceAt(const std::string& path);
+
     // The volume whose mount point holds path (the longest that does), if any.
     static std::optional<Volume> Holding(const std::string& path);
 };
