@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/File.h"
+#include "platform/Sha256.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,6 +51,17 @@ enum class EngineResult : int {
     // piece; the partial piece is removed and the source is back where the
     // piece began, so the same piece can go onto another disk.
     DiskFull = 27,
+    // BeginPack with m_bWriteChecksums and the include flag: the checksum file
+    // cannot fit on the first disk beside the first piece and the description.
+    ChecksumsDoNotFit = 28,
+    // UnpackNextPiece: the piece does not match its checksum (m_strFailurePath,
+    // m_strFailureReason), or breaks the length rule while a checksum file is
+    // there; the output is cut back to where the piece began and the piece is
+    // asked for again, as a missing one is.
+    PieceDamaged = 29,
+    // UnpackNextPiece, after the last piece: the joined file does not match
+    // the checksum of the whole file; it does not take its name.
+    JoinedFileDamaged = 30,
 };
 
 enum class DescriptionFormat : int { Text = 1, Binary = 2 };
@@ -158,6 +170,16 @@ public:
     // After NoRoom or DiskFull: the free bytes found and the bytes needed.
     std::uint64_t m_nFreeBytes = 0;
     std::uint64_t m_nNeededBytes = 0;
+    // Set by the caller before BeginPack: write a checksum file beside the
+    // description (photos.vsk.sha256), each piece and the whole file hashed as
+    // they are written.
+    std::int32_t m_bWriteChecksums = 0;
+    // While unpacking: a checksum file was found beside the description and
+    // each piece is checked against it as it is joined.
+    std::int32_t m_bVerifying = 0;
+    // While unpacking: why a checksum file beside the description was not used
+    // (not in the form, or not this archive's), or "".
+    std::string m_strChecksumProblem;
     // Set by the caller: join pieces whatever their lengths.
     std::int32_t m_bIgnoreLengths = 0;
     // Set by the caller before BeginUnpack: further folders the run will look
@@ -219,6 +241,15 @@ private:
     std::vector<WrittenPiece> m_written;
     std::vector<std::uint64_t> m_pieceLengths; // while unpacking, of the pieces opened
     std::string m_strOutputPath;               // while unpacking, "" for standard output
-    std::string m_strPackPrefix;   // while packing: the current folder with its separator, or ""
+    std::string m_strPackPrefix;  // while packing: the current folder with its separator, or ""
+    platform::Sha256 m_wholeHash; // of the file packed or joined so far
+    platform::Sha256 m_pieceHash; // of the piece being written or joined
+    std::vector<std::string> m_pieceDigests; // while packing, of the pieces written
+    std::vector<std::string>
+        m_expectedDigests; // while unpacking: the pieces', then the whole file's
+    EngineResult WriteChecksumFile();
+    void LoadChecksumFile();
+    // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
+    EngineResult ReserveChecksumFile(std::uint64_t& pieces);
     std::string m_strLastPieceDir; // while unpacking: where the last piece was found
 };

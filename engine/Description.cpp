@@ -2,6 +2,7 @@
 #include "engine/ArchiveEngine.h"
 
 #include "engine/Arithmetic.h"
+#include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
 #include "platform/LineReader.h"
@@ -59,6 +60,30 @@ EngineResult CArchiveEngine::WriteDescription() {
     }
     if (!m_fileDescription.Commit(m_bReplaceExisting != 0, false)) {
         m_strFailurePath = m_strDescriptionPath;
+        m_strFailureReason = m_fileDescription.FailureReason();
+        return EngineResult::CreateFailed;
+    }
+    return m_bWriteChecksums && m_pieceDigests.size() == m_nPieceCount ? WriteChecksumFile()
+                                                                       : EngineResult::Ok;
+}
+
+// Beside the description, by the same rules: whole or not at all.
+EngineResult CArchiveEngine::WriteChecksumFile() {
+    std::vector<engine::ChecksumFile::Line> lines;
+    for (std::uint32_t i = 0; i < m_nPieceCount; ++i) {
+        lines.push_back({m_pieceDigests[i], m_pieces[i]});
+    }
+    lines.push_back({m_wholeHash.HexDigest(), m_strStoredName});
+    const std::string path = engine::ChecksumFile::PathFor(m_strDescriptionPath);
+    const std::string text = engine::ChecksumFile::Format(lines);
+    if (!m_fileDescription.Create(path)) {
+        m_strFailurePath = path;
+        m_strFailureReason = m_fileDescription.FailureReason();
+        return EngineResult::CreateFailed;
+    }
+    m_fileDescription.Write(text.data(), text.size());
+    if (!m_fileDescription.Commit(m_bReplaceExisting != 0, false)) {
+        m_strFailurePath = path;
         m_strFailureReason = m_fileDescription.FailureReason();
         return EngineResult::CreateFailed;
     }

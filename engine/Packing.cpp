@@ -2,6 +2,7 @@
 #include "engine/ArchiveEngine.h"
 
 #include "engine/Arithmetic.h"
+#include "engine/ChecksumFile.h"
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
 #include "platform/Memory.h"
@@ -66,6 +67,8 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_nPieceCount = 0;
     m_pieces.clear();
     m_written.clear();
+    m_pieceDigests.clear();
+    m_wholeHash = platform::Sha256();
     m_bStopRequested = 0;
     m_strPackPrefix = FolderPrefixOf(m_strDescriptionPath);
     m_strNextPackDir.clear();
@@ -108,6 +111,13 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
                      ? 1
                      : 1 + DivideRoundingUp(m_nSourceLength - first, m_nPieceSize);
     }
+    if (m_bWriteChecksums && m_bIncludeDescription) {
+        EngineResult fits = ReserveChecksumFile(pieces);
+        if (fits != EngineResult::Ok) {
+            m_fileIn.Close();
+            return fits;
+        }
+    }
     if (pieces > kMaxPieces) {
         m_fileIn.Close();
         return EngineResult::TooManyPieces;
@@ -125,6 +135,9 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     EngineResult refusal = platform::MightBeSameFile(m_strDescriptionPath, m_strSourcePath)
                                ? EngineResult::OverwritesSource
                                : CheckKind(m_strDescriptionPath);
+    if (refusal == EngineResult::Ok) {
+        refusal = CheckKind(engine::ChecksumFile::PathFor(m_strDescriptionPath));
+    }
     for (std::uint32_t k = 1; k <= pieces && refusal == EngineResult::Ok; ++k) {
         std::string piece = PackPiecePath(k);
         if (platform::MightBeSameFile(piece, m_strSourcePath)) {
@@ -171,8 +184,11 @@ EngineResult CArchiveEngine::CheckTarget(const std::string& path) {
 
 CArchiveEngine::NameList CArchiveEngine::ExistingTargets() const {
     NameList existing;
-    if (platform::KindOfEntry(m_strDescriptionPath) != platform::EntryKind::Missing) {
-        existing.push_back(m_strDescriptionPath);
+    for (const std::string& path :
+         {m_strDescriptionPath, engine::ChecksumFile::PathFor(m_strDescriptionPath)}) {
+        if (platform::KindOfEntry(path) != platform::EntryKind::Missing) {
+            existing.push_back(path);
+        }
     }
     for (std::uint32_t k = 1; k <= m_nPlannedPieces; ++k) {
         std::string piece = PackPiecePath(k);
@@ -206,6 +222,15 @@ EngineResult CArchiveEngine::ClearOldArchive() {
                 ::unlink(piece.c_str());
             }
         }
+    }
+    // An old checksum file never judges new pieces, whether this run writes one or not.
+    const std::string checksums = engine::ChecksumFile::PathFor(m_strDescriptionPath);
+    if (platform::KindOfEntry(checksums) != platform::EntryKind::Missing) {
+        EngineResult replaced = CheckTarget(checksums);
+        if (replaced != EngineResult::Ok) {
+            return replaced;
+        }
+        ::unlink(checksums.c_str());
     }
     // Whatever else carries a piece name beyond the new count is not ours to remove.
     m_strayPieces.clear();
@@ -277,6 +302,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
     // between file systems (the usual case with removable disks), or once it
     // gives nothing, through the buffer for the rest of the piece.
     const std::uint64_t pieceStart = m_nBytesRead;
+    const platform::Sha256 hashAtStart = m_wholeHash;
     try {
         EngineResult copied = CopyPiece(buffer.get(), chunk, capacity);
         if (copied != EngineResult::Ok) {
@@ -292,6 +318,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_fileOut.Close();
         m_fileIn.SeekTo(pieceStart);
         m_nBytesRead = pieceStart;
+        m_wholeHash = hashAtStart;
         m_nNeededBytes = std::min<std::uint64_t>(capacity, m_nSourceLength - pieceStart);
         m_nFreeBytes = 0;
         return EngineResult::DiskFull;
@@ -316,6 +343,9 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_written.push_back(piece);
     }
     m_pieces.push_back(PackPieceName(number));
+    if (m_bWriteChecksums) {
+        m_pieceDigests.push_back(m_pieceHash.HexDigest());
+    }
     ++m_nPieceCount;
     if (m_nBytesRead == m_nSourceLength) {
         m_fileIn.Close();
@@ -338,10 +368,46 @@ bool CArchiveEngine::DescribeWrittenPiece(const std::string& path, WrittenPiece&
     return true;
 }
 
+EngineResult CArchiveEngine::ReserveChecksumFile(std::uint64_t& pieces) {
+    // Its size depends on the piece count, which depends on the room kept:
+    // grow the room until the count no longer changes.
+    const std::uint64_t cluster = m_nClusterSize;
+    const std::uint64_t description = m_nDescriptionReserve;
+    std::uint64_t reserve = description;
+    for (int round = 0; round < 64; ++round) {
+        if (reserve >= m_nPieceSize) {
+            return EngineResult::ChecksumsDoNotFit;
+        }
+        const std::uint64_t first = m_nPieceSize - reserve;
+        pieces = m_nSourceLength <= first
+                     ? 1
+                     : 1 + DivideRoundingUp(m_nSourceLength - first, m_nPieceSize);
+        if (pieces > kMaxPieces) {
+            return EngineResult::TooManyPieces;
+        }
+        std::uint64_t bytes = engine::ChecksumFile::LineLength(m_strStoredName);
+        for (std::uint32_t k = 1; k <= pieces; ++k) {
+            bytes += engine::ChecksumFile::LineLength(PackPieceName(k));
+        }
+        const std::uint64_t grown = description + DivideRoundingUp(bytes, cluster) * cluster;
+        if (grown == reserve) {
+            break;
+        }
+        reserve = grown;
+    }
+    if (reserve >= m_nPieceSize || reserve > UINT32_MAX) {
+        return EngineResult::ChecksumsDoNotFit;
+    }
+    m_nDescriptionReserve = static_cast<std::uint32_t>(reserve);
+    return EngineResult::Ok;
+}
+
 // Fills the piece's temporary from the source, up to its capacity or the end
 // of the source.
 EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity) {
-    bool kernelCopy = true;
+    // Checksums need the bytes in the program: the buffered loop then.
+    bool kernelCopy = !m_bWriteChecksums;
+    m_pieceHash = platform::Sha256();
     std::uint64_t written = 0;
     for (;;) {
         if (m_bStopRequested) {
@@ -357,6 +423,10 @@ EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uin
             n = m_fileIn.Read(buffer, chunk);
             if (n > 0) {
                 m_fileOut.Write(buffer, n);
+                if (m_bWriteChecksums) {
+                    m_pieceHash.Add(buffer, n);
+                    m_wholeHash.Add(buffer, n);
+                }
             }
         }
         m_nBytesRead += n;

@@ -1,6 +1,7 @@
 // Unpacking: the pieces of an archive, in order, into one new file.
 #include "engine/ArchiveEngine.h"
 
+#include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
@@ -98,6 +99,8 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     }
     m_strArchiveDir = archiveDir;
     m_strLastPieceDir = archiveDir;
+    m_wholeHash = platform::Sha256();
+    LoadChecksumFile();
     m_nPieceIndex = 0;
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
@@ -171,6 +174,9 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     }
     const std::uint64_t length = m_fileIn.GetLength();
     EngineResult fits = CheckPieceLength(length);
+    if (fits == EngineResult::LengthMismatch && m_bVerifying) {
+        fits = EngineResult::PieceDamaged; // a checksum file says what the piece must be
+    }
     if (fits != EngineResult::Ok) {
         m_fileIn.Close();
         if (elsewhere) {
@@ -187,8 +193,12 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // Exactly the length the piece had when it was opened: a piece that gives
     // fewer bytes, or changes its length meanwhile, cannot be trusted.
     // Inside the kernel where it can; through the buffer between file systems,
-    // into standard output, or once the kernel gives nothing.
-    bool kernelCopy = true;
+    // into standard output, when checksums are checked, or once the kernel
+    // gives nothing.
+    bool kernelCopy = !m_bVerifying;
+    const std::uint64_t joinedBefore = m_nBytesJoined;
+    const platform::Sha256 hashBefore = m_wholeHash;
+    m_pieceHash = platform::Sha256();
     for (std::uint64_t left = length; left > 0;) {
         if (m_bStopRequested) {
             m_fileIn.Close(); // the output stays unfinished, under its temporary name
@@ -205,6 +215,10 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
                                                     "; the piece changed while it was read");
             }
             m_fileOut.Write(buffer.get(), n);
+            if (m_bVerifying) {
+                m_pieceHash.Add(buffer.get(), n);
+                m_wholeHash.Add(buffer.get(), n);
+            }
         }
         left -= n;
         m_nBytesJoined += n;
@@ -214,12 +228,32 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
                                             Bytes(length) + " to " + Bytes(m_fileIn.GetLength()));
     }
     m_fileIn.Close();
+    if (m_bVerifying && m_pieceHash.HexDigest() != m_expectedDigests[m_nPieceIndex]) {
+        // Not kept: the output goes back to where this piece began.
+        if (m_fileOut.GetTemporaryPath().empty() == false) {
+            m_fileOut.TruncateTo(joinedBefore);
+        }
+        m_nBytesJoined = joinedBefore;
+        m_wholeHash = hashBefore;
+        m_strFailureReason = "Does not match its checksum in " +
+                             platform::FileNameOf(engine::ChecksumFile::PathFor(m_strOpenedPath)) +
+                             ": the piece is damaged";
+        if (elsewhere) {
+            m_strNextPieceDir.clear();
+        }
+        return EngineResult::PieceDamaged;
+    }
     m_pieceLengths.push_back(length);
     m_strLastPieceDir = dir;
     ++m_nPieceIndex;
     buffer.reset();
     if (m_nPieceIndex < m_nPieceCount) {
         return EngineResult::NextPiece;
+    }
+    if (m_bVerifying && m_wholeHash.HexDigest() != m_expectedDigests.back()) {
+        m_strFailurePath = m_strOutputPath;
+        m_strFailureReason = "The joined file does not match its checksum";
+        return EngineResult::JoinedFileDamaged;
     }
     // Complete: only now does the output take its name, flushed to the device,
     // so the user may take the disks away once this returns.
@@ -234,6 +268,56 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             ? next
             : std::string();
     return EngineResult::Finished;
+}
+
+// A checksum file beside the description is used only when it is whole and
+// this archive's: a line for each piece under its name, then the stored name.
+void CArchiveEngine::LoadChecksumFile() {
+    m_bVerifying = 0;
+    m_expectedDigests.clear();
+    m_strChecksumProblem.clear();
+    const std::string path = engine::ChecksumFile::PathFor(m_strOpenedPath);
+    if (platform::KindOfEntry(path) == platform::EntryKind::Missing) {
+        return;
+    }
+    platform::File file;
+    std::string text;
+    if (file.Open(path)) {
+        const std::uint64_t length = file.GetLength();
+        if (length <= (std::uint64_t{kMaxPieces} + 1) * 600) {
+            text.resize(length);
+            text.resize(file.Read(text.data(), text.size()));
+        }
+        file.Close();
+    }
+    const auto lines = engine::ChecksumFile::Parse(text);
+    std::string problem;
+    if (!file.FailureReason().empty()) {
+        problem = "cannot be read (" + file.FailureReason() + ")";
+    } else if (!lines) {
+        problem = "holds a line that is not a checksum line";
+    } else if (lines->size() != m_nPieceCount + std::size_t{1}) {
+        problem = "lists " + std::to_string(lines->size()) + " files, not the " +
+                  std::to_string(m_nPieceCount) + " pieces and the whole file";
+    } else {
+        for (std::uint32_t i = 0; i < m_nPieceCount && problem.empty(); ++i) {
+            if ((*lines)[i].name != m_pieces[i]) {
+                problem = "names " + (*lines)[i].name + " where piece " + m_pieces[i] + " belongs";
+            }
+        }
+        if (problem.empty() && lines->back().name != m_strStoredName) {
+            problem =
+                "ends with " + lines->back().name + ", not the stored name " + m_strStoredName;
+        }
+    }
+    if (!problem.empty()) {
+        m_strChecksumProblem = path + " " + problem + "; it was not used.";
+        return;
+    }
+    for (const auto& line : *lines) {
+        m_expectedDigests.push_back(line.digest);
+    }
+    m_bVerifying = 1;
 }
 
 std::string CArchiveEngine::FindPieceOnRemovableVolumes() const {

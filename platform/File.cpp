@@ -323,6 +323,13 @@ void File::SeekTo(std::uint64_t offset) {
     }
 }
 
+void File::TruncateTo(std::uint64_t length) {
+    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0) {
+        throw FileError::FromErrno(m_path, errno);
+    }
+    SeekTo(length);
+}
+
 void File::Sync() {
     if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
         throw FileError::FromErrno(m_path, errno);

@@ -62,6 +62,8 @@ public:
     void SeekToBegin();
     // Moves to offset bytes from the start.
     void SeekTo(std::uint64_t offset);
+    // Cuts the file back to its first length bytes and moves to its end.
+    void TruncateTo(std::uint64_t length);
     // Flushes what was written to the device (fsync); a pipe has nothing to flush.
     void Sync();
     // Closes the file; a created file that was not committed is removed.
