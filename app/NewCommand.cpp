@@ -1,26 +1,23 @@
 // The New command: one file split into pieces onto disks, then its description.
 #include "app/VeskView.h"
 
+#include "app/ProgressDisplay.h"
 #include "app/VeskDoc.h"
 #include "dialogs/ArchiveParamsDlg.h"
+#include "engine/DecimalNumbers.h"
+#include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/DocTemplate.h"
 #include "framework/FileDialog.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
-#include "shell/MainFrame.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-constexpr char kAborted[] = "Vesk Archive Aborted";
-constexpr char kError[] = "Error Creating Vesk Archive";
-constexpr char kCreated[] = "Vesk Archive Created";
 constexpr char kCreating[] = "Creating Vesk Archive...";
-constexpr char kDescriptionAborted[] = "New Vesk Archive Aborted";
 
 // What the user is told when packing is refused before anything is written.
 const char* RefusalText(EngineResult result) {
@@ -40,35 +37,6 @@ const char* RefusalText(EngineResult result) {
     default:
         return nullptr; // the source cannot be opened: the status alone tells it
     }
-}
-
-// The decimal number at the start of text, all of its digits, in 64 bits.
-std::uint64_t ReadAllDigits(const std::string& text) {
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            break;
-        }
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return value;
-}
-
-// As strtoul reads a base-10 number into 32 bits: a larger one reads as the largest.
-std::uint32_t ReadCluster(const std::string& text) {
-    unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value);
-}
-
-constexpr std::uint32_t kFloppySize = 1457664;
-constexpr std::uint32_t kZipSize = 100431872;
-
-// The piece written last, beside the description file.
-std::string LastPiecePath(const CArchiveEngine& engine) {
-    const std::string& description = engine.m_strDescriptionPath;
-    const auto sep = platform::LastSeparator(description);
-    const std::string dir = sep == std::string::npos ? "" : description.substr(0, sep + 1);
-    return dir + engine.m_pieces.back();
 }
 
 // The user takes the disk out right after the next prompt: what was written
@@ -95,12 +63,79 @@ std::string WhatWasLeft(const CArchiveEngine& engine) {
 constexpr char kCheckTheDisk[] = "Check that the disk is in its drive, has room and can be "
                                  "written to, or choose another folder or a shorter name, and "
                                  "start again.";
+constexpr char kMoveItAway[] = "Move it out of the way or choose another folder or name, and "
+                               "start again.";
 
 // A file the run could not write or read: its path, the system's reason, what
 // this run left and what to do.
-void ShowFileFailure(const std::string& path, const std::string& reason, const std::string& left,
-                     const char* todo) {
-    AfxMessageBox(path + "\n" + reason + "\n\n" + left + " " + todo, MB_OK | MB_ICONSTOP);
+std::string FileFailureText(const std::string& path, const std::string& reason,
+                            const std::string& left, const char* todo) {
+    return path + "\n" + reason + "\n\n" + left + " " + todo;
+}
+
+// How a run that did not finish ends: the status it leaves (null: the status
+// and the bar stay where the run stopped) and the box that says why (none
+// without a text).
+struct Ending {
+    const char* status;
+    std::string text;
+    UINT style = MB_OK;
+};
+
+// A run BeginPack refused: nothing was created and nothing is left open.
+Ending RefusalOf(EngineResult begun, const CArchiveEngine& engine) {
+    if (const char* text = RefusalText(begun)) {
+        return {engine::kErrorCreating, text};
+    }
+    switch (begun) {
+    case EngineResult::NameNotInText:
+        return {engine::kErrorCreating,
+                "The name of the file to split cannot be kept in a text description: it is "
+                "longer than 99 bytes or holds a line break. Clear \"Text Vesk Format\" to "
+                "write the description in binary form."};
+    case EngineResult::OpenFailed:
+        return {engine::kErrorCreating,
+                FileFailureText(engine.m_strFailurePath, engine.m_strFailureReason,
+                                "The file to split cannot be read. Nothing was written.",
+                                "Choose another file."),
+                MB_OK | MB_ICONSTOP};
+    case EngineResult::NotAFile:
+        return {engine::kErrorCreating,
+                FileFailureText(engine.m_strFailurePath, engine.m_strFailureReason,
+                                "Nothing was written.",
+                                "Move it out of the way or choose another folder or name."),
+                MB_OK | MB_ICONSTOP};
+    default:
+        return {engine::kErrorCreating, ""};
+    }
+}
+
+// A run that stopped at a piece, before its description: told before the
+// engine forgets what it wrote.
+Ending StopOf(EngineResult packed, const CArchiveEngine& engine) {
+    const std::string left = WhatWasLeft(engine);
+    switch (packed) {
+    case EngineResult::NoMemory:
+        return {nullptr, engine::kNoMemory};
+    case EngineResult::UnexpectedEnd:
+        // No description was written: the archive is not complete.
+        return {engine::kErrorCreating, "End of file reached before expected."};
+    case EngineResult::SourceChanged:
+        return {engine::kErrorCreating,
+                engine.m_strSourcePath +
+                    "\nThe file changed while it was packed, so the pieces would hold neither "
+                    "the old file nor the new one. " +
+                    left + " Pack it again once nothing is writing to it any more.",
+                MB_OK | MB_ICONSTOP};
+    case EngineResult::CreateFailed:
+    case EngineResult::NotAFile:
+        return {engine::kErrorCreating,
+                FileFailureText(engine.m_strFailurePath, engine.m_strFailureReason, left,
+                                packed == EngineResult::NotAFile ? kMoveItAway : kCheckTheDisk),
+                MB_OK | MB_ICONSTOP};
+    default:
+        return {engine::kArchiveAborted, ""};
+    }
 }
 
 // The names of files beyond the new archive's count that the run left alone.
@@ -126,137 +161,104 @@ void WarnStrayPieces(const CArchiveEngine& engine) {
         MB_OK | MB_ICONEXCLAMATION);
 }
 
+// Ends a run that did not finish, then says why.
+void EndRun(CVeskView& view, const Ending& ending) {
+    view.EndUnfinishedPack(ending.status);
+    if (!ending.text.empty()) {
+        AfxMessageBox(ending.text, ending.style);
+    }
+}
+
 } // namespace
 
 void CVeskView::OnFileNew() {
     if (!ChooseDescriptionFile() || !ChooseSourceFile() || !AskPackParameters()) {
-        SetStatusText(kAborted);
+        SetStatusText(engine::kArchiveAborted);
         RepaintMainWindow();
         return;
     }
-    CMainFrame* frame = GetMainFrame();
-    CArchiveEngine& engine = GetEngine();
-    frame->ShowProgressBar();
+    GetProgress()->ShowProgressBar();
     RepaintMainWindow();
+    if (!BeginPackRun()) {
+        return;
+    }
+    CArchiveEngine& engine = GetEngine();
+    bool allPieces = false; // every piece is written: only the description is left
+    try {
+        if (!PackPieces()) {
+            return;
+        }
+        GetProgress()->SetProgress(100);
+        allPieces = true;
+        FinishPack();
+        // The pieces are on their disks: the title names them however it ended.
+        GetDocument()->SetTitle(engine.m_strDescriptionName);
+        WarnStrayPieces(engine);
+    } catch (const platform::FileError& error) {
+        // A full or removed disk: the piece or description in progress is
+        // removed, nothing stays open and nothing claims success.
+        const std::string left = WhatWasLeft(engine);
+        EndUnfinishedPack(engine::kErrorCreating);
+        if (allPieces) {
+            GetDocument()->SetTitle(engine.m_strDescriptionName);
+        }
+        AfxMessageBox(FileFailureText(error.Path(), error.Reason(), left, kCheckTheDisk),
+                      MB_OK | MB_ICONSTOP);
+        WarnStrayPieces(engine);
+    }
+}
 
+BOOL CVeskView::BeginPackRun() {
+    CArchiveEngine& engine = GetEngine();
     // Files in the way are asked about when the run reaches the first of them.
     engine.m_bReplaceExisting = 0;
     const EngineResult begun = engine.BeginPack(engine.m_strSourcePath, engine.m_strSourceName,
                                                 engine.m_strDescriptionPath,
                                                 engine.m_strDescriptionName, engine.m_nPieceSize);
     if (begun != EngineResult::Ok) {
-        // Nothing was created and nothing is left open; the archive shown
-        // before is gone from the engine.
-        EndUnfinishedPack(kError);
-        if (const char* text = RefusalText(begun)) {
-            AfxMessageBox(text, MB_OK);
-        } else if (begun == EngineResult::NameNotInText) {
-            AfxMessageBox("The name of the file to split cannot be kept in a text description: "
-                          "it is longer than 99 bytes or holds a line break. Clear \"Text Vesk "
-                          "Format\" to write the description in binary form.",
-                          MB_OK);
-        } else if (begun == EngineResult::OpenFailed) {
-            ShowFileFailure(engine.m_strFailurePath, engine.m_strFailureReason,
-                            "The file to split cannot be read. Nothing was written.",
-                            "Choose another file.");
-        } else if (begun == EngineResult::NotAFile) {
-            ShowFileFailure(engine.m_strFailurePath, engine.m_strFailureReason,
-                            "Nothing was written.",
-                            "Move it out of the way or choose another folder or name.");
-        }
-        return;
+        // The archive shown before is gone from the engine.
+        EndRun(*this, RefusalOf(begun, engine));
+        return FALSE;
     }
+    return TRUE;
+}
 
-    bool allPieces = false; // every piece is written: only the description is left
-    try {
-        if (engine.m_bPromptEachPiece == 1 && !ConfirmBlankDisk()) {
-            EndUnfinishedPack(kAborted);
-            return;
+BOOL CVeskView::PackPieces() {
+    CArchiveEngine& engine = GetEngine();
+    if (engine.m_bPromptEachPiece == 1 && !ConfirmBlankDisk()) {
+        EndUnfinishedPack(engine::kArchiveAborted);
+        return FALSE;
+    }
+    for (;;) {
+        const EngineResult packed = engine.PackNextPiece();
+        if (packed == EngineResult::Finished) {
+            return TRUE;
         }
-        for (;;) {
-            const EngineResult packed = engine.PackNextPiece();
-            switch (packed) {
-            case EngineResult::NextPiece:
-                StepPieceProgress();
-                if (engine.m_bPromptEachPiece == 1) {
-                    FlushToDisk(LastPiecePath(engine));
-                    if (!ConfirmBlankDisk()) {
-                        EndUnfinishedPack(kAborted);
-                        WarnStrayPieces(engine);
-                        return;
-                    }
+        if (packed == EngineResult::NextPiece) {
+            StepPieceProgress();
+            if (engine.m_bPromptEachPiece == 1) {
+                FlushToDisk(engine.PackPiecePath(engine.m_nPieceCount));
+                if (!ConfirmBlankDisk()) {
+                    EndUnfinishedPack(engine::kArchiveAborted);
+                    WarnStrayPieces(engine);
+                    return FALSE;
                 }
+            }
+            continue;
+        }
+        if (packed == EngineResult::ReplacesFile) {
+            if (AskReplaceExisting()) {
+                engine.m_bReplaceExisting = 1; // once per run: Yes covers the rest
                 continue;
-            case EngineResult::ReplacesFile:
-                if (AskReplaceExisting()) {
-                    engine.m_bReplaceExisting = 1; // once per run: Yes covers the rest
-                    continue;
-                }
-                // What this run wrote goes; the files in the way stay as they are.
-                engine.RemoveWrittenPieces();
-                EndUnfinishedPack(kAborted);
-                return;
-            case EngineResult::Finished:
-                frame->SetProgress(100);
-                allPieces = true;
-                FinishPack();
-                // The pieces are on their disks: the title names them however it ended.
-                GetDocument()->SetTitle(engine.m_strDescriptionName);
-                WarnStrayPieces(engine);
-                return;
-            case EngineResult::NoMemory:
-                // The status and the bar stay where the run stopped.
-                EndUnfinishedPack(nullptr);
-                AfxMessageBox(
-                    "Unable to allocate memory.  Lower maximum memory to allocate in settings.",
-                    MB_OK);
-                WarnStrayPieces(engine);
-                return;
-            case EngineResult::UnexpectedEnd:
-                // No description was written: the archive is not complete.
-                EndUnfinishedPack(kError);
-                AfxMessageBox("End of file reached before expected.", MB_OK);
-                WarnStrayPieces(engine);
-                return;
-            case EngineResult::SourceChanged: {
-                const std::string left = WhatWasLeft(engine);
-                EndUnfinishedPack(kError);
-                AfxMessageBox(engine.m_strSourcePath +
-                                  "\nThe file changed while it was packed, so the pieces would "
-                                  "hold neither the old file nor the new one. " +
-                                  left + " Pack it again once nothing is writing to it any more.",
-                              MB_OK | MB_ICONSTOP);
-                WarnStrayPieces(engine);
-                return;
             }
-            case EngineResult::CreateFailed:
-            case EngineResult::NotAFile: {
-                const std::string left = WhatWasLeft(engine);
-                EndUnfinishedPack(kError);
-                ShowFileFailure(engine.m_strFailurePath, engine.m_strFailureReason, left,
-                                packed == EngineResult::NotAFile
-                                    ? "Move it out of the way or choose another folder or "
-                                      "name, and start again."
-                                    : kCheckTheDisk);
-                WarnStrayPieces(engine);
-                return;
-            }
-            default:
-                EndUnfinishedPack(kAborted);
-                WarnStrayPieces(engine);
-                return;
-            }
+            // What this run wrote goes; the files in the way stay as they are.
+            engine.RemoveWrittenPieces();
+            EndUnfinishedPack(engine::kArchiveAborted);
+            return FALSE;
         }
-    } catch (const platform::FileError& error) {
-        // A full or removed disk: the piece or description in progress is
-        // removed, nothing stays open and nothing claims success.
-        const std::string left = WhatWasLeft(engine);
-        EndUnfinishedPack(kError);
-        if (allPieces) {
-            GetDocument()->SetTitle(engine.m_strDescriptionName);
-        }
-        ShowFileFailure(error.Path(), error.Reason(), left, kCheckTheDisk);
+        EndRun(*this, StopOf(packed, engine));
         WarnStrayPieces(engine);
+        return FALSE;
     }
 }
 
@@ -295,11 +297,11 @@ BOOL CVeskView::AskPackParameters() {
     CArchiveEngine& engine = GetEngine();
     engine.m_bPromptEachPiece = dialog.m_bPromptEachFile;
 
-    std::uint32_t pieceSize = kFloppySize;
+    std::uint32_t pieceSize = CArchiveEngine::kFloppyDiskSize;
     if (dialog.m_nDiskChoice == DiskChoice::Zip) {
-        pieceSize = kZipSize;
+        pieceSize = CArchiveEngine::kZipDiskSize;
     } else if (dialog.m_nDiskChoice == DiskChoice::UserDefined) {
-        const std::uint64_t count = ReadAllDigits(dialog.m_strSize);
+        const std::uint64_t count = engine::ReadLeadingDigits(dialog.m_strSize);
         if (count == 0) {
             AfxMessageBox("You did not specify a size for the vesk file.\n", MB_OK);
             return FALSE;
@@ -307,8 +309,8 @@ BOOL CVeskView::AskPackParameters() {
         const std::uint64_t unit = dialog.m_nSizeUnit == 1   ? 1024
                                    : dialog.m_nSizeUnit == 2 ? 1048576
                                                              : 1;
-        const std::uint64_t bytes = count * unit;
-        if (bytes > UINT32_MAX) {
+        // Compared before multiplying, so that no count wraps to a small size.
+        if (count > UINT32_MAX / unit) {
             if (AfxMessageBox("The maximum vesk file size is 4,294,967,295 bytes./nVesk file "
                               "size has been reset.",
                               MB_OKCANCEL) == IDCANCEL) {
@@ -316,13 +318,13 @@ BOOL CVeskView::AskPackParameters() {
             }
             pieceSize = UINT32_MAX;
         } else {
-            pieceSize = static_cast<std::uint32_t>(bytes);
+            pieceSize = static_cast<std::uint32_t>(count * unit);
         }
     }
     engine.m_nPieceSize = pieceSize;
 
     if (dialog.m_nClusterChoice == ClusterChoice::UserDefined) {
-        const std::uint32_t cluster = ReadCluster(dialog.m_strClusterSize);
+        const std::uint32_t cluster = engine::ReadNumberAsStrtoul(dialog.m_strClusterSize);
         if (cluster == 0) {
             AfxMessageBox("You did not specify a cluster size for the vesk file.\n", MB_OK);
             return FALSE;
@@ -351,9 +353,9 @@ BOOL CVeskView::ConfirmBlankDisk() {
 }
 
 void CVeskView::StepPieceProgress() {
-    CMainFrame* frame = GetMainFrame();
+    IProgressDisplay* progress = GetProgress();
     for (std::int32_t i = 0; i < GetEngine().m_nStepsPerPiece; ++i) {
-        frame->StepProgress();
+        progress->StepProgress();
     }
 }
 
@@ -361,7 +363,7 @@ void CVeskView::FinishPack() {
     CArchiveEngine& engine = GetEngine();
     enum class Outcome { Created, Aborted, Failed, Unflushed } outcome = Outcome::Created;
     if (engine.m_bPromptEachPiece == 1) {
-        FlushToDisk(LastPiecePath(engine));
+        FlushToDisk(engine.PackPiecePath(engine.m_nPieceCount));
         const char* text = engine.m_bIncludeDescription == 1
                                ? "Insert Disk 1 Again to Continue."
                                : "Insert Blank Disk for VESK (.vsk) file.";
@@ -382,7 +384,7 @@ void CVeskView::FinishPack() {
             }
         }
     }
-    GetMainFrame()->SetProgress(0);
+    GetProgress()->SetProgress(0);
     if (outcome != Outcome::Created) {
         // Without a description there is no archive to show; the pieces stay on disk.
         engine.AbandonRun();
@@ -391,9 +393,9 @@ void CVeskView::FinishPack() {
         m_bArchiveLoaded = 0;
     }
     FillList();
-    SetStatusText(outcome == Outcome::Created   ? kCreated
-                  : outcome == Outcome::Aborted ? kDescriptionAborted
-                                                : kError);
+    SetStatusText(outcome == Outcome::Created   ? engine::kArchiveCreated
+                  : outcome == Outcome::Aborted ? engine::kNewArchiveAborted
+                                                : engine::kErrorCreating);
     RepaintMainWindow();
     if (outcome == Outcome::Failed) {
         AfxMessageBox("The description file could not be created.\n" + engine.m_strFailurePath +
@@ -438,7 +440,7 @@ void CVeskView::EndUnfinishedPack(const char* status) {
     }
     FillList();
     if (status != nullptr) {
-        GetMainFrame()->SetProgress(0);
+        GetProgress()->SetProgress(0);
         SetStatusText(status);
     }
     RepaintMainWindow();

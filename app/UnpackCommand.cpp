@@ -1,14 +1,15 @@
 // The Unpack command: join the pieces of the loaded archive into one file.
 #include "app/VeskView.h"
 
+#include "app/ProgressDisplay.h"
 #include "app/VeskDoc.h"
 #include "dialogs/NextDiskDlg.h"
+#include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/FileDialog.h"
 #include "framework/WinDefs.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
-#include "shell/MainFrame.h"
 
 #include <sys/stat.h>
 
@@ -26,11 +27,11 @@ constexpr int kFailed = 2;
 const char* ClosingText(int nResult) {
     switch (nResult) {
     case kUnpacked:
-        return "Vesk Archive Unpacked";
+        return engine::kArchiveUnpacked;
     case kCancelled:
-        return "Aborted Unpacking Vesk Archive";
+        return engine::kAbortedUnpacking;
     default:
-        return "Errors Unpacking Vesk Archive";
+        return engine::kErrorsUnpacking;
     }
 }
 
@@ -111,9 +112,9 @@ void CVeskView::OnFileUnpack() {
     engine.m_bIgnoreLengths = 0;
     const FileAtName before(outputPath);
 
-    CMainFrame* frame = GetMainFrame();
+    IProgressDisplay* progress = GetProgress();
     SetStatusText("Unpacking Vesk Archive...");
-    frame->ShowProgressBar();
+    progress->ShowProgressBar();
     int result = kFailed;
     std::string failure; // a file that failed, and what became of the output
     try {
@@ -139,9 +140,9 @@ void CVeskView::OnFileUnpack() {
         engine.AbandonRun(); // the joined part goes; an earlier output stays
     }
     if (failure.empty()) {
-        frame->SetProgress(100);
+        progress->SetProgress(100);
     }
-    frame->SetProgress(0);
+    progress->SetProgress(0);
     FillList();
     RepaintMainWindow();
     SetStatusText(ClosingText(result));
@@ -161,14 +162,14 @@ void CVeskView::OnFileUnpack() {
 int CVeskView::RunUnpack(std::string outputPath) {
     RepaintMainWindow();
     CArchiveEngine& engine = GetEngine();
-    CMainFrame* frame = GetMainFrame();
+    IProgressDisplay* progress = GetProgress();
     m_pathParts.SetPath(outputPath);
     m_strUnpackPath = m_pathParts.m_strDirectory;
     const bool earlier = platform::KindOfEntry(outputPath) != platform::EntryKind::Missing;
 
     const auto stepPiece = [&] {
         for (std::int32_t i = 0; i < engine.m_nStepsPerPiece; ++i) {
-            frame->StepProgress();
+            progress->StepProgress();
         }
     };
 
@@ -181,8 +182,7 @@ int CVeskView::RunUnpack(std::string outputPath) {
     };
     EngineResult r = engine.BeginUnpack(outputPath);
     if (r == EngineResult::NoMemory) {
-        AfxMessageBox("Unable to allocate memory.  Lower maximum memory to allocate in settings.",
-                      MB_OK);
+        AfxMessageBox(engine::kNoMemory, MB_OK);
         return kFailed;
     }
     if (r == EngineResult::Finished) {

@@ -1,6 +1,7 @@
 #include "app/VeskDoc.h"
 
-#include "shell/MainFrame.h"
+#include "app/SettingsOwner.h"
+#include "app/VeskSettings.h"
 
 #include "framework/AfxMessageBox.h"
 #include "framework/FrameWnd.h"
@@ -70,17 +71,18 @@ std::uint32_t CVeskDoc::BufferLimitOf(int nMaxMemory) {
 }
 
 void CVeskDoc::ApplyMemorySetting() {
-    auto* frame =
-        dynamic_cast<CMainFrame*>(AfxGetThread() ? AfxGetThread()->GetMainWnd() : nullptr);
-    if (frame == nullptr) {
+    auto* owner =
+        dynamic_cast<ISettingsOwner*>(AfxGetThread() ? AfxGetThread()->GetMainWnd() : nullptr);
+    if (owner == nullptr) {
         // The view's first update may run before the frame is the main window.
         if (CView* view = GetFirstView()) {
-            frame = dynamic_cast<CMainFrame*>(view->GetParentFrame());
+            owner = dynamic_cast<ISettingsOwner*>(view->GetParentFrame());
         }
     }
-    if (frame == nullptr) {
+    if (owner == nullptr) {
         return;
     }
-    m_engine.m_nBufferLimit = BufferLimitOf(frame->m_nMaxMemory);
-    m_engine.m_nMemoryIndex = static_cast<std::uint16_t>(frame->m_nMaxMemory);
+    const int maxMemory = owner->Settings().m_nMaxMemory;
+    m_engine.m_nBufferLimit = BufferLimitOf(maxMemory);
+    m_engine.m_nMemoryIndex = static_cast<std::uint16_t>(maxMemory);
 }

@@ -5,7 +5,7 @@
 
 // The one document: it owns the archive engine, takes the description files
 // the framework hands over (command line, shell open requests) and turns the
-// main frame's memory setting into the engine's buffer limit.
+// memory setting into the engine's buffer limit.
 class CVeskDoc : public CDocument {
 public:
     CVeskDoc();
@@ -23,7 +23,7 @@ public:
     // read; the result is then OpenFailed.
     EngineResult ReadDescription(const std::string& path);
 
-    // The engine's buffer limit from the main frame's "Max Memory" index.
+    // The engine's buffer limit from the settings' "Max Memory" index.
     void ApplyMemorySetting();
     // The transfer-buffer limit of a memory index: 1, 2, 4, 8 or 16 MB for
     // 0 to 4, 1 MB for any other index.

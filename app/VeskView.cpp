@@ -1,11 +1,13 @@
 #include "app/VeskView.h"
 
+#include "app/ProgressDisplay.h"
+#include "app/SettingsOwner.h"
 #include "app/VeskDoc.h"
-#include "shell/MainFrame.h"
 
 #include "res/ResourceIds.h"
 
 #include "framework/AfxMessageBox.h"
+#include "framework/FrameWnd.h"
 #include "framework/WinApp.h"
 
 namespace {
@@ -97,19 +99,27 @@ CArchiveEngine& CVeskView::GetEngine() const {
     return GetDocument()->m_engine;
 }
 
-CMainFrame* CVeskView::GetMainFrame() {
+CFrameWnd* CVeskView::GetMainFrame() {
     CWinApp* app = AfxGetThread();
-    return app != nullptr ? dynamic_cast<CMainFrame*>(app->GetMainWnd()) : nullptr;
+    return app != nullptr ? dynamic_cast<CFrameWnd*>(app->GetMainWnd()) : nullptr;
+}
+
+IProgressDisplay* CVeskView::GetProgress() {
+    return dynamic_cast<IProgressDisplay*>(GetMainFrame());
+}
+
+ISettingsOwner* CVeskView::GetSettingsOwner() {
+    return dynamic_cast<ISettingsOwner*>(GetMainFrame());
 }
 
 void CVeskView::SetStatusText(const std::string& text) {
-    if (CMainFrame* frame = GetMainFrame()) {
+    if (CFrameWnd* frame = GetMainFrame()) {
         frame->SetMessageText(text);
     }
 }
 
 void CVeskView::RepaintMainWindow() {
-    if (CMainFrame* frame = GetMainFrame()) {
+    if (CFrameWnd* frame = GetMainFrame()) {
         frame->InvalidateRect(nullptr, TRUE);
         frame->UpdateWindow();
     }
@@ -120,8 +130,8 @@ void CVeskView::OnUpdateFileUnpack(CCmdUI* pCmdUI) {
 }
 
 void CVeskView::OnResetRegistry() {
-    if (CMainFrame* frame = GetMainFrame()) {
-        frame->ResetSettings();
+    if (ISettingsOwner* owner = GetSettingsOwner()) {
+        owner->ResetSettings();
     }
     AfxMessageBox("Your registry settings have been reset.", MB_OK | MB_ICONINFORMATION);
 }

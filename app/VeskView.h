@@ -6,8 +6,10 @@
 #include <string>
 
 class CArchiveEngine;
-class CMainFrame;
+class CFrameWnd;
 class CVeskDoc;
+class IProgressDisplay;
+class ISettingsOwner;
 
 // The one view: a report list of the archive the document's engine holds (row 0
 // the packed file, then one row per piece), and the receiver of the archive
@@ -28,8 +30,11 @@ public:
     CVeskDoc* GetDocument() const;
     // The document's engine.
     CArchiveEngine& GetEngine() const;
-    // The application's main window.
-    static CMainFrame* GetMainFrame();
+    // The application's main window, and the progress bar and the settings it
+    // holds; null while there is none.
+    static CFrameWnd* GetMainFrame();
+    static IProgressDisplay* GetProgress();
+    static ISettingsOwner* GetSettingsOwner();
     // Shows a text in status pane 0 of the main window.
     static void SetStatusText(const std::string& text);
     // Invalidates the main window with erasing and paints it at once; the
@@ -60,6 +65,13 @@ public:
     // Whether the file the engine found in the way (m_strFailurePath) and any
     // other one of this run may be replaced; asked once per run.
     BOOL AskReplaceExisting();
+    // Has the engine begin the run; FALSE when it refused (the run is then
+    // ended and told).
+    BOOL BeginPackRun();
+    // Writes the pieces, asking for each disk when the user chose so: TRUE
+    // once the last is written, FALSE when the run ended before (it is then
+    // ended and told).
+    BOOL PackPieces();
     void StepPieceProgress();
     void FinishPack();
     // Ends a New that did not finish: the engine gives the run up, and the

@@ -2,6 +2,8 @@
 
 #include "res/DialogIds.h"
 
+#include "engine/Version.h"
+
 namespace {
 
 using K = DialogItemKind;
@@ -47,7 +49,7 @@ DialogTemplate AboutBox() {
     icon.iconId = kAppIcon;
     d.items = {
         icon,
-        Item(K::StaticText, kNoControlId, "Vesk Version 1.23", 40, 10, 119, 8, S::NoPrefix),
+        Item(K::StaticText, kNoControlId, kVeskVersionText, 40, 10, 119, 8, S::NoPrefix),
         Item(K::StaticText, kNoControlId, "Copyright (C) 2026 Orvane Software", 40, 25, 119, 8),
         Item(K::StaticText, kNoControlId, "", 40, 40, 160, 8),
         Item(K::StaticText, kNoControlId,

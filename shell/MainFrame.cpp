@@ -3,15 +3,11 @@
 #include "res/ResourceIds.h"
 
 #include "framework/AfxMessageBox.h"
-#include "framework/WinApp.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
-
-constexpr const char* kCore = "Core";
-constexpr const char* kSettings = "Settings";
 
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PROGRESS};
 
@@ -30,10 +26,6 @@ CMainFrame::WorkAreaQuery& WorkArea() {
     return query;
 }
 
-CWinApp& App() {
-    return *AfxGetApp();
-}
-
 } // namespace
 
 void CMainFrame::SetWorkAreaQuery(WorkAreaQuery query) {
@@ -46,10 +38,10 @@ CMainFrame::~CMainFrame() = default;
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     LoadSettings();
-    cs.x = m_nWinPosX;
-    cs.y = m_nWinPosY;
-    cs.cx = m_nWinPosCX;
-    cs.cy = m_nWinPosCY;
+    cs.x = m_settings.m_nWinPosX;
+    cs.y = m_settings.m_nWinPosY;
+    cs.cx = m_settings.m_nWinPosCX;
+    cs.cy = m_settings.m_nWinPosCY;
     m_bWindowCreated = 1;
     return CFrameWnd::PreCreateWindow(cs);
 }
@@ -116,73 +108,40 @@ void CMainFrame::SetProgress(int nPos) {
 }
 
 void CMainFrame::LoadSettings() {
-    CWinApp& app = App();
-    const std::string programId = app.GetProfileString(kCore, "Program ID", "");
-    if (programId != kPreviousProgramId && programId != kProgramId) {
+    const CVeskSettings::Marker marker = m_settings.ReadMarker();
+    if (marker == CVeskSettings::Marker::Other) {
         ResetSettings();
     }
-    if (programId == kPreviousProgramId) {
-        WriteProgramId();
+    if (marker == CVeskSettings::Marker::Previous) {
+        m_settings.WriteProgramId();
     }
-    m_bSaveSettings = app.GetProfileInt(kCore, "Save Settings", 1) != 0 ? 1 : 0;
-    m_bSaveWindowSettings = app.GetProfileInt(kCore, "Save Window Settings", 1);
-    m_nWinPosX = app.GetProfileInt(kSettings, "WinPosX", 105);
-    m_nWinPosY = app.GetProfileInt(kSettings, "WinPosY", 115);
-    m_nWinPosCX = app.GetProfileInt(kSettings, "WinPosCX", kDefaultWidth);
-    m_nWinPosCY = app.GetProfileInt(kSettings, "WinPosCY", kDefaultHeight);
-    m_nMaxMemory = app.GetProfileInt(kSettings, "Max Memory", 1) & 0xFFFF;
+    m_settings.Read();
 }
 
 void CMainFrame::ResetSettings() {
-    CWinApp& app = App();
-    app.WriteProfileString(kCore, "Program ID", kProgramId);
-    app.WriteProfileInt(kCore, "Save Settings", 1);
-    app.WriteProfileInt(kCore, "Save Window Settings", 1);
-    m_nMaxMemory = 1;
-    app.WriteProfileInt(kSettings, "Max Memory", 1);
-    m_bSaveSettings = 1;
-    m_bSaveWindowSettings = 1;
-
+    m_settings.WriteDefaults();
     CRect area;
     if (!WorkArea()(area)) {
         AfxMessageBox("SystemParametersInfo Failed.", MB_OK);
         // Centre in a window-sized area instead: the window goes to 0, 0.
-        area = CRect(0, 0, kDefaultWidth, kDefaultHeight);
+        area = CRect(0, 0, CVeskSettings::kDefaultWidth, CVeskSettings::kDefaultHeight);
     }
-    m_nWinPosCX = kDefaultWidth;
-    m_nWinPosCY = kDefaultHeight;
-    m_nWinPosX = (area.right - area.left - kDefaultWidth) / 2;
-    m_nWinPosY = (area.bottom - area.top - kDefaultHeight) / 2;
+    m_settings.CentreIn(area);
     if (m_bWindowCreated == 1) {
-        SetWindowPos(&CWnd::wndTop, m_nWinPosX, m_nWinPosY, kDefaultWidth, kDefaultHeight,
-                     SWP_SHOWWINDOW);
+        SetWindowPos(&CWnd::wndTop, m_settings.m_nWinPosX, m_settings.m_nWinPosY,
+                     CVeskSettings::kDefaultWidth, CVeskSettings::kDefaultHeight, SWP_SHOWWINDOW);
     }
     SaveSettings();
 }
 
 void CMainFrame::SaveSettings() {
-    CWinApp& app = App();
-    app.WriteProfileInt(kCore, "Save Settings", m_bSaveSettings);
     if (m_bWindowCreated == 1) {
         CRect rect;
         GetWindowRect(&rect);
-        m_nWinPosX = rect.left;
-        m_nWinPosY = rect.top;
-        m_nWinPosCX = rect.right - rect.left;
-        m_nWinPosCY = rect.bottom - rect.top;
+        m_settings.m_nWinPosX = rect.left;
+        m_settings.m_nWinPosY = rect.top;
+        m_settings.m_nWinPosCX = rect.right - rect.left;
+        m_settings.m_nWinPosCY = rect.bottom - rect.top;
     }
-    if (m_bSaveSettings == 1) {
-        app.WriteProfileInt(kCore, "Save Window Settings", m_bSaveWindowSettings);
-        app.WriteProfileInt(kSettings, "Max Memory", m_nMaxMemory);
-        if (m_bSaveWindowSettings == 1) {
-            app.WriteProfileInt(kSettings, "WinPosX", m_nWinPosX);
-            app.WriteProfileInt(kSettings, "WinPosY", m_nWinPosY);
-            app.WriteProfileInt(kSettings, "WinPosCX", m_nWinPosCX);
-            app.WriteProfileInt(kSettings, "WinPosCY", m_nWinPosCY);
-        }
-    }
-}
-
-void CMainFrame::WriteProgramId() {
-    App().WriteProfileString(kCore, "Program ID", kProgramId);
+    m_settings.Write();
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/ProgressDisplay.h"
+#include "app/SettingsOwner.h"
+#include "app/VeskSettings.h"
+
 #include "framework/FrameWnd.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/StatusBar.h"
@@ -9,16 +13,10 @@
 #include <functional>
 
 // The main window: toolbar, two-pane status bar with a progress bar over pane
-// 1, and the persistent settings, read before the window exists and written on
-// every close request.
-class CMainFrame : public CFrameWnd {
+// 1, and the owner of the persistent settings, read before the window exists
+// and written on every close request.
+class CMainFrame : public CFrameWnd, public IProgressDisplay, public ISettingsOwner {
 public:
-    // The current and the previous version's settings markers.
-    static constexpr const char* kProgramId = "Vesk Version 1.23";
-    static constexpr const char* kPreviousProgramId = "Vesk Version 1.22";
-    static constexpr int kDefaultWidth = 430;
-    static constexpr int kDefaultHeight = 350;
-
     CMainFrame();
     ~CMainFrame() override;
 
@@ -27,17 +25,17 @@ public:
     void OnSize(UINT nType, int cx, int cy) override;
     void OnClose() override;
 
-    // Creates and shows the progress bar the first time; later calls do nothing.
-    void ShowProgressBar();
-    // One step while the counted position is below 100.
-    void StepProgress();
-    // Sets the bar and the counted position.
-    void SetProgress(int nPos);
+    void ShowProgressBar() override;
+    void StepProgress() override;
+    void SetProgress(int nPos) override;
 
+    CVeskSettings& Settings() override { return m_settings; }
+    // Reads the settings; an unknown marker resets them first, the previous
+    // version's is replaced by this one's.
     void LoadSettings();
+    // Takes the window's place while it exists, then stores the settings.
     void SaveSettings();
-    void ResetSettings();
-    void WriteProgramId();
+    void ResetSettings() override;
 
     // The work area of the primary screen; false when it cannot be had.
     // Tests may replace it.
@@ -45,15 +43,9 @@ public:
     static void SetWorkAreaQuery(WorkAreaQuery query);
 
     int m_bWindowCreated = 0;
-    int m_bSaveWindowSettings = 1;
-    int m_nMaxMemory = 1;
+    CVeskSettings m_settings;
     std::int32_t m_nProgressPos = 0;
     CProgressCtrl m_wndProgress;
-    std::uint8_t m_bSaveSettings = 1;
-    std::int32_t m_nWinPosCY = kDefaultHeight;
-    std::int32_t m_nWinPosCX = kDefaultWidth;
-    std::int32_t m_nWinPosY = 115;
-    std::int32_t m_nWinPosX = 105;
     int m_bProgressShown = 0;
     CToolBar m_wndToolBar;
     CStatusBar m_wndStatusBar;

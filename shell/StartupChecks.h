@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Version.h"
+
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -10,7 +12,7 @@
 // Needs no Qt, so it runs where Qt's platform plugins cannot load.
 class CStartupChecks {
 public:
-    static constexpr const char* kVersionText = "Vesk Version 1.23";
+    static constexpr const char* kVersionText = kVeskVersionText;
     static constexpr const char* kVersionFlag = "--version";
     // Added by the desktop entry: the file comes from the desktop, so it is
     // offered to a running copy first.

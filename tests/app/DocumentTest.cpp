@@ -24,7 +24,7 @@ TEST_F(DocumentTest, TheMemorySettingGivesTheEnginesBufferLimit) {
     CVeskDoc& doc = *m_program->Doc();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        m_program->Frame()->m_nMaxMemory = c.index;
+        m_program->Frame()->m_settings.m_nMaxMemory = c.index;
         doc.ApplyMemorySetting();
         EXPECT_EQ(doc.m_engine.m_nBufferLimit, c.limit);
         EXPECT_EQ(doc.m_engine.m_nMemoryIndex, c.index);
@@ -32,7 +32,7 @@ TEST_F(DocumentTest, TheMemorySettingGivesTheEnginesBufferLimit) {
 }
 
 TEST_F(DocumentTest, EachOpenAppliesTheMemorySettingAgain) {
-    m_program->Frame()->m_nMaxMemory = 4;
+    m_program->Frame()->m_settings.m_nMaxMemory = 4;
     const std::string path = m_files.Write("a.vsk", ArchiveFiles::Binary("a.bin", 1));
     ASSERT_NE(m_program->app.OpenDocumentFile(path), nullptr);
     EXPECT_EQ(m_program->Doc()->m_engine.m_nBufferLimit, 16777216u);

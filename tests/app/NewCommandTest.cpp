@@ -493,20 +493,20 @@ TEST_F(NewCommand, ADescriptionThatCannotBeCreatedIsReportedAndWhatTookItsNameSt
 }
 
 TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
-    SmallDisk disk(dir / "out");
+    SmallDisk disk(64);
     if (!disk.Mounted()) {
-        GTEST_SKIP() << disk.Why();
+        GTEST_SKIP() << SmallDisk::kWhyNot;
     }
     // The disk holds 64 KB: the first piece of 40,000 bytes fits, the second does not.
     const std::string source = PatternBytes(100000);
     WriteBytes(Source(), source);
-    ScriptNew(Description(), Source(), {"40000", false, false});
+    ScriptNew(disk / "photos.vsk", Source(), {"40000", false, false});
     CTestSeam::Get().AnswerMessageBox(IDOK);
     app.New();
 
     ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
     const auto& box = CTestSeam::Get().MessageBoxes()[0];
-    EXPECT_EQ(box.text, Out("photos.002") +
+    EXPECT_EQ(box.text, (disk / "photos.002") +
                             "\nNo space left on device\n\nNo description was written; the piece "
                             "written so far stays on its disk. " +
                             kCheckTheDisk);
@@ -517,58 +517,55 @@ TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
     EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
     EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
     // The piece that did not fit is gone with its temporary; the first stays whole.
-    EXPECT_EQ(Files(dir / "out"), std::set<std::string>{"photos.001"});
-    EXPECT_EQ(ReadBytes(Out("photos.001")), source.substr(0, 40000));
+    EXPECT_EQ(Files(disk.Path()), std::set<std::string>{"photos.001"});
+    EXPECT_EQ(ReadBytes(disk / "photos.001"), source.substr(0, 40000));
     EXPECT_TRUE(app.Rows().empty());
 }
 
-TEST_F(NewCommand, APieceThatCannotBeFlushedEndsTheRunBeforeItsDiskPrompt) {
-    WriteBytes(Source(), PatternBytes(2500));
-    app.Frame().ShowProgressBar();
-    BarRecorder bar(app);
-    // The first piece is written; then it is gone before it could be flushed.
-    bar.Watch([&](int value) {
-        if (value == 1) {
-            std::filesystem::remove(Out("photos.001"));
-        }
-    });
-    ScriptNew(Description(), Source(), {"1000", false, true});
-    CTestSeam::Get().AnswerMessageBox(IDOK); // disk 1
-    CTestSeam::Get().AnswerMessageBox(IDOK); // the failure
-    app.New();
+// A piece that cannot be flushed before the next prompt ends the run: after
+// the first of three pieces, or after the only one, when the description's
+// prompt would come next and the title already names the archive.
+TEST_F(NewCommand, APieceThatCannotBeFlushedEndsTheRunBeforeTheNextPrompt) {
+    const struct {
+        const char* name;
+        std::size_t sourceLength;
+        int goneAtValue; // the bar position at which photos.001 is gone
+        const char* title;
+    } cases[] = {
+        {"the first of three pieces, before its disk prompt", 2500, 1, "Untitled"},
+        {"the last piece: the title still names the archive", 500, 100, "photos.vsk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        RunningApp run;
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        WriteBytes(Source(), PatternBytes(c.sourceLength));
+        run.Frame().ShowProgressBar();
+        BarRecorder bar(run);
+        // The piece is written; then it is gone before it could be flushed.
+        bar.Watch([&](int value) {
+            if (value == c.goneAtValue) {
+                std::filesystem::remove(Out("photos.001"));
+            }
+        });
+        ScriptNew(Description(), Source(), {"1000", false, true});
+        CTestSeam::Get().AnswerMessageBox(IDOK); // disk 1
+        CTestSeam::Get().AnswerMessageBox(IDOK); // the failure
+        run.New();
 
-    const auto texts = BoxTexts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], Disk(1));
-    EXPECT_EQ(texts[1].rfind(Out("photos.001") + "\n", 0), 0u) << texts[1];
-    EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
-    EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
-    EXPECT_FALSE(std::filesystem::exists(Out("photos.002")));
-}
-
-TEST_F(NewCommand, ALastPieceThatCannotBeFlushedStillNamesTheArchiveInTheTitle) {
-    WriteBytes(Source(), PatternBytes(500));
-    app.Frame().ShowProgressBar();
-    BarRecorder bar(app);
-    // The only piece is written; then it is gone before it could be flushed.
-    bar.Watch([&](int value) {
-        if (value == 100) {
-            std::filesystem::remove(Out("photos.001"));
-        }
-    });
-    ScriptNew(Description(), Source(), {"1000", false, true});
-    CTestSeam::Get().AnswerMessageBox(IDOK); // disk 1
-    CTestSeam::Get().AnswerMessageBox(IDOK); // the failure
-    app.New();
-
-    const auto texts = BoxTexts();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], Disk(1));
-    EXPECT_EQ(texts[1].rfind(Out("photos.001") + "\n", 0), 0u) << texts[1];
-    EXPECT_EQ(app.Doc().GetTitle(), "photos.vsk");
-    EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
-    EXPECT_EQ(app.Bar()->value(), 0);
-    EXPECT_FALSE(std::filesystem::exists(Description()));
+        const auto texts = BoxTexts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0], Disk(1));
+        EXPECT_EQ(texts[1].rfind(Out("photos.001") + "\n", 0), 0u) << texts[1];
+        EXPECT_EQ(run.Doc().GetTitle(), c.title);
+        EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
+        EXPECT_EQ(run.Bar()->value(), 0);
+        EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
+        EXPECT_FALSE(std::filesystem::exists(Out("photos.002")));
+        EXPECT_FALSE(std::filesystem::exists(Description()));
+    }
 }
 
 std::string Question(const std::string& name, const std::string& folder) {

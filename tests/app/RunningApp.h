@@ -8,10 +8,14 @@
 #include "shell/MainFrame.h"
 #include "shell/VeskApp.h"
 
+#include "res/ResourceIds.h"
+
 #include "framework/ProgressCtrl.h"
+#include "framework/WinApp.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QProgressBar>
 
 #include <string>
@@ -31,17 +35,24 @@ public:
     CArchiveEngine& Engine() const { return Doc().m_engine; }
 
     // A command as the menu, the toolbar or a key sends it.
-    // (The command ids live in RunningApp.cpp: their header and the dialog ids
-    // cannot meet in one file.)
     void Command(UINT nID) const { Frame().SendCommand(nID); }
-    void New() const;
-    void Open() const;
-    void Unpack() const;
-    void Settings() const;
+    void New() const { Command(ID_FILE_NEW); }
+    void Open() const { Command(ID_FILE_OPEN); }
+    void Unpack() const { Command(ID_FILE_UNPACK); }
+    void Settings() const { Command(ID_OPTIONS_SETTINGS); }
 
     std::string Status() const { return Frame().GetMessageText(); }
     // Whether Unpack is enabled on the menu and the toolbar after the idle pass.
-    bool UnpackEnabled() const;
+    bool UnpackEnabled() const {
+        const_cast<CVeskApp&>(m_app).OnIdle(0);
+        const std::vector<QAction*> actions = Frame().GetCommandActions(ID_FILE_UNPACK);
+        for (QAction* action : actions) {
+            if (!action->isEnabled()) {
+                return false;
+            }
+        }
+        return !actions.empty();
+    }
 
     // The list as the user reads it: each row's two columns.
     std::vector<std::vector<std::string>> Rows() const {

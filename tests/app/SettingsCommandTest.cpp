@@ -31,8 +31,9 @@ struct State {
 };
 
 State Read(RunningApp& app) {
-    return {app.Engine().m_nMemoryIndex, app.Engine().m_nBufferLimit, app.Frame().m_nMaxMemory,
-            app.Frame().m_bSaveSettings, app.Frame().m_bSaveWindowSettings};
+    return {app.Engine().m_nMemoryIndex, app.Engine().m_nBufferLimit,
+            app.Frame().m_settings.m_nMaxMemory, app.Frame().m_settings.m_bSaveSettings,
+            app.Frame().m_settings.m_bSaveWindowSettings};
 }
 
 void ExpectState(const State& got, const State& want) {
@@ -46,9 +47,9 @@ void ExpectState(const State& got, const State& want) {
 void Set(RunningApp& app, const State& s) {
     app.Engine().m_nMemoryIndex = s.memoryIndex;
     app.Engine().m_nBufferLimit = s.bufferLimit;
-    app.Frame().m_nMaxMemory = s.maxMemory;
-    app.Frame().m_bSaveSettings = static_cast<std::uint8_t>(s.saveSettings);
-    app.Frame().m_bSaveWindowSettings = s.saveWindow;
+    app.Frame().m_settings.m_nMaxMemory = s.maxMemory;
+    app.Frame().m_settings.m_bSaveSettings = static_cast<std::uint8_t>(s.saveSettings);
+    app.Frame().m_settings.m_bSaveWindowSettings = s.saveWindow;
 }
 
 TEST(SettingsCommand, OkAndCancelLeaveTheChoicesInTheEngineAndTheFrame) {

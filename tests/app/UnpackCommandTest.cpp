@@ -365,10 +365,11 @@ TEST_F(UnpackCommand, RefusalsAreExplainedAndCreateNothing) {
 TEST_F(UnpackCommand, AFullDiskEndsTheRunAndKeepsTheEarlierFile) {
     // 89,963 bytes to join onto a disk of 64 KB.
     MakeArchive(3, "photos.bin", 30000);
-    SmallDisk disk(dir / "out");
+    SmallDisk disk(64);
     if (!disk.Mounted()) {
-        GTEST_SKIP() << disk.Why();
+        GTEST_SKIP() << SmallDisk::kWhyNot;
     }
+    const std::string output = disk / "photos.bin";
     const struct {
         const char* name;
         bool earlier;
@@ -377,18 +378,18 @@ TEST_F(UnpackCommand, AFullDiskEndsTheRunAndKeepsTheEarlierFile) {
     } cases[] = {
         {"an earlier file",
          true,
-         "Nothing was joined: the earlier " + Output() + " was kept as it was.",
+         "Nothing was joined: the earlier " + output + " was kept as it was.",
          {{"photos.bin", "the earlier photos.bin"}}},
-        {"no earlier file", false, "Nothing was written: " + Output() + " was not made.", {}},
+        {"no earlier file", false, "Nothing was written: " + output + " was not made.", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
-        fs::remove(Output());
+        fs::remove(output);
         if (c.earlier) {
-            WriteBytes(Output(), "the earlier photos.bin");
+            WriteBytes(output, "the earlier photos.bin");
         }
-        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        CTestSeam::Get().AnswerFileDialog(IDOK, output);
         if (c.earlier) {
             CTestSeam::Get().AnswerMessageBox(IDYES); // the save dialog: replace it?
         }
@@ -396,7 +397,7 @@ TEST_F(UnpackCommand, AFullDiskEndsTheRunAndKeepsTheEarlierFile) {
         app.Unpack();
 
         const auto& box = CTestSeam::Get().MessageBoxes().back();
-        EXPECT_EQ(box.text, Output() + "\nNo space left on device\n\n" + c.outcome +
+        EXPECT_EQ(box.text, output + "\nNo space left on device\n\n" + c.outcome +
                                 " Check the disks and the folder, and unpack again.");
         EXPECT_EQ(box.caption, "Vesk");
         EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
@@ -405,7 +406,7 @@ TEST_F(UnpackCommand, AFullDiskEndsTheRunAndKeepsTheEarlierFile) {
         EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
         EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
         // Neither a temporary nor a part of the file is left.
-        EXPECT_EQ(Contents(dir / "out"), c.after);
+        EXPECT_EQ(Contents(disk.Path()), c.after);
         EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
     }
 }

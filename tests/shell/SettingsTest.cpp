@@ -90,7 +90,7 @@ TEST_F(SettingsTest, AFirstStartWritesTheDefaultsAndPlacesTheWindowFromTheWorkAr
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(stored.at(key).toString(), value.toString()) << key.toStdString();
     }
-    EXPECT_EQ(program.Frame()->m_nMaxMemory, 1);
+    EXPECT_EQ(program.Frame()->m_settings.m_nMaxMemory, 1);
     EXPECT_EQ(program.Doc()->m_engine.m_nBufferLimit, 2097152u);
 }
 
@@ -101,7 +101,7 @@ TEST_F(SettingsTest, ThePreviousVersionsValuesAreKeptAndItsMarkerReplaced) {
 
     EXPECT_EQ(Marker(), "Vesk Version 1.23");
     EXPECT_EQ(WindowRect(program), CRect(40, 30, 640, 430));
-    EXPECT_EQ(program.Frame()->m_nMaxMemory, 3);
+    EXPECT_EQ(program.Frame()->m_settings.m_nMaxMemory, 3);
     EXPECT_EQ(program.Doc()->m_engine.m_nBufferLimit, 8388608u);
     EXPECT_EQ(Number("Settings/WinPosX"), 40);
 }
@@ -119,7 +119,7 @@ TEST_F(SettingsTest, AnyOtherMarkerResetsEveryValue) {
         EXPECT_EQ(WindowRect(program), ResetRect());
         EXPECT_EQ(Number("Settings/Max Memory"), 1);
         EXPECT_EQ(Number("Core/Save Window Settings"), 1);
-        EXPECT_EQ(program.Frame()->m_nMaxMemory, 1);
+        EXPECT_EQ(program.Frame()->m_settings.m_nMaxMemory, 1);
     }
 }
 
@@ -146,9 +146,9 @@ TEST_F(SettingsTest, ACloseWritesWhatTheSavingFlagsAllow) {
             {{"Core/Save Settings", c.saveSettings}, {"Core/Save Window Settings", c.saveWindow}}));
         VeskProgram program;
         ASSERT_TRUE(program.started);
-        EXPECT_EQ(program.Frame()->m_bSaveWindowSettings, c.saveWindow.toInt());
+        EXPECT_EQ(program.Frame()->m_settings.m_bSaveWindowSettings, c.saveWindow.toInt());
         // The user chooses 4 in the settings dialog and moves the window.
-        program.Frame()->m_nMaxMemory = 4;
+        program.Frame()->m_settings.m_nMaxMemory = 4;
         program.Frame()->MoveWindow(70, 80, 500, 300);
         Exit(program);
 
@@ -197,7 +197,7 @@ TEST_F(SettingsTest, ValuesReadAsTheProgramUsesThem) {
         }
         VeskProgram program;
         ASSERT_TRUE(program.started);
-        EXPECT_EQ(program.Frame()->m_nMaxMemory, c.maxMemory);
+        EXPECT_EQ(program.Frame()->m_settings.m_nMaxMemory, c.maxMemory);
         EXPECT_EQ(WindowRect(program), c.window);
     }
 }
@@ -220,7 +220,7 @@ TEST_F(SettingsTest, ResetRegistrySettingsMovesTheWindowStoresTheDefaultsThenSay
     Store(Stored123({{"Core/Save Window Settings", 0}}));
     VeskProgram program;
     ASSERT_TRUE(program.started);
-    program.Frame()->m_bSaveSettings = 0; // as the settings dialog leaves it
+    program.Frame()->m_settings.m_bSaveSettings = 0; // as the settings dialog leaves it
     program.Frame()->MoveWindow(70, 80, 500, 300);
     CTestSeam::Get().AnswerMessageBox(IDOK);
     program.Frame()->SendCommand(ID_OPTIONS_RESET_REGISTRY);

@@ -1,11 +1,12 @@
 #include "tests/support/GuiTestRunner.h"
 
+#include "tests/support/TemporaryHome.h"
+
 #include "framework/TestSeam.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -18,16 +19,10 @@ class SeamReset : public ::testing::EmptyTestEventListener {
 
 int RunGuiTests(int argc, char** argv, const std::function<void()>& afterStart) {
     ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir home;
-    if (!home.isValid()) {
+    const TemporaryHome home;
+    if (!home.IsValid()) {
         return 2;
     }
-    const QByteArray root = home.path().toLocal8Bit();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_RUNTIME_DIR", root); // QTemporaryDir makes it 0700
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (afterStart) {
         afterStart();

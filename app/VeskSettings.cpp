@@ -1,0 +1,73 @@
+#include "app/VeskSettings.h"
+
+#include "framework/Rect.h"
+#include "framework/WinApp.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* kCore = "Core";
+constexpr const char* kSettings = "Settings";
+
+CWinApp& App() {
+    return *AfxGetApp();
+}
+
+} // namespace
+
+CVeskSettings::Marker CVeskSettings::ReadMarker() const {
+    const std::string programId = App().GetProfileString(kCore, "Program ID", "");
+    if (programId == kProgramId) {
+        return Marker::Current;
+    }
+    return programId == kPreviousProgramId ? Marker::Previous : Marker::Other;
+}
+
+void CVeskSettings::WriteProgramId() const {
+    App().WriteProfileString(kCore, "Program ID", kProgramId);
+}
+
+void CVeskSettings::Read() {
+    CWinApp& app = App();
+    m_bSaveSettings = app.GetProfileInt(kCore, "Save Settings", 1) != 0 ? 1 : 0;
+    m_bSaveWindowSettings = app.GetProfileInt(kCore, "Save Window Settings", 1);
+    m_nWinPosX = app.GetProfileInt(kSettings, "WinPosX", kDefaultX);
+    m_nWinPosY = app.GetProfileInt(kSettings, "WinPosY", kDefaultY);
+    m_nWinPosCX = app.GetProfileInt(kSettings, "WinPosCX", kDefaultWidth);
+    m_nWinPosCY = app.GetProfileInt(kSettings, "WinPosCY", kDefaultHeight);
+    m_nMaxMemory = app.GetProfileInt(kSettings, "Max Memory", 1) & 0xFFFF;
+}
+
+void CVeskSettings::WriteDefaults() {
+    WriteProgramId();
+    CWinApp& app = App();
+    app.WriteProfileInt(kCore, "Save Settings", 1);
+    app.WriteProfileInt(kCore, "Save Window Settings", 1);
+    m_nMaxMemory = 1;
+    app.WriteProfileInt(kSettings, "Max Memory", 1);
+    m_bSaveSettings = 1;
+    m_bSaveWindowSettings = 1;
+}
+
+void CVeskSettings::CentreIn(const CRect& area) {
+    m_nWinPosCX = kDefaultWidth;
+    m_nWinPosCY = kDefaultHeight;
+    m_nWinPosX = (area.right - area.left - kDefaultWidth) / 2;
+    m_nWinPosY = (area.bottom - area.top - kDefaultHeight) / 2;
+}
+
+void CVeskSettings::Write() const {
+    CWinApp& app = App();
+    app.WriteProfileInt(kCore, "Save Settings", m_bSaveSettings);
+    if (m_bSaveSettings == 1) {
+        app.WriteProfileInt(kCore, "Save Window Settings", m_bSaveWindowSettings);
+        app.WriteProfileInt(kSettings, "Max Memory", m_nMaxMemory);
+        if (m_bSaveWindowSettings == 1) {
+            app.WriteProfileInt(kSettings, "WinPosX", m_nWinPosX);
+            app.WriteProfileInt(kSettings, "WinPosY", m_nWinPosY);
+            app.WriteProfileInt(kSettings, "WinPosCX", m_nWinPosCX);
+            app.WriteProfileInt(kSettings, "WinPosCY", m_nWinPosCY);
+        }
+    }
+}
