@@ -1,6 +1,9 @@
 #include "framework/AfxMessageBox.h"
 
+#include "framework/InterfaceThread.h"
 #include "framework/TestSeam.h"
+#include "framework/WinApp.h"
+#include "framework/Wnd.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,6 +35,23 @@ QWidget* DefaultOwner() {
     return QApplication::activeWindow();
 }
 
+// The window behind the box is drawn whole first.
+void PaintMainWindow() {
+    CWinApp* app = AfxGetApp();
+    CWnd* main = app != nullptr ? app->GetMainWnd() : nullptr;
+    if (QWidget* widget = main != nullptr ? main->GetSafeHwnd() : nullptr;
+        widget != nullptr && widget->isVisible()) {
+        widget->repaint();
+    }
+}
+
+// Runs the box on the interface thread and gives its answer to the thread that raised it.
+template <class Box> int OnInterfaceThread(const Box& box) {
+    int result = IDCANCEL;
+    CInterfaceThread::Call([&] { result = box(); });
+    return result;
+}
+
 } // namespace
 
 const std::string& AfxGetAppTitle() {
@@ -43,11 +63,25 @@ void AfxSetAppTitle(std::string title) {
 }
 
 int AfxMessageBox(const std::string& text, UINT nType) {
+    if (!CInterfaceThread::IsCurrent()) {
+        return OnInterfaceThread([&] { return AfxMessageBox(text, nType); });
+    }
     return AfxShowMessageBox(DefaultOwner(), text, AfxGetAppTitle(), nType);
+}
+
+int AfxShowEngineMessageBox(const std::string& text, const std::string& caption, UINT nType) {
+    if (!CInterfaceThread::IsCurrent()) {
+        return OnInterfaceThread([&] { return AfxShowEngineMessageBox(text, caption, nType); });
+    }
+    return AfxShowMessageBox(DefaultOwner(), text, caption, nType);
 }
 
 int AfxShowMessageBox(QWidget* pOwner, const std::string& text, const std::string& caption,
                       UINT nType) {
+    if (!CInterfaceThread::IsCurrent()) {
+        return OnInterfaceThread([&] { return AfxShowMessageBox(pOwner, text, caption, nType); });
+    }
+    PaintMainWindow();
     CTestSeam& seam = CTestSeam::Get();
     if (seam.IsEnabled()) {
         return seam.TakeMessageBox({text, caption, nType});

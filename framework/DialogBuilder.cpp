@@ -3,19 +3,25 @@
 #include "framework/ControlDefs.h"
 #include "framework/DialogUnits.h"
 #include "framework/EditValidator.h"
+#include "framework/FullHeightItemDelegate.h"
 #include "framework/ResourceTable.h"
 #include "framework/Wnd.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,12 +41,41 @@ protected:
 };
 
 // An automatic radio button: a click checks it and clears the other radio
-// buttons of its group. Setting the check from the program touches no other button.
+// buttons of its group. Setting the check from the program touches no other
+// button. An arrow key moves to the group's next (Down, Right) or previous
+// (Up, Left) radio button that is shown and enabled, round from the last to
+// the first, and chooses it as a click does, click handler included.
 class CAutoRadioButtonWidget : public QRadioButton {
 public:
     using QRadioButton::QRadioButton;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        int direction = 0;
+        switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            direction = 1;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            direction = -1;
+            break;
+        default:
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        if (CAutoRadioButtonWidget* next = Neighbour(direction); next != nullptr) {
+            next->setFocus(Qt::TabFocusReason);
+            next->click();
+        }
+        event->accept();
+    }
+
     void nextCheckState() override {
         const int group = DialogGroupOf(*this);
         if (parentWidget() != nullptr) {
@@ -53,7 +88,46 @@ protected:
         }
         setChecked(true);
     }
+
+private:
+    // The radio buttons of this group in template order, which is the order
+    // of the dialog's children.
+    CAutoRadioButtonWidget* Neighbour(int direction) {
+        if (parentWidget() == nullptr) {
+            return nullptr;
+        }
+        const int group = DialogGroupOf(*this);
+        std::vector<CAutoRadioButtonWidget*> buttons;
+        for (auto* button :
+             parentWidget()->findChildren<CAutoRadioButtonWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (DialogGroupOf(*button) == group &&
+                (button == this || (button->isEnabled() && !button->isHidden()))) {
+                buttons.push_back(button);
+            }
+        }
+        const auto count = static_cast<int>(buttons.size());
+        const auto at =
+            static_cast<int>(std::find(buttons.begin(), buttons.end(), this) - buttons.begin());
+        if (count < 2 || at == count) {
+            return nullptr;
+        }
+        return buttons[static_cast<std::size_t>((at + direction + count) % count)];
+    }
 };
+
+// A check box or radio button is never shorter than its indicator or its
+// text, which would cut them; it grows about its middle, where it is drawn.
+void MakeRoomForIndicator(const QAbstractButton& button, QRect& rect) {
+    const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
+    const int indicator = button.style()->pixelMetric(
+        radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, nullptr, &button);
+    const int needed = std::max(indicator, button.fontMetrics().height());
+    if (rect.height() < needed) {
+        const int grow = needed - rect.height();
+        rect.setTop(rect.top() - grow / 2);
+        rect.setHeight(needed);
+    }
+}
 
 QWidget* CreateControl(const DialogItem& item, QDialog& dialog) {
     const QString text = QString::fromStdString(item.text);
@@ -112,6 +186,7 @@ QWidget* CreateControl(const DialogItem& item, QDialog& dialog) {
         list->setFrameShape((item.style & ItemStyle::Border) ? QFrame::StyledPanel
                                                              : QFrame::NoFrame);
         list->setProperty(kSortedListProperty, (item.style & ItemStyle::Sorted) != 0);
+        list->setItemDelegate(new CFullHeightItemDelegate(list));
         return list;
     }
     case DialogItemKind::Icon: {
@@ -195,6 +270,10 @@ std::vector<QWidget*> BuildDialogWindow(QDialog& dialog, const DialogTemplate& d
             // all its words on its line instead of wrapping them out of sight.
             label->setWordWrap(false);
             rect.setWidth(std::max(rect.width(), label->sizeHint().width()));
+        }
+        if (item.kind == DialogItemKind::AutoCheckBox ||
+            item.kind == DialogItemKind::AutoRadioButton) {
+            MakeRoomForIndicator(*static_cast<QAbstractButton*>(control), rect);
         }
         control->setGeometry(rect);
         if (item.style & ItemStyle::Hidden) {

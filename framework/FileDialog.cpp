@@ -77,20 +77,25 @@ void ShowOwnLabels(QComboBox& types,
     }
 }
 
-// The directory of lpstrInitialDir, else of an absolute lpstrFile, else the
-// current one; lpstrFile's name is selected in it.
-void SetStartDirectory(QFileDialog& dialog, const OPENFILENAME& ofn) {
-    const QFileInfo initial(QString::fromStdString(ofn.lpstrFile));
-    QString dir = QString::fromStdString(ofn.lpstrInitialDir);
-    if (dir.isEmpty() && !ofn.lpstrFile.empty() && initial.isAbsolute()) {
-        dir = initial.absolutePath();
+std::string& ChosenFolderStore() {
+    static std::string folder;
+    return folder;
+}
+
+// An existing folder, absolute and clean; "" for anything else.
+QString ExistingFolder(const QString& path) {
+    if (path.isEmpty()) {
+        return {};
     }
-    if (dir.isEmpty()) {
-        dir = QDir::currentPath();
-    }
-    dialog.setDirectory(dir);
+    const QFileInfo info(path);
+    return info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : QString();
+}
+
+// The start folder, with lpstrFile's name selected in it.
+void SetStartDirectory(QFileDialog& dialog, const OPENFILENAME& ofn, const std::string& start) {
+    dialog.setDirectory(QString::fromStdString(start));
     if (!ofn.lpstrFile.empty()) {
-        dialog.selectFile(initial.fileName());
+        dialog.selectFile(QFileInfo(QString::fromStdString(ofn.lpstrFile)).fileName());
     }
 }
 
@@ -183,6 +188,38 @@ BOOL CFileDialog::OnInitDialog() {
     return TRUE;
 }
 
+void CFileDialog::ProposeStartFolder(const std::string& folder) {
+    m_ofn.lpstrInitialDir = folder;
+}
+
+std::string CFileDialog::StartFolder() const {
+    QString folder = ExistingFolder(QString::fromStdString(m_ofn.lpstrInitialDir));
+    const QFileInfo file(QString::fromStdString(m_ofn.lpstrFile));
+    if (folder.isEmpty() && !m_ofn.lpstrFile.empty() && file.isAbsolute()) {
+        folder = ExistingFolder(file.absolutePath());
+    }
+    if (folder.isEmpty()) {
+        folder = ExistingFolder(QString::fromStdString(ChosenFolderStore()));
+    }
+    if (folder.isEmpty()) {
+        folder = QDir::cleanPath(QDir::currentPath());
+    }
+    return folder.toStdString();
+}
+
+const std::string& CFileDialog::ChosenFolder() {
+    return ChosenFolderStore();
+}
+
+void CFileDialog::ForgetChosenFolder() {
+    ChosenFolderStore().clear();
+}
+
+void CFileDialog::RememberChoice() const {
+    const QFileInfo chosen(QString::fromStdString(m_ofn.lpstrFile));
+    ChosenFolderStore() = QDir::cleanPath(chosen.absolutePath()).toStdString();
+}
+
 std::string CFileDialog::GetFileName() const {
     return FileNameOf(m_ofn.lpstrFile);
 }
@@ -252,7 +289,7 @@ void CFileDialog::Configure(QFileDialog& dialog) {
     if (parts.fileTypes != nullptr) {
         ShowOwnLabels(*parts.fileTypes, m_filters);
     }
-    SetStartDirectory(dialog, m_ofn);
+    SetStartDirectory(dialog, m_ofn, StartFolder());
     TagOldControlIds(dialog, parts, IsOldStyle(m_ofn.Flags));
 }
 
@@ -274,6 +311,7 @@ CTestSeam::FileDialogCall CFileDialog::SeamCall() const {
     call.initialName = m_ofn.lpstrFile;
     call.defaultExt = m_ofn.lpstrDefExt;
     call.initialDir = m_ofn.lpstrInitialDir;
+    call.startDir = StartFolder();
     if (m_ofn.lpTemplateName != nullptr) {
         call.templateName =
             IS_INTRESOURCE(m_ofn.lpTemplateName)
@@ -291,6 +329,9 @@ int CFileDialog::DoModalOldStyle(UINT nIDTemplate) {
     COldStyleFileDialog dialog(*this, nIDTemplate, m_pParentWnd);
     const int result = dialog.DoModal();
     Detach();
+    if (result == IDOK) {
+        RememberChoice();
+    }
     return result;
 }
 
@@ -344,6 +385,7 @@ int CFileDialog::DoModal() {
     Detach();
     if (result == IDOK) {
         m_ofn.lpstrFile = chosen;
+        RememberChoice();
     }
     return result;
 }

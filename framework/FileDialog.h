@@ -40,6 +40,14 @@ struct OPENFILENAME {
 // names is registered, it is that template's dialog (COldStyleFileDialog):
 // under the test seam it is recorded among the file dialogs and then answered
 // as a modal dialog (CTestSeam::ExpectDialog), with the live dialog.
+//
+// Where a dialog opens (StartFolder): the folder the caller proposed
+// (ProposeStartFolder, or lpstrInitialDir) when it exists; else the folder of
+// an absolute lpstrFile when that exists; else the folder of the last file or
+// folder the user chose with OK in any file dialog or folder picker during
+// this run; else the current folder. No dialog ever changes the process's
+// current folder: a relative path typed elsewhere keeps its meaning, and a
+// removable disk is not kept busy.
 class CFileDialog : public CWnd {
 public:
     CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
@@ -61,6 +69,17 @@ public:
 
     OPENFILENAME m_ofn;
 
+    // Opens the dialog in this folder when it exists (a relative one is taken
+    // from the current folder); a missing or empty one is passed over. Sets
+    // m_ofn.lpstrInitialDir.
+    void ProposeStartFolder(const std::string& folder);
+    // The folder the dialog opens in, absolute; see above.
+    std::string StartFolder() const;
+    // The folder of the last choice made with OK during this run, or "".
+    static const std::string& ChosenFolder();
+    // Forgets it (the test seam does at each reset).
+    static void ForgetChosenFolder();
+
     // Splits "A|*.a|B|*.b||" into label and pattern pairs.
     static std::vector<std::pair<std::string, std::string>> ParseFilter(const char* filter);
 
@@ -79,6 +98,8 @@ private:
     // The template of the old-style dialog, or 0 when the QFileDialog serves.
     UINT OldStyleTemplate() const;
     void Configure(QFileDialog& dialog);
+    // Keeps the folder of the path chosen with OK for the next dialog.
+    void RememberChoice() const;
 
     BOOL m_bOpenFileDialog;
     CWnd* m_pParentWnd;

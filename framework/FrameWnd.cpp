@@ -1,9 +1,11 @@
 #include "framework/FrameWnd.h"
 
 #include "framework/AfxMessageBox.h"
+#include "framework/BackgroundStep.h"
 #include "framework/CommandStrings.h"
 #include "framework/ControlBar.h"
 #include "framework/Document.h"
+#include "framework/ModalState.h"
 #include "framework/ResourceTable.h"
 #include "framework/View.h"
 #include "framework/WinApp.h"
@@ -197,7 +199,39 @@ void CFrameWnd::OnClose() {
     m_bCloseAccepted = true;
 }
 
+const std::string& CFrameWnd::StopQuestionText() {
+    static const std::string text =
+        "A copy is in progress. Stop it?\nWhat was copied so far is removed.";
+    return text;
+}
+
+void CFrameWnd::AskToStopStep() {
+    if (m_bAskingToStop || m_bCloseAfterCommand) {
+        return; // asked already; the answer stands
+    }
+    m_bAskingToStop = true;
+    const int answer = AfxMessageBox(StopQuestionText(), MB_YESNO | MB_ICONQUESTION);
+    m_bAskingToStop = false;
+    if (answer != IDYES) {
+        return;
+    }
+    CBackgroundStep::RequestStop();
+    m_bCloseAfterCommand = true;
+    // Once the command has unwound, the frame closes as at any close request.
+    CModalState::RunWhenInactive([this, widget = QPointer<QWidget>(GetSafeHwnd())] {
+        if (widget) {
+            m_bCloseAfterCommand = false;
+            widget->close();
+        }
+    });
+}
+
 void CFrameWnd::HandleCloseRequest(QCloseEvent* event) {
+    if (CBackgroundStep::IsRunning()) {
+        event->ignore();
+        AskToStopStep();
+        return;
+    }
     m_bCloseAccepted = false;
     try {
         OnClose();
@@ -395,6 +429,10 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) {
 }
 
 void CFrameWnd::SendCommand(UINT nID) {
+    if (CBackgroundStep::IsRunning()) {
+        return; // a menu item, key or button used during a step: dropped
+    }
+    const CModalState::Scope command;
     try {
         // A command that became disabled since its item was last updated is dropped.
         CCmdUI state(nID);
@@ -430,6 +468,9 @@ std::vector<QAction*> CFrameWnd::GetCommandActions(UINT nID) const {
 }
 
 void CFrameWnd::UpdateCommand(UINT nID) {
+    if (CBackgroundStep::IsRunning()) {
+        return;
+    }
     CCmdUI ui(nID);
     for (QAction* action : GetCommandActions(nID)) {
         ui.AddAction(action);
@@ -478,10 +519,32 @@ void CFrameWnd::LoadMenu(UINT nIDResource) {
     }
 }
 
+void CFrameWnd::OpenMenuBar() {
+    QMenuBar* bar = GetMenuBar();
+    if (bar != nullptr && !bar->actions().isEmpty() && bar->isVisible()) {
+        bar->setActiveAction(bar->actions().front());
+    }
+}
+
 void CFrameWnd::LoadAccelerators(UINT nIDResource) {
     const AcceleratorTable* table = CResourceTable::Get().FindAccelerators(nIDResource);
     QWidget* widget = GetSafeHwnd();
-    if (table == nullptr || widget == nullptr) {
+    if (widget == nullptr) {
+        return;
+    }
+    // F10 opens the menu bar at its first menu, unless the table gives F10 a command.
+    const bool tableHasF10 =
+        table != nullptr &&
+        std::any_of(table->begin(), table->end(), [](const AcceleratorEntry& entry) {
+            return (entry.fVirt & FVIRTKEY) && entry.key == VK_F1 + 9 &&
+                   !(entry.fVirt & (FCONTROL | FSHIFT | FALT));
+        });
+    if (!tableHasF10) {
+        auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), widget);
+        menuKey->setContext(Qt::WindowShortcut);
+        QObject::connect(menuKey, &QShortcut::activated, menuKey, [this] { OpenMenuBar(); });
+    }
+    if (table == nullptr) {
         return;
     }
     for (const AcceleratorEntry& entry : *table) {

@@ -48,7 +48,12 @@ public:
     virtual void OnSize(UINT nType, int cx, int cy);
     // A close request (Exit, the close box): the frame closes the document and
     // the window. An override that does not call it keeps the window open.
+    // While a background step runs, a close request does not come here: the
+    // frame asks whether to stop (StopQuestionText, Yes and No). Yes asks the
+    // step to stop (CBackgroundStep::RequestStop) and closes the frame once
+    // the command has returned, through this same path; No lets the step go on.
     virtual void OnClose();
+    static const std::string& StopQuestionText();
 
     CView* GetActiveView() const { return m_pActiveView; }
     void SetActiveView(CView* pView) { m_pActiveView = pView; }
@@ -76,10 +81,13 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI) override;
     // Runs a command through the routing. An error thrown out of a handler ends
-    // the command with a message box naming it; the program goes on.
+    // the command with a message box naming it; the program goes on. While the
+    // command runs the program is in a modal state (CModalState); a command
+    // that arrives while a background step runs is dropped.
     void SendCommand(UINT nID) override;
     // Runs the update handlers of every command on the menu and the bars;
-    // a command nothing handles is disabled.
+    // a command nothing handles is disabled. Nothing is updated while a
+    // background step runs: the items keep their state until it has ended.
     void OnUpdateCmdUI();
     void UpdateCommand(UINT nID);
     BOOL m_bAutoMenuEnable = TRUE;
@@ -108,6 +116,8 @@ private:
     void OnUpdateControlBarMenu(UINT nID, CCmdUI* pCmdUI);
     void LoadMenu(UINT nIDResource);
     void LoadAccelerators(UINT nIDResource);
+    void OpenMenuBar();
+    void AskToStopStep();
 
     std::string m_strTitle;
     DWORD m_dwStyle = 0;
@@ -117,5 +127,7 @@ private:
     std::vector<CControlBar*> m_bars;
     std::map<UINT, std::vector<QPointer<QAction>>> m_actions;
     bool m_bCloseAccepted = false;
+    bool m_bAskingToStop = false;
+    bool m_bCloseAfterCommand = false;
     bool m_bPromptShown = false; // pane 0 holds a menu or toolbar prompt
 };

@@ -1,5 +1,7 @@
 #include "framework/ListCtrl.h"
 
+#include "framework/FullHeightItemDelegate.h"
+
 #include <QHeaderView>
 #include <QPalette>
 #include <QTreeWidget>
@@ -29,6 +31,8 @@ QTreeWidget* CListCtrl::CreateReportList(QWidget* pParent, DWORD dwStyle) {
     list->setItemsExpandable(false);
     list->setSortingEnabled(false);
     list->setUniformRowHeights(true);
+    // Rows as tall as the font draws: the dots of "Ü" are not cut off.
+    list->setItemDelegate(new CFullHeightItemDelegate(list));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode((dwStyle & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection

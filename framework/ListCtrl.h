@@ -15,7 +15,9 @@ struct LVCOLUMN {
     int iSubItem = 0;
 };
 
-// The report list: columns with headers, rows of texts. No sorting, no editing.
+// The report list: columns with headers, rows of texts. No sorting, no
+// editing. Rows are as tall as everything the font draws (see
+// FullHeightItemDelegate.h).
 class CListCtrl : public CWnd {
 public:
     CListCtrl() = default;

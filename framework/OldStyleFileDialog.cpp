@@ -2,6 +2,7 @@
 
 #include "framework/ComboBox.h"
 #include "framework/FileDialog.h"
+#include "framework/FullHeightItemDelegate.h"
 #include "framework/ListBox.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPainter>
 #include <QStyle>
 
 #include <algorithm>
@@ -23,6 +25,32 @@ constexpr int kDirectories = 1121;
 constexpr int kDrives = 1137;
 constexpr int kHelp = 1038;
 constexpr int kReadOnly = 1040;
+
+// How deep a row of the directory list sits: 0 for the root.
+constexpr int kLevelRole = Qt::UserRole + 10;
+
+// Draws each row of the directory list one indent step further in per level.
+class FolderRowDelegate : public CFullHeightItemDelegate {
+public:
+    FolderRowDelegate(int step, QObject* parent) : CFullHeightItemDelegate(parent), m_step(step) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.setLeft(option.rect.left() + Indent(index));
+        CFullHeightItemDelegate::paint(painter, shifted, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = CFullHeightItemDelegate::sizeHint(option, index);
+        size.rwidth() += Indent(index);
+        return size;
+    }
+
+private:
+    int Indent(const QModelIndex& index) const { return index.data(kLevelRole).toInt() * m_step; }
+
+    int m_step;
+};
 
 // A mount table writes blanks, tabs, newlines and backslashes in a mount
 // point as three octal digits after a backslash.
@@ -111,16 +139,7 @@ std::vector<std::string> COldStyleFileDialog::DrivesFromMountTable(const std::st
 }
 
 std::string COldStyleFileDialog::StartDirectory() const {
-    const OPENFILENAME& ofn = m_fileDialog.m_ofn;
-    QString dir = QString::fromStdString(ofn.lpstrInitialDir);
-    const QFileInfo initial(QString::fromStdString(ofn.lpstrFile));
-    if (dir.isEmpty() && !ofn.lpstrFile.empty() && initial.isAbsolute()) {
-        dir = initial.absolutePath();
-    }
-    if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
-        dir = QDir::currentPath();
-    }
-    return CleanAbsolute(dir.toStdString());
+    return CleanAbsolute(m_fileDialog.StartFolder());
 }
 
 BOOL COldStyleFileDialog::OnInitDialog() {
@@ -155,6 +174,9 @@ BOOL COldStyleFileDialog::OnInitDialog() {
     // drawn small, so that every row is one line high.
     const int iconSize = list->style()->pixelMetric(QStyle::PM_SmallIconSize);
     list->setIconSize(QSize(iconSize, iconSize));
+    // Each folder of the path one step further in than its parent: half a
+    // picture and a little more, so that the pictures stay apart.
+    list->setItemDelegate(new FolderRowDelegate(iconSize / 2 + 4, list));
     QObject::connect(
         list, &QListWidget::itemDoubleClicked, list,
         [this, list](QListWidgetItem* item) { OnDirectoryActivated(list->row(item)); });
@@ -177,11 +199,13 @@ void COldStyleFileDialog::OpenDirectory(const std::string& path) {
     m_rowPaths.clear();
     const QIcon openIcon = list->style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = list->style()->standardIcon(QStyle::SP_DirIcon);
+    int level = 0;
     for (const std::string& component : Components(m_strCurrentDir)) {
         const std::string name =
             component == "/" ? component : component.substr(component.rfind('/') + 1);
         const int row = directories->InsertString(-1, name);
         list->item(row)->setIcon(openIcon);
+        list->item(row)->setData(kLevelRole, level++);
         m_rowPaths.push_back(component);
     }
     const int currentRow = static_cast<int>(m_rowPaths.size()) - 1;
@@ -190,6 +214,7 @@ void COldStyleFileDialog::OpenDirectory(const std::string& path) {
          dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
         const int row = directories->InsertString(-1, name.toStdString());
         list->item(row)->setIcon(closedIcon);
+        list->item(row)->setData(kLevelRole, level);
         m_rowPaths.push_back(dir.filePath(name).toStdString());
     }
     directories->SetCurSel(currentRow);

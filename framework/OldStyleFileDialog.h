@@ -15,7 +15,9 @@ class CFileDialog;
 //
 // Controls, by the ids the old dialog uses: 1152 the file name, 1121 the
 // directory list (the components of the open directory, from the root down,
-// then its subdirectories; a double-click opens the directory of that row),
+// each one step further in than the one above and drawn as an open folder,
+// then its subdirectories, one step further in than it and drawn as closed
+// folders; a double-click opens the directory of that row),
 // 1088 the open directory's path, 1137 the drives list (the root and the file
 // systems mounted where removable disks appear; choosing one opens it), 1040
 // read-only (hidden with OFN_HIDEREADONLY), 1038 help (shown with

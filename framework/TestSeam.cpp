@@ -1,5 +1,8 @@
 #include "framework/TestSeam.h"
 
+#include "framework/FileDialog.h"
+#include "framework/InterfaceThread.h"
+
 #include <cstdio>
 
 CTestSeam& CTestSeam::Get() {
@@ -14,6 +17,15 @@ void CTestSeam::Reset() {
     m_boxAnswers.clear();
     m_fileAnswers.clear();
     m_dialogAnswers.clear();
+    CFileDialog::ForgetChosenFolder();
+}
+
+bool CTestSeam::OnInterfaceThread(const std::string& what) {
+    if (CInterfaceThread::IsCurrent()) {
+        return true;
+    }
+    Fail(what + " reached the seam off the interface thread");
+    return false;
 }
 
 void CTestSeam::Fail(const std::string& what) {
@@ -25,17 +37,24 @@ void CTestSeam::Fail(const std::string& what) {
 }
 
 int CTestSeam::TakeMessageBox(const MessageBoxCall& call) {
-    m_boxes.push_back(call);
-    if (m_boxAnswers.empty()) {
-        Fail("unexpected message box \"" + call.text + "\" (caption \"" + call.caption + "\")");
+    const std::string what = "message box \"" + call.text + "\" (caption \"" + call.caption + "\")";
+    if (!OnInterfaceThread(what)) {
         return IDCANCEL;
     }
-    const int result = m_boxAnswers.front();
+    m_boxes.push_back(call);
+    if (m_boxAnswers.empty()) {
+        Fail("unexpected " + what);
+        return IDCANCEL;
+    }
+    const MessageBoxCallback answer = std::move(m_boxAnswers.front());
     m_boxAnswers.pop_front();
-    return result;
+    return answer(call);
 }
 
 bool CTestSeam::TakeFileDialog(const FileDialogCall& call, FileDialogAnswer& answer) {
+    if (!OnInterfaceThread("file dialog \"" + call.title + "\"")) {
+        return false;
+    }
     m_fileDialogs.push_back(call);
     if (m_fileAnswers.empty()) {
         Fail("unexpected file dialog \"" + call.title + "\"");
@@ -47,6 +66,9 @@ bool CTestSeam::TakeFileDialog(const FileDialogCall& call, FileDialogAnswer& ans
 }
 
 bool CTestSeam::TakeDialog(const std::string& what, DialogCallback& callback) {
+    if (!OnInterfaceThread("dialog " + what)) {
+        return false;
+    }
     ++m_nDialogs;
     if (m_dialogAnswers.empty()) {
         Fail("unexpected dialog " + what);

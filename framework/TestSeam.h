@@ -18,6 +18,10 @@ class QFileDialog;
 // modal dialog's DoModal hands the live, initialised dialog to the next scripted
 // callback. A modal that nothing was scripted for is reported to the failure
 // reporter and answered IDCANCEL at once, so a test never blocks.
+//
+// The seam lives on the interface thread: a box raised on a worker reaches it
+// only through the interface thread (see AfxMessageBox.h). A modal that comes
+// here on another thread is reported and answered IDCANCEL.
 class CTestSeam {
 public:
     struct MessageBoxCall {
@@ -36,6 +40,8 @@ public:
         std::string defaultExt;
         std::string initialDir;
         std::string templateName;
+        // The folder the dialog opened in.
+        std::string startDir;
     };
 
     // A scripted file dialog answer: the button, and the name the user typed
@@ -48,6 +54,8 @@ public:
     };
 
     using DialogCallback = std::function<int(CWnd& dialog)>;
+    // Answers a message box: sees the box and returns the button.
+    using MessageBoxCallback = std::function<int(const MessageBoxCall& box)>;
     using FailureReporter = std::function<void(const std::string& what)>;
 
     static CTestSeam& Get();
@@ -55,11 +63,17 @@ public:
     void Enable(bool bOn = true) { m_bEnabled = bOn; }
     bool IsEnabled() const { return m_bEnabled; }
     void SetFailureReporter(FailureReporter reporter) { m_reporter = std::move(reporter); }
-    // Forgets every recorded call and every answer left over.
+    // Forgets every recorded call and every answer left over, and the folder
+    // the file dialogs remember (CFileDialog::ForgetChosenFolder).
     void Reset();
 
     // Scripting.
-    void AnswerMessageBox(int result) { m_boxAnswers.push_back(result); }
+    void AnswerMessageBox(int result) {
+        m_boxAnswers.push_back([result](const MessageBoxCall&) { return result; });
+    }
+    void AnswerMessageBox(MessageBoxCallback callback) {
+        m_boxAnswers.push_back(std::move(callback));
+    }
     void AnswerFileDialog(FileDialogAnswer answer) { m_fileAnswers.push_back(std::move(answer)); }
     void AnswerFileDialog(int result, std::string typedName = {}) {
         m_fileAnswers.push_back({result, std::move(typedName), {}});
@@ -94,12 +108,15 @@ public:
     void Fail(const std::string& what);
 
 private:
+    // False, with a report, when a modal reached the seam off the interface thread.
+    bool OnInterfaceThread(const std::string& what);
+
     bool m_bEnabled = false;
     FailureReporter m_reporter;
     std::vector<MessageBoxCall> m_boxes;
     std::vector<FileDialogCall> m_fileDialogs;
     int m_nDialogs = 0;
-    std::deque<int> m_boxAnswers;
+    std::deque<MessageBoxCallback> m_boxAnswers;
     std::deque<FileDialogAnswer> m_fileAnswers;
     std::deque<DialogCallback> m_dialogAnswers;
 };

@@ -5,9 +5,31 @@
 #include "framework/ResourceTable.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QToolBar>
+
+namespace {
+
+// The toolbar bitmap's background: the light grey that the window system
+// draws as the button's own face. Here the button's face shows through.
+constexpr QRgb kBitmapBackground = qRgb(0xC0, 0xC0, 0xC0);
+
+QPixmap WithBackgroundClear(const QPixmap& images) {
+    QImage image = images.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 255 && (line[x] & RGB_MASK) == (kBitmapBackground & RGB_MASK)) {
+                line[x] = qRgba(0, 0, 0, 0);
+            }
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+} // namespace
 
 BOOL CToolBar::Create(CFrameWnd* pParentWnd, DWORD dwStyle, UINT nID) {
     if (pParentWnd == nullptr || pParentWnd->GetSafeHwnd() == nullptr) {
@@ -45,10 +67,11 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
     if (bar == nullptr || res == nullptr) {
         return FALSE;
     }
-    const QPixmap images = CResourceTable::Get().LoadBitmap(nIDResource);
-    if (images.isNull()) {
+    const QPixmap bitmap = CResourceTable::Get().LoadBitmap(nIDResource);
+    if (bitmap.isNull()) {
         return FALSE;
     }
+    const QPixmap images = WithBackgroundClear(bitmap);
     bar->setIconSize(QSize(res->width, res->height));
     int image = 0;
     for (UINT id : res->items) {

@@ -9,7 +9,9 @@ class QMainWindow;
 class QToolBar;
 
 // The toolbar: buttons from a toolbar resource and its bitmap, each sending its
-// command. With CBRS_TOOLTIPS the buttons show the tooltip part of their
+// command. The bitmap's light grey background (#C0C0C0) is the button's own
+// face: it is left clear, so a button looks raised or pressed only as the
+// style draws it. With CBRS_TOOLTIPS the buttons show the tooltip part of their
 // command's string; with CBRS_FLYBY the status bar shows the prompt part while
 // the mouse is over a button.
 class CToolBar : public CControlBar {

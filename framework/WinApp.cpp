@@ -1,8 +1,11 @@
 #include "framework/WinApp.h"
 
 #include "framework/AfxMessageBox.h"
+#include "framework/BackgroundStep.h"
 #include "framework/FileDialog.h"
 #include "framework/FrameWnd.h"
+#include "framework/InterfaceThread.h"
+#include "framework/ModalState.h"
 #include "framework/ResourceTable.h"
 
 #include "platform/MessageBox.h"
@@ -66,6 +69,8 @@ CWinApp::~CWinApp() {
     if (g_app == this) {
         g_app = nullptr;
         platform::SetMessageBoxHandler({});
+        // Waiting work was this application's.
+        CModalState::ForgetWaitingWork();
     }
 }
 
@@ -87,11 +92,9 @@ void CWinApp::InitApplication() {
         m_strAppName = CResourceTable::Get().LoadString(afx::kAppTitleString);
     }
     AfxSetAppTitle(m_strAppName);
-    // The engine's boxes become the application's.
-    platform::SetMessageBoxHandler(
-        [](const std::string& text, const std::string& caption, unsigned style) {
-            return AfxShowMessageBox(QApplication::activeWindow(), text, caption, style);
-        });
+    // The engine's boxes become the application's, from whichever thread raises them.
+    platform::SetMessageBoxHandler(&AfxShowEngineMessageBox);
+    CInterfaceThread::Prepare();
     if (QCoreApplication* qapp = QCoreApplication::instance(); qapp && !m_idleWatcher) {
         m_idleWatcher = std::make_unique<IdleWatcher>(this);
         qapp->installEventFilter(m_idleWatcher.get());
@@ -100,6 +103,9 @@ void CWinApp::InitApplication() {
 
 BOOL CWinApp::OnIdle(LONG) {
     m_bIdlePending = false;
+    if (CBackgroundStep::IsRunning()) {
+        return FALSE;
+    }
     if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) {
         frame->OnUpdateCmdUI();
     }
@@ -222,6 +228,21 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo) {
 CDocument* CWinApp::OpenDocumentFile(const std::string& pathName) {
     CSingleDocTemplate* docTemplate = GetFirstDocTemplate();
     return docTemplate != nullptr ? docTemplate->OpenDocumentFile(pathName) : nullptr;
+}
+
+void CWinApp::OpenHandedOverFile(const std::string& pathName) {
+    CModalState::RunWhenInactive([this, pathName] {
+        if (g_app != this) {
+            return;
+        }
+        OpenDocumentFile(pathName);
+        if (m_pMainWnd != nullptr) {
+            m_pMainWnd->ShowWindow(SW_SHOW);
+        }
+        // The request came over a socket, not as input: the idle pass that
+        // brings the toolbar up to date is asked for here.
+        ScheduleIdle();
+    });
 }
 
 void CWinApp::OnFileNew() {

@@ -29,6 +29,8 @@ public:
     virtual int ExitInstance() { return 0; }
     // Runs the command-update handlers of the main window. Called when the
     // event loop has gone idle after input or a command; tests call it directly.
+    // While a background step runs it does nothing (the handlers read the
+    // document); the step asks for a pass when it has ended.
     virtual BOOL OnIdle(LONG lCount);
     // Asks for one idle pass once the pending events are handled.
     void ScheduleIdle();
@@ -59,6 +61,12 @@ public:
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
     virtual CDocument* OpenDocumentFile(const std::string& pathName);
+    // A file handed over by the desktop (a later start, a shell open request):
+    // opened as OpenDocumentFile opens it, the main window shown and brought
+    // up to date, once the program is out of its modal state (no box or
+    // dialog open, no command or background step under way: a command half
+    // done works on the document). Files that wait open in the order they came.
+    void OpenHandedOverFile(const std::string& pathName);
     // File New through the first template.
     void OnFileNew();
     // Asks for a file with the template's filter, then opens it.

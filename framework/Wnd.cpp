@@ -1,6 +1,7 @@
 #include "framework/Wnd.h"
 
 #include "framework/AfxMessageBox.h"
+#include "framework/OuterSize.h"
 
 #include <QApplication>
 #include <QVariant>
@@ -286,14 +287,9 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
         return;
     }
     if (m_widget->isWindow()) {
-        // The outer rectangle: the frame's decoration is taken off the client size.
-        // The native window is made first, so that the decoration is known.
-        m_widget->winId();
-        const QRect frame = m_widget->frameGeometry();
-        const QRect client = m_widget->geometry();
-        const int extraW = frame.width() - client.width();
-        const int extraH = frame.height() - client.height();
-        m_widget->resize(std::max(0, nWidth - extraW), std::max(0, nHeight - extraH));
+        // The outer rectangle, frame and title bar included, also when the
+        // window manager tells its frame only after the window is shown.
+        COuterSize::Apply(*m_widget, QSize(nWidth, nHeight));
         m_widget->move(x, y);
     } else {
         m_widget->setGeometry(x, y, nWidth, nHeight);

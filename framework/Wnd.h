@@ -69,7 +69,8 @@ public:
 
     // Rectangles: a top-level window's outer rectangle in screen coordinates; a
     // child's in screen coordinates too (GetWindowRect) or in its parent's
-    // client coordinates (GetChildRect).
+    // client coordinates (GetChildRect). MoveWindow and SetWindowPos take a
+    // top-level window's outer rectangle (see OuterSize.h).
     void GetWindowRect(CRect* pRect) const;
     void GetClientRect(CRect* pRect) const;
     CRect GetChildRect() const;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QProgressBar>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -81,6 +84,53 @@ TEST(ListCtrl, ReportListTakesColumnsAndRowsAndDoesNotSortOrEdit) {
     EXPECT_TRUE(list.DeleteAllItems());
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_EQ(list.GetColumnCount(), 2);
+}
+
+// The rows of pixels in the area that hold anything but the background.
+int InkRows(const QImage& image, const QRect& area, QRgb background) {
+    int rows = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixel(x, y) != background) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(ListCtrl, ARowShowsTheMarksAboveCapitalsWhole) {
+    QWidget parent;
+    parent.resize(400, 200);
+    QTreeWidget* tree = CListCtrl::CreateReportList(&parent, LVS_REPORT | LVS_SHOWSELALWAYS);
+    tree->setGeometry(0, 0, 400, 200);
+    CListCtrl list;
+    list.Attach(tree);
+    list.InsertColumn(0, "Filename", LVCFMT_LEFT, 200, 0);
+    const QString text = QString::fromUtf8("ÜÅÉ");
+    list.InsertItem(0, text.toStdString());
+    list.InsertItem(1, "photos.001");
+    parent.show();
+    tree->clearSelection();
+    tree->setCurrentItem(nullptr);
+    QCoreApplication::processEvents();
+
+    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    const QImage shown = tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = shown.pixel(row.right() - 2, row.top());
+    // The same letters drawn where nothing cuts them.
+    QImage free(200, 3 * row.height() + 40, QImage::Format_RGB32);
+    free.fill(Qt::white);
+    QPainter painter(&free);
+    painter.setFont(tree->font());
+    painter.setPen(Qt::black);
+    painter.drawText(10, free.height() / 2, text);
+    painter.end();
+    const int whole = InkRows(free, free.rect(), qRgb(255, 255, 255));
+    EXPECT_EQ(InkRows(shown, QRect(row.left(), row.top(), 150, row.height()), background), whole);
+    // Every row is that tall, also one of plain letters.
+    EXPECT_EQ(tree->visualItemRect(tree->topLevelItem(1)).height(), row.height());
 }
 
 } // namespace

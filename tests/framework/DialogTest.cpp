@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
@@ -16,7 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -63,9 +67,24 @@ TEST(Dialog, ControlsLieWhereTheirDialogUnitsSayForTheFontInUse) {
             }
             for (std::size_t i = 0; i < t.items.size(); ++i) {
                 const DialogItem& item = t.items[i];
-                const QRect r = controls[static_cast<qsizetype>(i)]->geometry();
+                const QWidget* control = controls[static_cast<qsizetype>(i)];
+                const QRect r = control->geometry();
                 SCOPED_TRACE("control " + std::to_string(i) + " \"" + item.text + "\"");
                 EXPECT_EQ(r.x(), Units(item.x, avgWidth, 4));
+                if (item.kind == DialogItemKind::AutoCheckBox ||
+                    item.kind == DialogItemKind::AutoRadioButton) {
+                    // Never shorter than its indicator or its text: it grows about its middle.
+                    const bool radio = item.kind == DialogItemKind::AutoRadioButton;
+                    const int indicator = control->style()->pixelMetric(
+                        radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight,
+                        nullptr, control);
+                    const int units = Units(item.cy, height, 8);
+                    const int expected = std::max({units, indicator, height});
+                    EXPECT_EQ(r.height(), expected);
+                    EXPECT_EQ(r.y(), Units(item.y, height, 8) - (expected - units) / 2);
+                    EXPECT_EQ(r.width(), Units(item.cx, avgWidth, 4));
+                    continue;
+                }
                 EXPECT_EQ(r.y(), Units(item.y, height, 8));
                 const auto* label =
                     qobject_cast<const QLabel*>(controls[static_cast<qsizetype>(i)]);
@@ -264,6 +283,97 @@ TEST(Dialog, AModalNobodyExpectedFailsAtOnceAndCancels) {
     EXPECT_NE(failures[0].find("\"Settings\""), std::string::npos) << failures[0];
     EXPECT_NE(failures[1].find("4242"), std::string::npos) << failures[1];
     EXPECT_FALSE(dialog.IsWindow()); // nothing is left on the screen
+}
+
+// A dialog that records the clicks its radio buttons get, as the parameters
+// dialog's handlers do when they move the cluster list.
+class CRadioDlg : public CDialog {
+public:
+    CRadioDlg() : CDialog(IDD_ARCHIVE_PARAMS) {
+        for (int id : {IDC_DISK_FLOPPY, IDC_DISK_ZIP, IDC_DISK_USER, IDC_CLUSTER_PREDEFINED,
+                       IDC_CLUSTER_USER}) {
+            OnCommand(static_cast<UINT>(id), [this, id] { m_clicks.push_back(id); });
+        }
+    }
+    std::vector<int> m_clicks;
+};
+
+TEST(Dialog, AnArrowKeyInARadioGroupChoosesTheButtonItMovesTo) {
+    struct Press {
+        Qt::Key key;
+        int chosen; // focused, checked and clicked
+    };
+    const Press presses[] = {
+        {Qt::Key_Down, IDC_DISK_ZIP},    {Qt::Key_Down, IDC_DISK_USER},
+        {Qt::Key_Down, IDC_DISK_FLOPPY}, // round from the last to the first
+        {Qt::Key_Up, IDC_DISK_USER},     {Qt::Key_Up, IDC_DISK_ZIP},
+        {Qt::Key_Left, IDC_DISK_FLOPPY}, {Qt::Key_Right, IDC_DISK_ZIP},
+    };
+    CRadioDlg dialog;
+    RunDialog(dialog, [&](CDialog& dlg) {
+        const int groups[] = {IDC_DISK_FLOPPY, IDC_DISK_ZIP, IDC_DISK_USER};
+        Click(dlg, IDC_CLUSTER_USER);
+        dialog.m_clicks.clear();
+        Control(dlg, IDC_DISK_FLOPPY).setFocus();
+        std::vector<int> expectedClicks;
+        for (const Press& press : presses) {
+            QTest::keyClick(dlg.GetDialogWidget()->focusWidget(), press.key);
+            expectedClicks.push_back(press.chosen);
+            SCOPED_TRACE("after " + std::to_string(press.key) + " " + std::to_string(press.chosen));
+            EXPECT_EQ(dlg.GetDialogWidget()->focusWidget(), &Control(dlg, press.chosen));
+            for (int id : groups) {
+                EXPECT_EQ(Control<QRadioButton>(dlg, id).isChecked(), id == press.chosen) << id;
+            }
+        }
+        EXPECT_EQ(dialog.m_clicks, expectedClicks);
+        // The other group keeps its choice.
+        EXPECT_TRUE(Control<QRadioButton>(dlg, IDC_CLUSTER_USER).isChecked());
+        EXPECT_FALSE(Control<QRadioButton>(dlg, IDC_CLUSTER_PREDEFINED).isChecked());
+
+        // A disabled button is passed over.
+        Control(dlg, IDC_DISK_USER).setEnabled(false);
+        QTest::keyClick(dlg.GetDialogWidget()->focusWidget(), Qt::Key_Down); // from zip
+        EXPECT_TRUE(Control<QRadioButton>(dlg, IDC_DISK_FLOPPY).isChecked());
+        EXPECT_FALSE(Control<QRadioButton>(dlg, IDC_DISK_USER).isChecked());
+        return IDCANCEL;
+    });
+}
+
+// Runs at scale 1 and, as a test of its own, at scale 2 (QT_SCALE_FACTOR).
+TEST(DialogIndicators, EveryCheckBoxAndRadioButtonShowsItsWholeIndicator) {
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    if (!scale.isEmpty()) {
+        EXPECT_EQ(qApp->devicePixelRatio(), scale.toDouble());
+    }
+    for (int id : {IDD_ARCHIVE_PARAMS, IDD_SETTINGS, IDD_FOLDER}) {
+        SCOPED_TRACE("template " + std::to_string(id));
+        CDialog dialog(static_cast<UINT>(id));
+        RunDialog(dialog, [&](CDialog& dlg) {
+            int buttons = 0;
+            for (QAbstractButton* button :
+                 dlg.GetDialogWidget()->findChildren<QAbstractButton*>()) {
+                const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+                if (!radio && qobject_cast<QCheckBox*>(button) == nullptr) {
+                    continue;
+                }
+                ++buttons;
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                option.rect = button->rect();
+                const QRect indicator = button->style()->subElementRect(
+                    radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option,
+                    button);
+                EXPECT_TRUE(button->rect().contains(indicator))
+                    << button->text().toStdString() << ": " << button->height()
+                    << " pixels high, the indicator " << indicator.height();
+                EXPECT_GE(button->height(), button->fontMetrics().height())
+                    << button->text().toStdString();
+            }
+            EXPECT_GT(buttons, 0);
+            return IDCANCEL;
+        });
+    }
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #include "FakeApp.h"
 
+#include "framework/AfxMessageBox.h"
+#include "framework/Dialog.h"
 #include "framework/TestSeam.h"
+#include "res/DialogIds.h"
+#include "res/DialogTemplates.h"
 
 #include "platform/FileError.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -319,6 +324,80 @@ TEST_F(FrameTest, ExitMakesACloseRequest) {
     program.MenuItem(ID_APP_EXIT)->trigger();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(program.frame->GetSafeHwnd()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameTest, F10OpensTheMenuBarAtItsFirstMenu) {
+    QApplication::setActiveWindow(program.frame->GetSafeHwnd());
+    QMenu* file = program.frame->GetMenuBar()->actions().at(0)->menu();
+    ASSERT_FALSE(file->isVisible());
+    QTest::keyClick(program.frame->GetSafeHwnd(), Qt::Key_F10);
+    EXPECT_TRUE(file->isVisible());
+    EXPECT_EQ(program.frame->GetMenuBar()->activeAction(),
+              program.frame->GetMenuBar()->actions().at(0));
+    file->hide();
+    EXPECT_TRUE(CommandLog().empty());
+}
+
+TEST_F(FrameTest, TheToolbarBitmapsGreyIsTheButtonsOwnBackground) {
+    QToolBar* bar = program.frame->m_wndToolBar.GetToolBar();
+    program.frame->RecalcLayout();
+    const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb grey = qRgb(0xC0, 0xC0, 0xC0);
+    for (int i = 0; i < program.frame->m_wndToolBar.GetCount(); ++i) {
+        QAction* action = program.frame->m_wndToolBar.GetButtonAction(i);
+        const QImage icon = action->icon().pixmap(40, 40).toImage();
+        // The bitmap's corner is its grey background: clear now; its red stays red.
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "button " << i;
+        QWidget* button = program.ToolButton(i);
+        const QPoint iconCorner = button->geometry().center() - QPoint(19, 19);
+        // Where the grey was, the bar shows as it does beside the last button.
+        const QPoint beside(bar->width() - 3, iconCorner.y());
+        ASSERT_TRUE(shown.rect().contains(iconCorner));
+        EXPECT_NE(shown.pixel(iconCorner), grey) << "button " << i;
+        EXPECT_EQ(shown.pixel(iconCorner), shown.pixel(beside)) << "button " << i;
+    }
+    const QImage newIcon =
+        program.frame->m_wndToolBar.GetButtonAction(0)->icon().pixmap(40, 40).toImage();
+    EXPECT_EQ(newIcon.pixel(11, 3), qRgb(0xFF, 0, 0));
+}
+
+TEST_F(FrameTest, TheMainWindowIsPaintedBeforeABoxThatFollowsAClosedDialog) {
+    struct PaintWatch : QObject {
+        QWidget* window = nullptr;
+        int paints = 0;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (e->type() == QEvent::Paint && widget != nullptr && widget->window() == window) {
+                ++paints;
+            }
+            return false;
+        }
+    } watch;
+    watch.window = program.frame->GetSafeHwnd();
+    QCoreApplication::processEvents(); // nothing left to paint from the start
+    QApplication::instance()->installEventFilter(&watch);
+    int paintsBeforeBox = -1;
+    int paintsWhenDialogClosed = -1;
+    RegisterVeskDialogTemplates();
+    CTestSeam::Get().ExpectDialog([](CWnd&) { return static_cast<int>(IDOK); });
+    CTestSeam::Get().AnswerMessageBox([&](const CTestSeam::MessageBoxCall&) {
+        paintsBeforeBox = watch.paints;
+        return static_cast<int>(IDOK);
+    });
+    program.view->OnCommand(ID_FILE_OPEN, [&] {
+        CDialog(IDD_SETTINGS).DoModal();
+        paintsWhenDialogClosed = watch.paints;
+        AfxMessageBox("Vesk Archive Created", MB_OK);
+    });
+    program.frame->SendCommand(ID_FILE_OPEN);
+    QApplication::instance()->removeEventFilter(&watch);
+    // The list is among what was painted, between the dialog's end and the box.
+    EXPECT_GT(paintsBeforeBox, paintsWhenDialogClosed);
+    EXPECT_GE(paintsBeforeBox - paintsWhenDialogClosed, 2);
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStyle>
 #include <QTemporaryDir>
 
 namespace {
@@ -175,6 +178,161 @@ TEST_F(FileDialogSeam, OldStyleDialogCarriesTheOldControlIds) {
     ASSERT_EQ(picker.DoModal(), IDOK);
     EXPECT_EQ(picker.m_ofn.lpstrFile, Path("Buffer"));
     EXPECT_EQ(CTestSeam::Get().FileDialogs().back().templateName, "1536");
+}
+
+// Where each dialog opened, as the seam saw it.
+std::vector<std::string> StartDirs() {
+    std::vector<std::string> dirs;
+    for (const CTestSeam::FileDialogCall& call : CTestSeam::Get().FileDialogs()) {
+        dirs.push_back(call.startDir);
+    }
+    return dirs;
+}
+
+TEST_F(FileDialogSeam, TheNextDialogOpensWhereTheLastChoiceWasMade) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("disk/sub"));
+    QFile archive(dir.filePath("disk/photos.vsk"));
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.close();
+    const QString current = QDir::currentPath();
+    const std::string disk = Path("disk");
+    CTestSeam& seam = CTestSeam::Get();
+
+    // Nothing chosen yet: the current folder. A cancelled dialog chooses nothing.
+    seam.AnswerFileDialog(IDCANCEL);
+    EXPECT_EQ(CFileDialog(TRUE).DoModal(), IDCANCEL);
+    // The user opens the archive on the disk.
+    seam.AnswerFileDialog(IDOK, Path("disk/photos.vsk"));
+    CFileDialog open(TRUE, "vsk", nullptr, OFN_FILEMUSTEXIST);
+    ASSERT_EQ(open.DoModal(), IDOK);
+    // The save dialog that follows shows the disk and takes a bare name there.
+    QString shown;
+    seam.AnswerFileDialog({IDOK, "joined.bin", [&](QFileDialog& live) {
+                               shown = live.directory().absolutePath();
+                               return static_cast<int>(IDOK);
+                           }});
+    CFileDialog save(FALSE, nullptr, "photos", OFN_OVERWRITEPROMPT);
+    ASSERT_EQ(save.DoModal(), IDOK);
+    EXPECT_EQ(shown.toStdString(), disk);
+    EXPECT_EQ(save.GetPathName(), Path("disk/joined.bin"));
+    // A proposed folder that exists comes first; a missing one is passed over.
+    seam.AnswerFileDialog(IDCANCEL);
+    seam.AnswerFileDialog(IDCANCEL);
+    CFileDialog proposed(TRUE);
+    proposed.ProposeStartFolder(Path("disk/sub"));
+    proposed.DoModal();
+    CFileDialog missing(TRUE);
+    missing.ProposeStartFolder(Path("pulled-out"));
+    missing.DoModal();
+
+    EXPECT_EQ(StartDirs(), (std::vector<std::string>{QDir::cleanPath(current).toStdString(),
+                                                     QDir::cleanPath(current).toStdString(), disk,
+                                                     Path("disk/sub"), disk}));
+    EXPECT_EQ(QDir::currentPath(), current); // the program's own folder never changed
+}
+
+TEST_F(FileDialogSeam, AFolderChosenInThePickerCarriesToTheNextDialogAndPicker) {
+    RegisterVeskDialogTemplates();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("floppy/photos"));
+    const auto makePicker = [](BufferPicker& picker) {
+        picker.m_ofn.Flags &= ~OFN_EXPLORER;
+        picker.m_ofn.Flags |= OFN_ENABLETEMPLATE;
+        picker.m_ofn.lpTemplateName = MAKEINTRESOURCE(1536);
+    };
+    CTestSeam& seam = CTestSeam::Get();
+    seam.ExpectDialog<COldStyleFileDialog>([&](COldStyleFileDialog& live) {
+        live.OpenDirectory(Path("floppy/photos"));
+        return static_cast<int>(IDOK);
+    });
+    BufferPicker first;
+    makePicker(first);
+    ASSERT_EQ(first.DoModal(), IDOK);
+    EXPECT_EQ(first.m_ofn.lpstrFile, Path("floppy/photos/Buffer"));
+
+    std::string openedIn;
+    seam.ExpectDialog<COldStyleFileDialog>([&](COldStyleFileDialog& live) {
+        openedIn = live.GetCurrentDirectory();
+        return static_cast<int>(IDCANCEL);
+    });
+    BufferPicker second;
+    makePicker(second);
+    second.DoModal();
+    EXPECT_EQ(openedIn, Path("floppy/photos"));
+
+    seam.AnswerFileDialog(IDCANCEL);
+    CFileDialog(TRUE).DoModal();
+    EXPECT_EQ(seam.FileDialogs().back().startDir, Path("floppy/photos"));
+
+    // The picker opens at a proposed folder (the next-disk field's) when it exists.
+    seam.ExpectDialog<COldStyleFileDialog>([&](COldStyleFileDialog& live) {
+        openedIn = live.GetCurrentDirectory();
+        return static_cast<int>(IDCANCEL);
+    });
+    BufferPicker third;
+    makePicker(third);
+    third.ProposeStartFolder(Path("floppy"));
+    third.DoModal();
+    EXPECT_EQ(openedIn, Path("floppy"));
+}
+
+// The left edge of what each row of the list shows, against its base colour.
+std::vector<int> LeftEdges(QListWidget& list) {
+    const QImage shown = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb base = list.palette().color(QPalette::Base).rgb();
+    std::vector<int> edges;
+    for (int row = 0; row < list.count(); ++row) {
+        const QRect r = list.visualItemRect(list.item(row));
+        int edge = -1;
+        for (int x = r.left(); x <= r.right() && edge < 0; ++x) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                if (shown.pixel(x, y) != base) {
+                    edge = x;
+                    break;
+                }
+            }
+        }
+        edges.push_back(edge);
+    }
+    return edges;
+}
+
+TEST_F(FileDialogSeam, ThePickerIndentsEachOpenFolderAndDrawsOpenAndClosedFolders) {
+    RegisterVeskDialogTemplates();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("disk/alpha"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("disk/Beta"));
+    CTestSeam::Get().ExpectDialog<COldStyleFileDialog>([&](COldStyleFileDialog& live) {
+        live.OpenDirectory(Path("disk"));
+        auto* list = qobject_cast<QListWidget*>(live.GetDlgItem(1121)->GetSafeHwnd());
+        list->resize(600, 40 * list->count());
+        list->clearSelection();
+        list->setCurrentItem(nullptr);
+        list->clearFocus();
+        const int components = list->count() - 2; // "/" down to disk, then alpha and Beta
+        const std::vector<int> edges = LeftEdges(*list);
+        const int step = edges[1] - edges[0];
+        EXPECT_GT(step, 0);
+        for (int row = 0; row < components; ++row) {
+            EXPECT_EQ(edges[static_cast<std::size_t>(row)], edges[0] + row * step) << row;
+        }
+        for (int row = components; row < list->count(); ++row) {
+            EXPECT_EQ(edges[static_cast<std::size_t>(row)], edges[0] + components * step) << row;
+        }
+        // Open folders down to the open one, closed ones below it.
+        const QImage open =
+            list->style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16).toImage();
+        const QImage closed = list->style()->standardIcon(QStyle::SP_DirIcon).pixmap(16).toImage();
+        EXPECT_NE(open, closed);
+        for (int row = 0; row < list->count(); ++row) {
+            const QImage icon = list->item(row)->icon().pixmap(16).toImage();
+            EXPECT_EQ(icon, row < components ? open : closed) << row;
+        }
+        return static_cast<int>(IDCANCEL);
+    });
+    BufferPicker picker;
+    picker.m_ofn.Flags &= ~OFN_EXPLORER;
+    picker.m_ofn.Flags |= OFN_ENABLETEMPLATE;
+    picker.m_ofn.lpTemplateName = MAKEINTRESOURCE(1536);
+    picker.DoModal();
 }
 
 } // namespace

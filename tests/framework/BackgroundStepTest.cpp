@@ -1,0 +1,438 @@
+#include "FakeApp.h"
+
+#include "framework/AfxMessageBox.h"
+#include "framework/BackgroundStep.h"
+#include "framework/Dialog.h"
+#include "framework/ModalState.h"
+#include "framework/TestSeam.h"
+
+#include "res/DialogIds.h"
+#include "res/DialogTemplates.h"
+
+#include "platform/FileError.h"
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a step's work waits on: the test opens it from the interface thread.
+// A work that waits too long gives up, so that a frozen interface thread
+// fails the test instead of hanging it.
+class Gate {
+public:
+    void Open() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Counts the paint events the main window and its children receive while a step runs.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* window) : m_window(window) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~PaintCounter() override { QApplication::instance()->removeEventFilter(this); }
+    int DuringSteps() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget != nullptr && widget->window() == m_window &&
+            CBackgroundStep::IsRunning()) {
+            ++m_count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    int m_count = 0;
+};
+
+// Runs fn every few milliseconds on the interface thread, while an event loop runs.
+class Ticker {
+public:
+    explicit Ticker(std::function<void()> fn) {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, fn] {
+            ++m_ticks;
+            fn();
+        });
+        m_timer.start();
+    }
+    int Ticks() const { return m_ticks; }
+    void Stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    int m_ticks = 0;
+};
+
+bool Contains(const std::vector<std::string>& log, const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+class BackgroundStepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(program.view, nullptr);
+        window = program.frame->GetSafeHwnd();
+        ASSERT_TRUE(window->isVisible());
+        // The mouse left over a button by an earlier test would show its prompt.
+        QCursor::setPos(window->frameGeometry().bottomRight() + QPoint(500, 500));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        CBackgroundStep::SetWaitingNoticeDelay(3000ms);
+        EXPECT_FALSE(CBackgroundStep::IsRunning());
+    }
+    // Lets the event loop run until the condition holds (or 5 seconds pass).
+    static bool Eventually(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 5000);
+    }
+
+    FakeProgram program;
+    QWidget* window = nullptr;
+};
+
+TEST_F(BackgroundStepTest, TheWindowPaintsAndTimersFireWhileTheWorkRuns) {
+    PaintCounter paints(window);
+    Gate gate;
+    // The work goes on only once the interface thread has painted the window
+    // and run its timer during the step.
+    Ticker ticker([&] {
+        program.frame->Invalidate();
+        if (paints.DuringSteps() > 0) {
+            gate.Open();
+        }
+    });
+    std::thread::id workThread;
+    bool inTime = false;
+    const int result = CBackgroundStep::Run([&] {
+        workThread = std::this_thread::get_id();
+        inTime = gate.Wait();
+        return 42;
+    });
+    EXPECT_TRUE(inTime) << "the interface thread was not alive during the step";
+    EXPECT_EQ(result, 42);
+    EXPECT_GT(paints.DuringSteps(), 0);
+    EXPECT_GT(ticker.Ticks(), 0);
+    EXPECT_NE(workThread, std::this_thread::get_id());
+}
+
+TEST_F(BackgroundStepTest, TheResultComesBackAndAnErrorIsThrownWhereTheStepIsAwaited) {
+    auto owned = CBackgroundStep::Run([] { return std::make_unique<std::string>("moved"); });
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(*owned, "moved");
+
+    try {
+        CBackgroundStep::Run([]() -> int {
+            throw platform::FileError("/media/disk/photos.002", "Input/output error");
+        });
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(error.Path(), "/media/disk/photos.002");
+        EXPECT_EQ(error.Reason(), "Input/output error");
+    }
+    EXPECT_FALSE(CBackgroundStep::IsRunning());
+
+    // Through a command: the frame's handler shows the file and the reason, as
+    // for an error thrown on the interface thread.
+    program.view->OnCommand(ID_FILE_OPEN, [] {
+        CBackgroundStep::Run(
+            [] { throw platform::FileError("/media/disk/photos.003", "No space left on device"); });
+    });
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    program.frame->SendCommand(ID_FILE_OPEN);
+    ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
+    EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].text,
+              "/media/disk/photos.003\nNo space left on device");
+    EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_OK | MB_ICONSTOP);
+}
+
+TEST_F(BackgroundStepTest, ABoxRaisedByTheWorkIsShownOnTheInterfaceThreadAndAnswersTheWork) {
+    struct Seen {
+        bool onInterfaceThread;
+        bool duringStep;
+    };
+    std::vector<Seen> seen;
+    CTestSeam& seam = CTestSeam::Get();
+    for (int answer : {IDCANCEL, IDOK}) {
+        seam.AnswerMessageBox([&seen, answer](const CTestSeam::MessageBoxCall&) {
+            seen.push_back({QThread::currentThread() == QApplication::instance()->thread(),
+                            CBackgroundStep::IsRunning()});
+            return answer;
+        });
+    }
+    AfxSetAppTitle("Vesk");
+    const std::pair<int, int> answers = CBackgroundStep::Run([] {
+        // The engine's own box, then the application's.
+        const int engine =
+            platform::ShowMessageBox("Error creating output file.\nNo space left on device", "Vesk",
+                                     platform::MB_OKCANCEL | platform::MB_ICONSTOP);
+        const int app = AfxMessageBox("Insert the next disk", MB_OK);
+        return std::make_pair(engine, app);
+    });
+    EXPECT_EQ(answers, std::make_pair(static_cast<int>(IDCANCEL), static_cast<int>(IDOK)));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.onInterfaceThread);
+        EXPECT_TRUE(s.duringStep);
+    }
+    ASSERT_EQ(seam.MessageBoxes().size(), 2u);
+    EXPECT_EQ(seam.MessageBoxes()[0].text, "Error creating output file.\nNo space left on device");
+    EXPECT_EQ(seam.MessageBoxes()[0].caption, "Vesk");
+    EXPECT_EQ(seam.MessageBoxes()[0].style, MB_OKCANCEL | MB_ICONSTOP);
+    EXPECT_EQ(seam.MessageBoxes()[1].caption, "Vesk");
+}
+
+TEST_F(BackgroundStepTest, CommandsArrivingDuringAStepAreDroppedNotRunAfterwards) {
+    program.view->m_bUnpackEnabled = TRUE;
+    program.app.OnIdle(0);
+    QApplication::setActiveWindow(window);
+    QAction* about = program.MenuItem(ID_APP_ABOUT);
+    QWidget* newButton = program.ToolButton(0);
+    ASSERT_NE(about, nullptr);
+    ASSERT_NE(newButton, nullptr);
+
+    Gate gate;
+    bool inTime = false;
+    std::string refused;
+    program.view->OnCommand(ID_FILE_OPEN, [&] {
+        CommandLog().push_back("open begins");
+        CBackgroundStep::Run([&] { inTime = gate.Wait(); });
+        CommandLog().push_back("open ends");
+    });
+    // During the step: a toolbar click, an accelerator, a menu item, a command
+    // sent by the program; and a step inside the step.
+    QTimer::singleShot(0, window, [&] {
+        QTest::mouseClick(newButton, Qt::LeftButton);
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        about->trigger();
+        program.frame->SendCommand(ID_FILE_UNPACK);
+        try {
+            CBackgroundStep::Run([] {});
+        } catch (const std::logic_error& error) {
+            refused = error.what();
+        }
+        gate.Open();
+    });
+    program.frame->SendCommand(ID_FILE_OPEN);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(CommandLog(), (std::vector<std::string>{"open begins", "open ends"}));
+    EXPECT_FALSE(refused.empty());
+
+    // After the step the same inputs work again.
+    CommandLog().clear();
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    about->trigger();
+    EXPECT_EQ(CommandLog(), (std::vector<std::string>{"view new", "app about"}));
+}
+
+TEST_F(BackgroundStepTest, TheMenuAndToolbarAreNotUpdatedDuringAStepButAfterIt) {
+    QAction* unpack = program.MenuItem(ID_FILE_UNPACK);
+    program.app.OnIdle(0);
+    ASSERT_FALSE(unpack->isEnabled());
+    bool enabledDuringStep = true;
+    // The update handler reads what the work changes: it must not run meanwhile.
+    CBackgroundStep::Run([&] { program.view->m_bUnpackEnabled = TRUE; });
+    program.app.OnIdle(0);
+    EXPECT_TRUE(unpack->isEnabled());
+
+    program.view->m_bUnpackEnabled = FALSE;
+    Gate gate;
+    QTimer::singleShot(0, window, [&] {
+        program.app.OnIdle(0);
+        QMenu* file = program.frame->GetMenuBar()->actions().at(0)->menu();
+        file->popup(QPoint(0, 0)); // opening a menu runs its update handlers, but not now
+        enabledDuringStep = unpack->isEnabled();
+        file->hide();
+        gate.Open();
+    });
+    CBackgroundStep::Run([&] { gate.Wait(); });
+    EXPECT_TRUE(enabledDuringStep);
+    // The step asked for an idle pass of its own.
+    EXPECT_TRUE(Eventually([&] { return !unpack->isEnabled(); }));
+}
+
+TEST_F(BackgroundStepTest, AFileHandedOverWaitsUntilTheCommandHasEnded) {
+    Gate gate;
+    bool openedDuringStep = false;
+    program.view->OnCommand(ID_FILE_OPEN, [&] {
+        CommandLog().push_back("open begins");
+        CBackgroundStep::Run([&] { gate.Wait(); });
+        CommandLog().push_back("open ends");
+    });
+    QTimer::singleShot(0, window, [&] {
+        program.app.OpenHandedOverFile("/tmp/first.vsk");
+        program.app.OpenHandedOverFile("/tmp/second.vsk");
+        openedDuringStep = Contains(CommandLog(), "doc open /tmp/first.vsk");
+        gate.Open();
+    });
+    program.frame->SendCommand(ID_FILE_OPEN);
+    EXPECT_FALSE(openedDuringStep);
+    EXPECT_EQ(CommandLog(), (std::vector<std::string>{"open begins", "open ends"}));
+    ASSERT_TRUE(Eventually([] { return Contains(CommandLog(), "doc open /tmp/second.vsk"); }));
+    EXPECT_EQ(CommandLog(),
+              (std::vector<std::string>{"open begins", "open ends", "doc open /tmp/first.vsk",
+                                        "doc open /tmp/second.vsk"}));
+    EXPECT_EQ(program.frame->GetSafeHwnd()->windowTitle().toStdString(), "second.vsk - Vesk");
+
+    // While a dialog is open the file waits too; with nothing open it opens at once.
+    CommandLog().clear();
+    CTestSeam::Get().ExpectDialog([&](CWnd&) {
+        program.app.OpenHandedOverFile("/tmp/third.vsk");
+        openedDuringStep = Contains(CommandLog(), "doc open /tmp/third.vsk");
+        return static_cast<int>(IDCANCEL);
+    });
+    RegisterVeskDialogTemplates();
+    program.view->OnCommand(ID_FILE_OPEN, [] { CDialog(IDD_ABOUTBOX).DoModal(); });
+    program.frame->SendCommand(ID_FILE_OPEN);
+    EXPECT_FALSE(openedDuringStep);
+    ASSERT_TRUE(Eventually([] { return Contains(CommandLog(), "doc open /tmp/third.vsk"); }));
+    CommandLog().clear();
+    program.app.OpenHandedOverFile("/tmp/fourth.vsk");
+    EXPECT_EQ(CommandLog(), std::vector<std::string>{"doc open /tmp/fourth.vsk"});
+}
+
+// A command whose step runs until it is asked to stop or the gate opens.
+class CloseDuringStepTest : public BackgroundStepTest {
+protected:
+    void SetUp() override {
+        BackgroundStepTest::SetUp();
+        program.view->OnCommand(ID_FILE_OPEN, [this] {
+            const std::string result = CBackgroundStep::Run(
+                [this] {
+                    // Small waits on the worker only; the interface thread never sleeps.
+                    for (int i = 0; i < 10000 && !gate; ++i) {
+                        if (stop && !ignoreStop) {
+                            return std::string("stopped");
+                        }
+                        std::this_thread::sleep_for(1ms);
+                    }
+                    return std::string(gate ? "finished" : "timed out");
+                },
+                [this] {
+                    log.push_back("stop asked");
+                    stop = true;
+                });
+            log.push_back("step " + result);
+            log.push_back(window->isVisible() ? "window open" : "window closed");
+        });
+        // The close box is clicked once the step runs.
+        QTimer::singleShot(0, window, [this] { window->close(); });
+    }
+    // The user's answer to the next stop question.
+    void Answer(int answer) {
+        CTestSeam::Get().AnswerMessageBox([this, answer](const CTestSeam::MessageBoxCall& box) {
+            log.push_back("asked");
+            question = box;
+            return answer;
+        });
+    }
+    void RunCommand() {
+        program.frame->SendCommand(ID_FILE_OPEN);
+        log.push_back("command returned");
+    }
+
+    std::vector<std::string> log;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> gate{false};
+    bool ignoreStop = false;
+    CTestSeam::MessageBoxCall question;
+};
+
+TEST_F(CloseDuringStepTest, YesStopsTheStepAndClosesOnlyAfterTheCommand) {
+    Answer(IDYES);
+    RunCommand();
+    EXPECT_EQ(question.text, "A copy is in progress. Stop it?\nWhat was copied so far is removed.");
+    EXPECT_EQ(question.caption, "Vesk");
+    EXPECT_EQ(question.style, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(Eventually([this] { return !window->isVisible(); }));
+    EXPECT_EQ(log, (std::vector<std::string>{"asked", "stop asked", "step stopped", "window open",
+                                             "command returned"}));
+}
+
+TEST_F(CloseDuringStepTest, NoLetsTheStepFinishAndTheWindowStays) {
+    Answer(IDNO);
+    Answer(IDNO);
+    // The step goes on after the answer; a second click on the close box asks again.
+    Ticker ticker([this] {
+        if (log.size() == 1) {
+            window->close();
+        } else if (log.size() == 2) {
+            gate = true;
+        }
+    });
+    RunCommand();
+    ticker.Stop();
+    EXPECT_EQ(log, (std::vector<std::string>{"asked", "asked", "step finished", "window open",
+                                             "command returned"}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(CModalState::HasWaitingWork());
+}
+
+TEST_F(CloseDuringStepTest, AStepThatDoesNotStopSaysItWaitsForTheDiskAndTheWindowStaysAlive) {
+    CBackgroundStep::SetWaitingNoticeDelay(20ms);
+    Answer(IDYES);
+    ignoreStop = true; // stuck in the system: the stop is not seen
+    program.frame->SetMessageText("Unpacking Vesk Archive...");
+    int ticksAfterNotice = 0;
+    bool secondCloseAsked = false;
+    Ticker ticker([&] {
+        if (program.Pane0() != CBackgroundStep::WaitingForDiskText()) {
+            return;
+        }
+        if (++ticksAfterNotice == 1) {
+            window->close(); // asked already: no second question
+            secondCloseAsked = log.size() > 2;
+        } else if (ticksAfterNotice == 3) {
+            gate = true; // the disk answers at last
+        }
+    });
+    RunCommand();
+    ticker.Stop();
+    EXPECT_GE(ticksAfterNotice, 3);
+    EXPECT_FALSE(secondCloseAsked);
+    EXPECT_EQ(log, (std::vector<std::string>{"asked", "stop asked", "step finished", "window open",
+                                             "command returned"}));
+    // The step's end puts back the text the notice replaced.
+    EXPECT_EQ(program.Pane0(), "Unpacking Vesk Archive...");
+    EXPECT_TRUE(Eventually([this] { return !window->isVisible(); }));
+}
+
+} // namespace
