@@ -154,6 +154,7 @@ constexpr OptionRow kOptions[] = {
     {"--no-include", kPack, Form::Flag, TakeNoInclude},
     {"--prompt", kPack, Form::Flag, TakeFlag<&Options::promptEachPiece>},
     {"--force", kPack, Form::Flag, TakeFlag<&Options::force>},
+    {"--ignore-space", kPack, Form::Flag, TakeFlag<&Options::ignoreSpace>},
 
     {"-o", kUnpack, Form::Value, TakeOutput, "OUTPUT|-"},
     {"--from", kUnpack, Form::Value, TakeFrom, "DIR", Synopsis::Repeated},
@@ -453,6 +454,12 @@ std::string AboutCommand(Command command) {
              "text form; --no-include does not keep room for the description on",
              "the first disk; --prompt asks for each disk (Enter continues, q",
              "cancels) and asks before replacing a file found on it (y or n).",
+             "A disk just mounted at a folder of its own is proposed (Enter uses",
+             "it, or type a folder); one without room for the next piece is",
+             "refused before a byte is written (r another disk, w write anyway, q",
+             "cancel), and when one fills up the piece goes whole onto the next.",
+             "Without --prompt the folder must have room for the whole archive;",
+             "--ignore-space writes without looking at the free space.",
              "When the description or a piece already exists, nothing is written",
              "unless --force replaces them; other files with piece names are left",
              "alone and named in a warning."});
@@ -462,10 +469,12 @@ std::string AboutCommand(Command command) {
         return Paragraph(name,
                          {"joins the pieces into OUTPUT (default: the stored name, here, or in",
                           "-o DIR; -o - writes to standard output, such as a pipe into tar).",
-                          "A missing piece is looked for in each --from DIR in order, then",
-                          "asked for on a terminal unless --no-prompt. --force replaces an",
-                          "existing OUTPUT. A piece whose length does not fit the others stops",
-                          "the run unless --ignore-lengths joins it as it is."});
+                          "A missing piece is looked for in each --from DIR in order, then on",
+                          "the removable disks mounted (below each at the folder the previous",
+                          "piece was in, and at its root), then asked for on a terminal unless",
+                          "--no-prompt; a disk put in while it asks is looked at. --force",
+                          "replaces an existing OUTPUT. A piece whose length does not fit the",
+                          "others stops the run unless --ignore-lengths joins it as it is."});
     default:
         return {};
     }

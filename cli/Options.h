@@ -29,6 +29,7 @@ struct Options {
     bool textForm = false;
     bool includeDescription = true;
     bool promptEachPiece = false;
+    bool ignoreSpace = false; // write without looking at the free space first
 
     // pack and unpack
     bool force = false; // pack: replace existing pieces and description; unpack: the output

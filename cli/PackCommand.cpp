@@ -10,10 +10,16 @@
 #include "engine/PieceNames.h"
 #include "engine/StatusTexts.h"
 #include "platform/FileError.h"
+#include "platform/MountedVolumes.h"
 #include "platform/Path.h"
+#include "platform/VolumeWatch.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +32,57 @@ std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string Bytes(std::uint64_t n) {
+    return engine::WithThousands(n) + (n == 1 ? " byte" : " bytes");
+}
+
+// A folder the way the mount table writes it: absolute, links resolved; "" when it is not there.
+std::string Canonical(const std::string& folder) {
+    char resolved[PATH_MAX];
+    return ::realpath(folder.c_str(), resolved) == nullptr ? std::string() : resolved;
+}
+
+// A folder pieces go to, as it was before a disk question: which disk is in
+// it, and where it lies below that disk, so that the same folder can be found
+// on the next one.
+struct DiskPlace {
+    std::string folder;
+    std::optional<std::string> disk; // the device and the mounted volume; nullopt: not there
+    std::string below;               // photos for /media/u/STICK1/photos, or ""
+};
+
+DiskPlace PlaceOf(const std::string& folder) {
+    DiskPlace place{folder, std::nullopt, {}};
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return place;
+    }
+    std::string disk = std::to_string(st.st_dev);
+    const std::string canonical = Canonical(folder);
+    if (const auto volume = platform::MountedVolumes::Holding(canonical)) {
+        // A fixed mount point may take another disk; the table tells them apart.
+        disk += " " + volume->mountPoint + " " + volume->id;
+        const std::string& mount = volume->mountPoint;
+        if (mount != "/" && canonical.size() > mount.size() + 1) {
+            place.below = canonical.substr(mount.size() + 1);
+        }
+    }
+    place.disk = std::move(disk);
+    return place;
+}
+
+// Where on a disk just mounted the next file goes: the folder it had on the
+// disk before, when that folder is there too, else the disk's root.
+std::string FolderOnVolume(const platform::Volume& volume, const std::string& below) {
+    if (!below.empty()) {
+        const std::string folder = platform::JoinPath(volume.mountPoint, below);
+        if (cli::IsDirectory(folder)) {
+            return folder;
+        }
+    }
+    return volume.mountPoint;
+}
+
 class PackRun {
 public:
     PackRun(const Options& options, Console& console) : m_options(options), m_console(console) {}
@@ -36,6 +93,30 @@ private:
     int Steps();
     // Writes the pieces one after another, asking for each disk with --prompt.
     int PackPieces();
+    // --prompt: asks for the disk of the next piece and finds the folder it is
+    // mounted at; false when the user cancelled.
+    bool AskForDisk();
+    // After a disk question: the folder a disk that appeared since before.folder
+    // was looked at is mounted at, or before.folder when the same disk is still
+    // there, or a folder the user types; nullopt when the user cancelled.
+    // what: "Piece 2", "The description"; disk: "disk 2", as the questions name them.
+    std::optional<std::string> FindDisk(const DiskPlace& before, const std::string& what,
+                                        const std::string& disk);
+    // Asks for a folder; Enter takes proposal when there is one.
+    std::optional<std::string> AskFolder(const std::string& intro, const std::string& proposal,
+                                         const std::string& disk);
+    // The next piece does not fit where it would go (NoRoom): another disk,
+    // write anyway, or cancel. False when the run ends (status says how).
+    bool ChooseAfterNoRoom(int& status);
+    // A new folder would put the next piece over the source or the description:
+    // says so and asks for another. False when the user cancelled.
+    bool AskAnotherFolder(const std::string& problem);
+    // Disk 1 takes whole blocks of its file system: the room kept for the
+    // description may be too small when they are larger than the cluster size.
+    void WarnAboutBlockSize();
+    // Asks for the description's disk and finds the folder it goes to there,
+    // never one where it would replace the source; nullopt when the user cancelled.
+    std::optional<std::string> DescriptionFolder();
     // Says why the run cannot go on after a piece, and gives up.
     int FailAt(EngineResult result);
     // False when -o cannot be used; that has been said.
@@ -52,12 +133,23 @@ private:
     std::string EarlierDescriptionRemoved() const;
     bool ConfirmBlankDisk();
     // --prompt: a file the next piece or the description would replace is on the disk.
-    bool ConfirmReplace(const std::string& path);
+    bool ConfirmReplace(const std::string& path, bool isDescription);
     int CancelAtReplace(const std::string& path);
     // Flushes a finished file and its directory entry before the disk is taken out.
     bool Flush(const std::string& path);
     // The piece written last.
     std::string PiecePath() const { return m_engine.PackPiecePath(m_engine.m_nPieceCount); }
+    std::string NextPieceNumber() const { return std::to_string(m_engine.m_nPieceCount + 1); }
+    // Notes the piece just written: where it lies, and for piece 1 which disk it is on.
+    void PieceWritten();
+    // Remembers the volumes mounted now, before a disk question.
+    void WatchFromNow() {
+        if (m_watch) {
+            m_watch->Reset();
+        } else {
+            m_watch.emplace();
+        }
+    }
     std::string CreateFailure(const std::string& path, const std::string& reason) const;
     void WarnAboutStrays();
     int Finish();
@@ -66,6 +158,11 @@ private:
     Console& m_console;
     CArchiveEngine m_engine;
     bool m_descriptionWasThere = false;
+    std::vector<std::string> m_piecePaths; // the pieces written, where they lie
+    DiskPlace m_disk1;                     // where piece 1 went, and on which disk
+    // The volumes mounted when the last disk question was asked; made at the
+    // first, so that a run without questions does not read the mount table.
+    std::optional<platform::VolumeWatch> m_watch;
 };
 
 bool PackRun::SetParameters() {
@@ -99,6 +196,7 @@ bool PackRun::SetParameters() {
     m_engine.m_nMemoryIndex = m_options.memoryIndex;
     m_engine.m_nBufferLimit = m_options.bufferLimit;
     m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
+    m_engine.m_bCheckFreeSpace = m_options.ignoreSpace ? 0 : 1;
     m_engine.m_strSourcePath = m_options.source;
     m_engine.m_strSourceName = sourceName;
     m_engine.m_strDescriptionPath = description;
@@ -195,14 +293,18 @@ std::string PackRun::LeftBehind() const {
     std::string text;
     const std::uint32_t count = m_engine.m_nPieceCount;
     const bool onDisks = m_engine.m_bPromptEachPiece == 1;
+    // Each where it was written: the disks may have had folders of their own.
+    const bool listed = count > 0 && m_piecePaths.size() == count;
+    const std::string firstPiece = listed ? m_piecePaths.front() : m_engine.PackPiecePath(1);
+    const std::string lastPiece = listed ? m_piecePaths.back() : m_engine.PackPiecePath(count);
     if (count == 0) {
         text = "Nothing was written.";
     } else if (count == 1) {
-        text = "Piece " + m_engine.PackPiecePath(1) + (onDisks ? " is on its disk" : " is kept") +
+        text = "Piece " + firstPiece + (onDisks ? " is on its disk" : " is kept") +
                ", but no description was written: it is no archive until the file is packed "
                "again.";
     } else {
-        text = "Pieces " + m_engine.PackPiecePath(1) + " to " + m_engine.PackPiecePath(count) +
+        text = "Pieces " + firstPiece + " to " + lastPiece +
                (onDisks ? " are on their disks" : " are kept") +
                ", but no description was written: they are no archive until the file is "
                "packed again.";
@@ -232,10 +334,10 @@ bool PackRun::ConfirmBlankDisk() {
                              std::to_string(m_engine.m_nPieceCount + 1));
 }
 
-bool PackRun::ConfirmReplace(const std::string& path) {
+bool PackRun::ConfirmReplace(const std::string& path, bool isDescription) {
     m_console.Bar().Clear();
     std::string question =
-        path == m_engine.m_strDescriptionPath
+        isDescription
             ? cli::Printable(path) +
                   " is already on this disk: the description of an earlier archive.\n"
                   "Replace that archive? Enter y to replace it, n to cancel: "
@@ -295,24 +397,217 @@ void PackRun::WarnAboutStrays() {
                       ", not part of the archive. Remove them before copying the folder.");
 }
 
+void PackRun::PieceWritten() {
+    m_piecePaths.push_back(PiecePath());
+    if (m_engine.m_nPieceCount == 1) {
+        m_disk1 = PlaceOf(m_engine.CurrentPackDir());
+    }
+}
+
+std::optional<std::string> PackRun::AskFolder(const std::string& intro, const std::string& proposal,
+                                              const std::string& disk) {
+    const std::string ask =
+        proposal.empty()
+            ? "Type the folder where " + disk + " is mounted, or q cancels: "
+            : "Enter uses " + cli::Printable(proposal) + ", or type a folder, q cancels: ";
+    std::string question = intro + ask;
+    for (;;) {
+        auto answer = Terminal::Ask(question);
+        if (!answer || *answer == "q" || *answer == "Q") {
+            return std::nullopt;
+        }
+        if (answer->empty()) {
+            if (!proposal.empty()) {
+                return proposal;
+            }
+            question = ask;
+            continue;
+        }
+        const std::string problem = cli::FolderProblem(*answer);
+        if (problem.empty()) {
+            return *answer;
+        }
+        question = cli::Printable(*answer) + " " + problem + ".\n" + ask;
+    }
+}
+
+std::optional<std::string> PackRun::FindDisk(const DiskPlace& before, const std::string& what,
+                                             const std::string& disk) {
+    // A disk put in since the question, even with the last one still in: the
+    // user may plug stick 2 in without pulling stick 1.
+    const std::vector<platform::Volume> appeared =
+        m_watch ? m_watch->AppearedRemovable() : std::vector<platform::Volume>();
+    if (appeared.size() == 1) {
+        const platform::Volume& volume = appeared.front();
+        return AskFolder(what + " goes to " + cli::Printable(volume.DisplayName()) +
+                             ", just mounted at " + cli::Printable(volume.mountPoint) + ".\n",
+                         FolderOnVolume(volume, before.below), disk);
+    }
+    // The same disk in the same folder, or a drive with a mount point of its own.
+    const DiskPlace now = PlaceOf(before.folder);
+    if (now.disk && before.disk && *now.disk == *before.disk) {
+        return before.folder;
+    }
+    const std::string folder = cli::Printable(before.folder);
+    if (now.disk) {
+        return AskFolder(folder + " holds another disk now.\n", before.folder, disk);
+    }
+    return AskFolder(folder + " is not there any more: its disk was taken out.\n", {}, disk);
+}
+
+bool PackRun::AskForDisk() {
+    const DiskPlace before = PlaceOf(m_engine.CurrentPackDir());
+    WatchFromNow();
+    if (!ConfirmBlankDisk()) {
+        return false;
+    }
+    const std::string number = NextPieceNumber();
+    auto folder = FindDisk(before, "Piece " + number, "disk " + number);
+    if (!folder) {
+        return false;
+    }
+    m_engine.m_strNextPackDir = *folder;
+    return true;
+}
+
+bool PackRun::AskAnotherFolder(const std::string& problem) {
+    m_console.Bar().Clear();
+    auto folder = AskFolder(problem + "\n", {}, "disk " + NextPieceNumber());
+    if (!folder) {
+        return false;
+    }
+    m_engine.m_strNextPackDir = *folder;
+    return true;
+}
+
+bool PackRun::ChooseAfterNoRoom(int& status) {
+    m_console.Bar().Clear();
+    const bool eachDisk = m_engine.m_bPromptEachPiece == 1;
+    const std::string number = NextPieceNumber();
+    const std::string folder = cli::Printable(m_engine.m_strFailurePath);
+    const std::string room = "room for " + Bytes(m_engine.m_nFreeBytes);
+    const std::string needed = engine::WithThousands(m_engine.m_nNeededBytes);
+    const std::string said =
+        eachDisk ? "Disk " + number + " (" + folder + ") has " + room + ", but piece " + number +
+                       " needs " + needed + "."
+                 : folder + " has " + room + ", but the archive needs " + needed + ".";
+    DiskPlace before;
+    if (eachDisk) {
+        before = PlaceOf(m_engine.CurrentPackDir());
+        WatchFromNow();
+    }
+    const std::string choices =
+        eachDisk ? "Enter r to try another disk, w to write anyway, or q to cancel: "
+                 : "Enter w to write anyway, or q to cancel: ";
+    std::string question = said + "\n" + choices;
+    for (;;) {
+        auto answer = Terminal::Ask(question);
+        if (!answer) {
+            // No answer to be had: a script, or input that has ended.
+            const std::string remedy =
+                eachDisk ? " Put in a disk with more room"
+                         : " Free some room, or choose a folder with more with -o";
+            status = Fail(said + remedy +
+                              "; give --ignore-space to write all the same (for a file system "
+                              "that compresses, or reports its free space wrongly).",
+                          kError);
+            return false;
+        }
+        if (*answer == "w" || *answer == "W") {
+            m_engine.m_bIgnoreFreeSpace = 1;
+            return true;
+        }
+        if (eachDisk && (*answer == "r" || *answer == "R")) {
+            m_engine.m_bReplaceExisting = m_options.force ? 1 : 0; // asked again on each disk
+            auto found = FindDisk(before, "Piece " + number, "disk " + number);
+            if (!found) {
+                m_console.Error(LeftBehind());
+                status = GiveUp(kExitCancelled, kAborted);
+                return false;
+            }
+            m_engine.m_strNextPackDir = *found;
+            return true;
+        }
+        if (*answer == "q" || *answer == "Q") {
+            m_console.Error(LeftBehind());
+            status = GiveUp(kExitCancelled, kAborted);
+            return false;
+        }
+        question = choices;
+    }
+}
+
+void PackRun::WarnAboutBlockSize() {
+    if (m_engine.m_bIncludeDescription != 1) {
+        return;
+    }
+    const std::string folder = m_engine.CurrentPackDir();
+    const auto space = platform::MountedVolumes::SpaceAt(folder);
+    if (!space || space->blockSize <= m_engine.m_nClusterSize) {
+        return;
+    }
+    // A folder on a fixed disk is no disk of the archive unless --prompt says so.
+    if (m_engine.m_bPromptEachPiece != 1) {
+        const auto volume = platform::MountedVolumes::Holding(Canonical(folder));
+        if (!volume || !volume->removable) {
+            return;
+        }
+    }
+    m_console.Warning(cli::Printable(folder) + " allocates in blocks of " +
+                      Bytes(space->blockSize) + ", more than the cluster size of " +
+                      Bytes(m_engine.m_nClusterSize) +
+                      ": the room kept for the description on disk 1 may be too small. Give "
+                      "--cluster " +
+                      std::to_string(space->blockSize) + " to keep room by that size.");
+}
+
+std::optional<std::string> PackRun::DescriptionFolder() {
+    const bool disk1 = m_engine.m_bIncludeDescription == 1;
+    // Disk 1 is known by the piece written to it; a blank disk goes into the
+    // drive the last piece was written in.
+    const DiskPlace before = disk1 ? m_disk1 : PlaceOf(m_engine.CurrentPackDir());
+    WatchFromNow();
+    if (!Terminal::Confirm(disk1 ? "Insert Disk 1 Again to Continue."
+                                 : "Insert Blank Disk for VESK (.vsk) file.")) {
+        return std::nullopt;
+    }
+    const std::string disk = disk1 ? "disk 1" : "the disk for the description";
+    auto folder = FindDisk(before, "The description", disk);
+    while (folder) {
+        const std::string path =
+            platform::JoinPath(*folder, platform::FileNameOf(m_engine.m_strDescriptionPath));
+        if (!platform::MightBeSameFile(path, m_engine.m_strSourcePath)) {
+            return folder;
+        }
+        folder =
+            AskFolder(cli::Printable(path) + " would replace " + cli::Printable(m_options.source) +
+                          ", the file being packed; choose another folder.\n",
+                      {}, disk);
+    }
+    return folder;
+}
+
 int PackRun::Finish() {
     if (m_engine.m_bPromptEachPiece == 1) {
         if (!Flush(PiecePath())) {
             return GiveUp(kExitFailed, kDescriptionAborted);
         }
         m_console.Bar().Clear();
-        bool go = Terminal::Confirm(m_engine.m_bIncludeDescription == 1
-                                        ? "Insert Disk 1 Again to Continue."
-                                        : "Insert Blank Disk for VESK (.vsk) file.");
-        if (!go) {
+        const auto folder = DescriptionFolder();
+        if (!folder) {
             m_console.Error("The pieces stay on their disks; no description file was written.");
             return GiveUp(kExitCancelled, kDescriptionAborted);
         }
+        // Written where its disk is now; named as given when that is where it was.
+        std::string path = m_engine.m_strDescriptionPath;
+        if (!platform::IsSameFile(*folder, platform::FolderOf(path))) {
+            path = platform::JoinPath(*folder, platform::FileNameOf(path));
+            m_engine.m_strNextPackDir = *folder;
+        }
         // The disk now in the drive may hold another archive's description.
-        const std::string& path = m_engine.m_strDescriptionPath;
         if (m_engine.m_bReplaceExisting == 0 &&
             platform::KindOfEntry(path) != platform::EntryKind::Missing) {
-            if (!ConfirmReplace(path)) {
+            if (!ConfirmReplace(path, true)) {
                 m_console.Error(cli::Printable(path) +
                                 " was left as it is; the pieces stay on their disks and no "
                                 "description file was written.");
@@ -357,40 +652,82 @@ int PackRun::Steps() {
     if (m_engine.m_bPromptEachPiece == 1 && !ConfirmBlankDisk()) {
         return GiveUp(kExitCancelled, kAborted);
     }
+    WarnAboutBlockSize();
     m_console.Bar().Start(m_engine.m_nPlannedPieces, m_engine.m_nSourceLength);
     return PackPieces();
 }
 
 int PackRun::PackPieces() {
+    const bool eachDisk = m_engine.m_bPromptEachPiece == 1;
     for (;;) {
         const EngineResult result = m_engine.PackNextPiece();
         m_console.Bar().Update(m_engine.m_nPieceCount, m_engine.m_nBytesRead);
+        int status = kExitFailed;
         switch (result) {
         case EngineResult::NextPiece:
-            if (m_engine.m_bPromptEachPiece == 1) {
+            PieceWritten();
+            if (eachDisk) {
                 m_engine.m_bReplaceExisting = m_options.force ? 1 : 0; // asked again on each disk
                 if (!Flush(PiecePath())) {
                     return GiveUp(kExitFailed, kAborted);
                 }
-                if (!ConfirmBlankDisk()) {
+                if (!AskForDisk()) {
                     return GiveUp(kExitCancelled, kAborted);
                 }
             }
             continue;
         case EngineResult::Finished:
-            if (m_engine.m_bPromptEachPiece == 1) {
+            PieceWritten();
+            if (eachDisk) {
                 m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
             }
             return Finish();
         case EngineResult::ReplacesFile:
-            if (m_engine.m_bPromptEachPiece == 1) {
-                if (!ConfirmReplace(m_engine.m_strFailurePath)) {
-                    return CancelAtReplace(m_engine.m_strFailurePath);
+            if (eachDisk) {
+                const std::string& path = m_engine.m_strFailurePath;
+                if (!ConfirmReplace(path, path == m_engine.m_strDescriptionPath)) {
+                    return CancelAtReplace(path);
                 }
                 m_engine.m_bReplaceExisting = 1;
                 continue; // the same piece again
             }
             break; // it was not there when the run looked before the first piece
+        case EngineResult::NoRoom:
+            if (!ChooseAfterNoRoom(status)) {
+                return status;
+            }
+            continue;
+        case EngineResult::DiskFull:
+            // Only with --prompt: the partial piece is gone, the source back at its start.
+            m_console.Error("Disk " + NextPieceNumber() + " (" +
+                            cli::Printable(m_engine.CurrentPackDir()) + ") filled up while piece " +
+                            NextPieceNumber() +
+                            " was written; what was written of it was removed. Put in another "
+                            "disk: the piece is written whole there.");
+            m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
+            if (!AskForDisk()) {
+                m_console.Error(LeftBehind());
+                return GiveUp(kExitCancelled, kAborted);
+            }
+            continue;
+        case EngineResult::OverwritesSource:
+        case EngineResult::DescriptionIsPiece:
+            // Only at a folder given for the next piece: nothing was written there.
+            if (eachDisk && AskAnotherFolder(
+                                cli::Printable(m_engine.PackPiecePath(m_engine.m_nPieceCount + 1)) +
+                                (result == EngineResult::OverwritesSource
+                                     ? " would replace " + cli::Printable(m_options.source) +
+                                           ", the file being packed; choose another folder."
+                                     : " would be written over the description " +
+                                           cli::Printable(m_engine.m_strDescriptionPath) +
+                                           "; choose another folder."))) {
+                continue;
+            }
+            if (eachDisk) {
+                m_console.Error(LeftBehind());
+                return GiveUp(kExitCancelled, kAborted);
+            }
+            break;
         default:
             break;
         }

@@ -1,8 +1,43 @@
 #include "cli/Terminal.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <poll.h>
 #include <unistd.h>
+
+namespace {
+
+// Standard input is read here and nowhere else, so that what a pipe gave
+// beyond one answer waits for the next question, and a wait for an answer
+// can look at the clock without losing typed bytes.
+struct InputLines {
+    std::string pending;
+    bool ended = false;
+};
+
+InputLines& Input() {
+    static InputLines input;
+    return input;
+}
+
+std::optional<std::string> TakeLine() {
+    InputLines& input = Input();
+    auto end = input.pending.find('\n');
+    if (end == std::string::npos) {
+        if (!input.ended || input.pending.empty()) {
+            return std::nullopt;
+        }
+        end = input.pending.size(); // the last line, without its line end
+    }
+    std::string line = input.pending.substr(0, end);
+    input.pending.erase(0, end == input.pending.size() ? end : end + 1);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line;
+}
+
+} // namespace
 
 bool Terminal::InputIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;
@@ -13,17 +48,45 @@ bool Terminal::ErrorIsTerminal() {
 }
 
 std::optional<std::string> Terminal::Ask(const std::string& question) {
+    return AskWatching(question, {});
+}
+
+std::optional<std::string> Terminal::AskWatching(const std::string& question,
+                                                 const std::function<void()>& everySecond) {
     std::fputs(question.c_str(), stderr);
     std::fflush(stderr);
-    std::string line;
-    if (!std::getline(std::cin, line)) {
-        std::fputs("\n", stderr);
-        return std::nullopt;
+    InputLines& input = Input();
+    for (;;) {
+        if (auto line = TakeLine()) {
+            return line;
+        }
+        if (input.ended) {
+            std::fputs("\n", stderr);
+            return std::nullopt;
+        }
+        if (everySecond) {
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            const int n = ::poll(&ready, 1, 1000);
+            if (n == 0) {
+                everySecond();
+                std::fflush(stderr);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            input.ended = true;
+        } else {
+            input.pending.append(buffer, static_cast<std::size_t>(n));
+        }
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    return line;
 }
 
 bool Terminal::Confirm(const std::string& text) {

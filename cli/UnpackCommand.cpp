@@ -10,12 +10,16 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/StatusTexts.h"
 #include "platform/FileError.h"
+#include "platform/MountedVolumes.h"
 #include "platform/Path.h"
 #include "platform/Signals.h"
+#include "platform/VolumeWatch.h"
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +57,9 @@ private:
     // Where to look for the missing piece next; false when the run must end
     // (status holds how, and it has been said).
     bool NextPlace(int& status);
+    // The next-disk question; on a terminal it watches for a disk put in
+    // meanwhile that holds the piece, and proposes its folder.
+    std::optional<std::string> AskForNextDisk(const std::string& piece);
     // Ends a run that did not finish: the output's temporary is removed.
     int GiveUp(int status, const char* text);
     // Says what went wrong and what the run leaves, then gives up.
@@ -79,9 +86,12 @@ private:
     std::string m_proposedDir;  // what the next-disk question offers
     std::size_t m_nextFrom = 0; // the next --from directory for the missing piece
     std::uint32_t m_missingIndex = UINT32_MAX;
-    std::string m_tried;       // the places the missing piece was looked for
-    bool m_unreadable = false; // a copy of it was there but could not be read
-    bool m_typedPlace = false; // the last place tried was typed at the question
+    std::string m_tried;              // the places the missing piece was looked for
+    bool m_unreadable = false;        // a copy of it was there but could not be read
+    bool m_volumesSearched = false;   // the removable volumes were looked at for it
+    std::string m_foundOnVolume;      // where it was found on them, or ""
+    std::size_t m_removableDisks = 0; // how many there were when it was not found on them
+    bool m_typedPlace = false;        // the last place tried was typed at the question
 };
 
 std::string UnpackRun::ChooseOutput() {
@@ -157,6 +167,9 @@ void UnpackRun::LookingFor() {
         m_missingIndex = m_engine.m_nPieceIndex;
         m_nextFrom = 0;
         m_unreadable = false;
+        m_volumesSearched = false;
+        m_foundOnVolume.clear();
+        m_removableDisks = 0;
         m_tried = m_engine.m_strArchiveDir.empty() ? "/" : m_engine.m_strArchiveDir;
     }
 }
@@ -171,22 +184,40 @@ bool UnpackRun::NextPlace(int& status) {
         m_engine.m_strNextPieceDir = dir;
         return true;
     }
+    if (!m_volumesSearched) {
+        // A disk of its own is mounted at a folder of its own: look on each.
+        m_volumesSearched = true;
+        m_foundOnVolume = m_engine.FindPieceOnRemovableVolumes();
+        if (!m_foundOnVolume.empty()) {
+            m_console.Bar().Clear();
+            m_console.Error("Piece " + cli::Printable(piece) + " found on " +
+                            cli::Printable(m_foundOnVolume) + ".");
+            m_tried += ", " + m_foundOnVolume;
+            m_engine.m_strNextPieceDir = m_foundOnVolume;
+            return true;
+        }
+        for (const platform::Volume& volume : platform::MountedVolumes::List()) {
+            m_removableDisks += volume.removable ? 1 : 0;
+        }
+    }
     if (m_options.noPrompt || !Terminal::InputIsTerminal()) {
-        m_console.Error((m_unreadable
-                             ? "No readable copy of piece " + cli::Printable(piece) +
-                                   " (looked in " + cli::Printable(m_tried) +
-                                   "); give the directory of a good copy with --from."
-                             : "Piece " + cli::Printable(piece) + " not found (looked in " +
-                                   cli::Printable(m_tried) + "); give its directory with --from."));
+        const std::string tried =
+            cli::Printable(m_tried) +
+            (m_removableDisks == 0 ? ""
+                                   : ", and on the " + std::to_string(m_removableDisks) +
+                                         (m_removableDisks == 1 ? " removable disk mounted"
+                                                                : " removable disks mounted"));
+        m_console.Error(
+            (m_unreadable ? "No readable copy of piece " + cli::Printable(piece) + " (looked in " +
+                                tried + "); give the directory of a good copy with --from."
+                          : "Piece " + cli::Printable(piece) + " not found (looked in " + tried +
+                                "); give its directory with --from."));
         m_console.Error(LeftBehind());
         status = GiveUp(kExitFailed, kErrors);
         return false;
     }
     m_console.Bar().Clear();
-    std::string question =
-        "Inset Next Disk or Enter\nPathname for Vesk Archive: " + ShownPieceName(piece) + "\n[" +
-        cli::Printable(m_proposedDir) + "] (Enter to use it, a directory, or q to cancel): ";
-    auto answer = Terminal::Ask(question);
+    auto answer = AskForNextDisk(piece);
     if (!answer || *answer == "q" || *answer == "Q") {
         m_console.Error(LeftBehind());
         status = GiveUp(kExitCancelled, kAborted);
@@ -199,6 +230,32 @@ bool UnpackRun::NextPlace(int& status) {
     m_engine.m_strNextPieceDir = m_proposedDir;
     m_typedPlace = true;
     return true;
+}
+
+std::optional<std::string> UnpackRun::AskForNextDisk(const std::string& piece) {
+    auto choice = [&] {
+        return "[" + cli::Printable(m_proposedDir) +
+               "] (Enter to use it, a directory, or q to cancel): ";
+    };
+    const std::string question =
+        "Inset Next Disk or Enter\nPathname for Vesk Archive: " + ShownPieceName(piece) + "\n" +
+        choice();
+    platform::VolumeWatch watch;
+    return Terminal::AskWatching(question, [&] {
+        if (watch.AppearedRemovable().empty()) {
+            return;
+        }
+        watch.Reset(); // each disk put in is looked at once
+        const std::string found = m_engine.FindPieceOnRemovableVolumes();
+        if (found.empty() || found == m_proposedDir || found == m_foundOnVolume) {
+            return;
+        }
+        m_proposedDir = found;
+        std::fputs(("\nInsert the disk with " + ShownPieceName(piece) + " \u2014 found on " +
+                    cli::Printable(found) + ", Enter to use it\n" + choice())
+                       .c_str(),
+                   stderr);
+    });
 }
 
 std::string UnpackRun::PieceAtStandardOutput() const {

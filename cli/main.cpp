@@ -6,15 +6,65 @@
 #include "cli/PackCommand.h"
 #include "cli/UnpackCommand.h"
 #include "engine/Version.h"
+#include "platform/MountedVolumes.h"
 #include "platform/Signals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
+
+namespace {
+
+// Test seam only, not for users and not in the manual: the tests of vesk-cli
+// give it a mount table, a /sys/dev/block, a /dev/disk/by-label and the places
+// below which a mount counts as removable (folders separated by ':') of their
+// own, so that disks can come and go between two questions. Read once, here.
+void TakeVolumeSourcesFromTests() {
+    const char* mountInfo = std::getenv("VESK_TEST_MOUNTINFO");
+    const char* sysDevBlock = std::getenv("VESK_TEST_SYS_DEV_BLOCK");
+    const char* byLabel = std::getenv("VESK_TEST_BY_LABEL");
+    const char* places = std::getenv("VESK_TEST_REMOVABLE_PLACES");
+    if (mountInfo == nullptr && sysDevBlock == nullptr && byLabel == nullptr && places == nullptr) {
+        return;
+    }
+    platform::MountedVolumes::Sources sources;
+    if (mountInfo != nullptr) {
+        sources.mountInfo = mountInfo;
+    }
+    if (sysDevBlock != nullptr) {
+        sources.sysDevBlock = sysDevBlock;
+    }
+    if (byLabel != nullptr) {
+        sources.byLabel = byLabel;
+    }
+    if (places != nullptr) {
+        sources.removablePlaces.clear();
+        std::string list = places;
+        std::string::size_type start = 0;
+        while (start <= list.size()) {
+            auto end = list.find(':', start);
+            std::string place = list.substr(start, end == std::string::npos ? end : end - start);
+            if (!place.empty()) {
+                // A place is a folder: /x/media must not take in /x/mediaeval.
+                sources.removablePlaces.push_back(place.back() == '/' ? place : place + '/');
+            }
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    platform::MountedVolumes::SetSources(sources);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Ctrl+C, kill or a closed terminal remove the half-written piece or output
     // and end with 130, 143 or 129; ulimit -f fails a write as a full disk does.
     platform::RemoveTemporariesOnInterrupt();
+    TakeVolumeSourcesFromTests();
     Options options = Options::Parse(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "vesk-cli: %s\nTry 'vesk-cli --help'.\n", options.error.c_str());

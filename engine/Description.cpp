@@ -27,9 +27,13 @@ void PutLittleEndian16(unsigned char* at, std::uint32_t value) {
 EngineResult CArchiveEngine::WriteDescription() {
     if (!m_strNextPackDir.empty()) {
         // Its disk is mounted at a folder of its own now.
-        m_strDescriptionPath =
+        const std::string path =
             platform::JoinPath(m_strNextPackDir, platform::FileNameOf(m_strDescriptionPath));
         m_strNextPackDir.clear();
+        if (platform::MightBeSameFile(path, m_strSourcePath)) {
+            return EngineResult::OverwritesSource;
+        }
+        m_strDescriptionPath = path;
     }
     // Written under a temporary name and renamed when complete, so a
     // description on disk is always whole.

@@ -257,17 +257,17 @@ EngineResult CArchiveEngine::ClearOldArchive() {
 
 EngineResult CArchiveEngine::PackNextPiece() {
     if (!m_strNextPackDir.empty()) {
-        // Another disk, mounted at a folder of its own: the checks of the
-        // start are made again there.
+        // Another disk, mounted at a folder of its own.
         m_strPackPrefix = AsFolderPrefix(m_strNextPackDir);
         m_strNextPackDir.clear();
-        const std::string path = PackPiecePath(m_nPieceCount + 1);
-        if (platform::MightBeSameFile(path, m_strSourcePath)) {
-            return EngineResult::OverwritesSource;
-        }
-        if (platform::MightBeSameFile(path, m_strDescriptionPath)) {
-            return EngineResult::DescriptionIsPiece;
-        }
+    }
+    // Checked for every piece, as a folder may have changed since the start.
+    const std::string next = PackPiecePath(m_nPieceCount + 1);
+    if (platform::MightBeSameFile(next, m_strSourcePath)) {
+        return EngineResult::OverwritesSource;
+    }
+    if (platform::MightBeSameFile(next, m_strDescriptionPath)) {
+        return EngineResult::DescriptionIsPiece;
     }
     if (m_nPieceCount == 0) {
         EngineResult cleared = ClearOldArchive();

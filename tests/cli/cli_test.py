@@ -46,6 +46,11 @@ class CliTestCase(unittest.TestCase):
         home = os.path.join(self.tmp, "home")
         os.mkdir(home)
         self.env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        # No mounted volume at all unless a test gives a table of its own: a USB
+        # stick in the machine that runs the tests takes no part in them.
+        empty_table = os.path.join(self.tmp, "no-volumes")
+        open(empty_table, "wb").close()
+        self.env["VESK_TEST_MOUNTINFO"] = empty_table
         self.work = os.path.join(self.tmp, "work")
         os.mkdir(self.work)
 
@@ -109,7 +114,11 @@ class CliTestCase(unittest.TestCase):
 
     def mount_small_disk(self, rel, size="64k"):
         """A tmpfs of size at rel, unmounted at the end; skips the test where it cannot be had."""
-        where = self.path(rel)
+        return self.mount_tmpfs(self.path(rel), size)
+
+    def mount_tmpfs(self, where, size):
+        """A tmpfs of size at the folder where, made if need be and unmounted at the end; skips
+        the test where it cannot be had."""
         os.makedirs(where, exist_ok=True)
         if os.geteuid() != 0:
             self.skipTest("mounting a small tmpfs to fill needs root")
@@ -345,7 +354,8 @@ class UsageTest(CliTestCase):
     SYNOPSIS = (
         b"Usage:\n"
         b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size floppy|zip|N|NK|NM] [--cluster N]\n"
-        b"                [--text] [--no-include] [--prompt] [--force] [--memory 1|2|4|8|16]\n"
+        b"                [--text] [--no-include] [--prompt] [--force] [--ignore-space]\n"
+        b"                [--memory 1|2|4|8|16]\n"
         b"  vesk-cli list DESCRIPTION\n"
         b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
         b"                [--ignore-lengths] [--memory 1|2|4|8|16]\n"
@@ -1085,7 +1095,16 @@ class FullDiskTest(CliTestCase):
 
     def test_pack_onto_a_full_disk(self):
         disk = self.mount_small_disk("small")
+        # The free space is looked at first: nothing is written.
         result = self.run_cli("pack", "d.bin", "-o", "small/d.vsk", "--size", "16K")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"small has room for 65,536 bytes, but the archive needs 208,896.",
+            b"give --ignore-space to write all the same", b"Nothing was written.",
+            b"Error Creating Vesk Archive"])
+        self.assertEqual(os.listdir(disk), [])
+        # Told to write all the same, it fills the disk.
+        result = self.run_cli("pack", "d.bin", "-o", "small/d.vsk", "--size", "16K",
+                              "--ignore-space")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
             b": No space left on device", b"are kept, but no description was written",
             b"Error Creating Vesk Archive"])
@@ -1459,6 +1478,690 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(status, FAILED, session.seen)
         self.assertIn(b"Piece data.002 not found", session.seen)
         self.assertNotIn(b"Inset Next Disk", session.seen)
+
+
+class PipeSession:
+    """vesk-cli with its questions read from a pipe as they come, each answer written once the
+    test has changed the disks; expect() takes the texts in the order they are said."""
+
+    def __init__(self, test, args, cwd=None):
+        self.proc = subprocess.Popen([VESK, *args], cwd=cwd or test.work, env=test.env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+        test.addCleanup(lambda: self.proc.poll() is None and self.proc.kill())
+        self.seen = b""
+        self.at = 0
+
+    def expect(self, text, limit=30.0):
+        """Waits for text after what was expected before; returns what was said in between."""
+        while self.seen.find(text, self.at) < 0:
+            ready, _, _ = select.select([self.proc.stderr], [], [], limit)
+            chunk = os.read(self.proc.stderr.fileno(), 4096) if ready else b""
+            if not chunk:
+                raise AssertionError("no %r in %r" % (text, self.seen[self.at:]))
+            self.seen += chunk
+        found = self.seen.find(text, self.at)
+        between = self.seen[self.at:found]
+        self.at = found + len(text)
+        return between
+
+    def send(self, text):
+        self.proc.stdin.write(text)
+        self.proc.stdin.flush()
+
+    def finish(self):
+        """Ends the input; returns the exit status, standard output and what was said after
+        the last text expected."""
+        out, err = self.proc.communicate(timeout=60)
+        self.seen += err
+        return self.proc.returncode, out, self.seen[self.at:]
+
+
+class FakeVolumes:
+    """A mount table of the test's own, given to vesk-cli through its test seam, under root.
+    A disk is a folder: put in, it is moved to its mount point and listed; taken out, it is
+    moved to a shelf, its files with it, and no longer listed. Mounts below root/media are
+    removable, as below /media."""
+
+    def __init__(self, test, root):
+        self.root = root
+        self.media = os.path.join(root, "media")
+        self.shelf = os.path.join(root, "shelf")
+        self.system = os.path.join(root, "system")
+        for folder in ("dev", "by-label", "sys/dev/block"):
+            os.makedirs(os.path.join(self.system, folder))
+        os.makedirs(self.media)
+        os.makedirs(self.shelf)
+        self.table = os.path.join(self.system, "mountinfo")
+        self.disks = {}  # label: [mount point, major:minor, device]
+        self.mounted = []
+        self.staying = set()
+        test.env.update(VESK_TEST_MOUNTINFO=self.table,
+                        VESK_TEST_SYS_DEV_BLOCK=os.path.join(self.system, "sys/dev/block"),
+                        VESK_TEST_BY_LABEL=os.path.join(self.system, "by-label"),
+                        VESK_TEST_REMOVABLE_PLACES=self.media)
+        self.write()
+
+    def disk(self, label, at=None, usb=False, files=None, stays=False):
+        """A disk that mounts at `at` (default media/LABEL), named label in /dev/disk/by-label;
+        usb: removable by its bus, wherever it is mounted. files: what it holds. stays: `at` is
+        a real mount that stays where it is; put in and taken out, only the table changes."""
+        number = len(self.disks) + 1
+        ident = "8:%d" % (16 * number + 1)
+        device = os.path.join(self.system, "dev", "sd%s1" % "bcdefghijk"[number])
+        open(device, "wb").close()
+        os.symlink(device, os.path.join(self.system, "by-label", label))
+        if usb:
+            bus = os.path.join(self.system, "sys/devices/pci0000:00/0000:00:14.0/usb1/1-%d/"
+                               "host0/block/sd%s" % (number, "bcdefghijk"[number]))
+            os.makedirs(bus)
+            os.symlink(bus, os.path.join(self.system, "sys/dev/block", ident))
+        self.disks[label] = [at or os.path.join(self.media, label), ident, device]
+        if stays:
+            self.staying.add(label)
+            return self.disks[label][0]
+        os.makedirs(os.path.join(self.shelf, label))
+        for rel, data in (files or {}).items():
+            path = os.path.join(self.shelf, label, rel)  # a folder when rel ends in /
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            if data is not None:
+                with open(path, "wb") as f:
+                    f.write(data)
+        return self.disks[label][0]
+
+    def at(self, label, rel=""):
+        """Where the disk's files are now: at its mount point, or on the shelf."""
+        place = (self.disks[label][0] if label in self.mounted or label in self.staying
+                 else os.path.join(self.shelf, label))
+        return os.path.join(place, rel) if rel else place
+
+    def plug(self, *labels):
+        for label in labels:
+            if label not in self.staying:
+                os.makedirs(os.path.dirname(self.disks[label][0]), exist_ok=True)
+                os.rename(os.path.join(self.shelf, label), self.disks[label][0])
+            self.mounted.append(label)
+        self.write()
+
+    def unplug(self, *labels):
+        for label in labels:
+            self.mounted.remove(label)
+            if label not in self.staying:
+                os.rename(self.disks[label][0], os.path.join(self.shelf, label))
+        self.write()
+
+    def device(self, label, ident):
+        """Another disk in the same drive: the same mount point, another device number."""
+        self.disks[label][1] = ident
+        self.write()
+
+    def write(self):
+        lines = ["%d 1 %s / %s rw,relatime - vfat %s rw\n"
+                 % (20 + i, self.disks[n][1], self.disks[n][0], self.disks[n][2])
+                 for i, n in enumerate(self.mounted)]
+        with open(self.table + ".new", "w") as f:
+            f.writelines(lines)
+        os.replace(self.table + ".new", self.table)  # never read half written
+
+
+def proposal(what, label, mount, folder=None):
+    """The question after a disk question when one disk was mounted meanwhile."""
+    return (b"%s goes to %s, just mounted at %s.\nEnter uses %s, or type a folder, q cancels: "
+            % (what, label.encode(), mount.encode(), (folder or mount).encode()))
+
+
+DISK_QUESTION_END = b"Press Enter to continue, or q to cancel: "
+
+
+class SeveralDisksTest(CliTestCase):
+    """pack --prompt onto disks that each have a folder of their own and come and go between
+    the questions; unpack finds them again."""
+
+    # Three pieces at --size 8K with --cluster 4096: 4,096, 8,192 and 7,712 bytes.
+    PIECES = [(0, 4096), (4096, 12288), (12288, 20000)]
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(20000, seed=14)
+        self.write("data.bin", self.data)
+
+    def run_steps(self, description, steps, extra=()):
+        """steps: for each question (the disks', then the description's) what the test does
+        with the disks before it answers Enter, and the questions that follow, each with its
+        answer; none when vesk-cli is to go on by itself."""
+        session = PipeSession(self, ["pack", "data.bin", "-o", description, "--size", "8K",
+                                     "--cluster", "4096", "--prompt", *extra])
+        for prompt, change, questions in steps:
+            between = session.expect(prompt)
+            self.assertNotIn(b"cancels: ", between, session.seen)  # nothing asked unlisted
+            session.expect(DISK_QUESTION_END)
+            change()
+            session.send(b"\n")
+            for question, answer in questions:
+                between = session.expect(question)
+                self.assertNotIn(b"cancels: ", between, session.seen)
+                session.send(answer)
+        status, out, rest = session.finish()
+        self.assertNotIn(b"cancels: ", rest, session.seen)
+        self.assertNotIn(b"warning", session.seen)  # blocks of 4,096, clusters of 4,096
+        return status, out, session.seen
+
+    def test_pieces_go_where_each_disk_is_mounted_and_the_description_back_to_disk_1(self):
+        disk = lambda k: b"Insert Blank Disk to Continue.\nThis will be Disk %d\n" % k
+        again = b"Insert Disk 1 Again to Continue.\n"
+        nothing = lambda: None
+        # name, files on the disks, description below media, steps (given the volumes),
+        # where the pieces and the description end up (disk, folder on it).
+        CASES = [
+            ("sticks swapped at each question", {}, ("STICK1", "data.vsk"), lambda v: [
+                (disk(1), nothing, []),
+                (disk(2), lambda: (v.unplug("STICK1"), v.plug("STICK2")),
+                 [(proposal(b"Piece 2", "STICK2", v.disks["STICK2"][0]), b"\n")]),
+                (disk(3), lambda: (v.unplug("STICK2"), v.plug("STICK3")),
+                 [(proposal(b"Piece 3", "STICK3", v.disks["STICK3"][0]), b"\n")]),
+                (again, lambda: (v.unplug("STICK3"), v.plug("STICK1")),
+                 [(proposal(b"The description", "STICK1", v.disks["STICK1"][0]), b"\n")]),
+             ], [("STICK1", ""), ("STICK2", ""), ("STICK3", "")], ("STICK1", "")),
+            ("stick 1 stays plugged in", {}, ("STICK1", "data.vsk"), lambda v: [
+                (disk(1), nothing, []),
+                (disk(2), lambda: v.plug("STICK2"),
+                 [(proposal(b"Piece 2", "STICK2", v.disks["STICK2"][0]), b"\n")]),
+                (disk(3), lambda: (v.unplug("STICK2"), v.plug("STICK3")),
+                 [(proposal(b"Piece 3", "STICK3", v.disks["STICK3"][0]), b"\n")]),
+                (again, lambda: v.unplug("STICK3"), []),  # disk 1 never left
+             ], [("STICK1", ""), ("STICK2", ""), ("STICK3", "")], ("STICK1", "")),
+            ("the same sub-folder on the next disk, a piece already there, a disk taken out",
+             {"STICK1": {"photos/": None}, "STICK2": {"photos/data.002": b"an older piece"}},
+             ("STICK1", "photos/data.vsk"), lambda v: [
+                (disk(1), nothing, []),
+                (disk(2), lambda: (v.unplug("STICK1"), v.plug("STICK2")),
+                 [(proposal(b"Piece 2", "STICK2", v.disks["STICK2"][0],
+                            v.disks["STICK2"][0] + "/photos"), b"\n"),
+                  (v.disks["STICK2"][0].encode() + b"/photos/data.002 is already on this disk."
+                   b"\nReplace it? Enter y to replace it, n to cancel: ", b"y\n")]),
+                (disk(3), lambda: v.unplug("STICK2"),
+                 [(v.disks["STICK2"][0].encode() + b"/photos is not there any more: its disk "
+                   b"was taken out.\nType the folder where disk 3 is mounted, or q cancels: ",
+                   b"nowhere\n"),
+                  (b"nowhere does not exist.\nType the folder where disk 3 is mounted, or q "
+                   b"cancels: ", b"copy\n")]),
+                (again, lambda: v.plug("STICK1"),
+                 [(proposal(b"The description", "STICK1", v.disks["STICK1"][0],
+                            v.disks["STICK1"][0] + "/photos"), b"\n")]),
+             ], [("STICK1", "photos"), ("STICK2", "photos"), (None, "copy")],
+             ("STICK1", "photos")),
+            ("a stick on a USB bus outside the removable places, a folder typed instead", {},
+             ("STICK1", "data.vsk"), lambda v: [
+                (disk(1), nothing, []),
+                (disk(2), lambda: v.plug("PHOTOS2"),
+                 [(proposal(b"Piece 2", "PHOTOS2", v.disks["PHOTOS2"][0]), b"copy\n")]),
+                (disk(3), nothing, []),  # the same folder, the same disk: no question
+                (again, nothing, []),
+             ], [("STICK1", ""), (None, "copy"), (None, "copy")], ("STICK1", "")),
+            ("another disk at a fixed mount point", {}, ("FLOPPY", "data.vsk"), lambda v: [
+                (disk(1), nothing, []),
+                (disk(2), lambda: v.device("FLOPPY", "2:1"),
+                 [(v.disks["FLOPPY"][0].encode() + b" holds another disk now.\nEnter uses " +
+                   v.disks["FLOPPY"][0].encode() + b", or type a folder, q cancels: ", b"\n")]),
+                (disk(3), nothing, []),  # the same disk as for piece 2
+                (again, lambda: v.device("FLOPPY", "2:0"), []),  # disk 1 back in the drive
+             ], [("FLOPPY", ""), ("FLOPPY", ""), ("FLOPPY", "")], ("FLOPPY", "")),
+        ]
+        for number, (name, files, description, steps, places, description_at) in \
+                enumerate(CASES):
+            with self.subTest(name):
+                v = FakeVolumes(self, os.path.join(self.tmp, "case%d" % number))
+                for label in ("STICK1", "STICK2", "STICK3"):
+                    v.disk(label, files=files.get(label))
+                v.disk("PHOTOS2", at=os.path.join(v.root, "mnt/usb0"), usb=True)
+                first = "STICK1"
+                if name == "another disk at a fixed mount point":
+                    # Outside the removable places, on no USB bus: not removable.
+                    v.disk("FLOPPY", at=os.path.join(v.root, "mnt/floppy"))
+                    v.device("FLOPPY", "2:0")
+                    first = "FLOPPY"
+                v.plug(first)
+                shutil.rmtree(self.path("copy"), ignore_errors=True)
+                os.mkdir(self.path("copy"))
+                status, out, said = self.run_steps(v.at(*description), steps(v))
+                self.assertEqual(status, DONE, said)
+                self.assertEqual(out, b"Vesk Archive Created\n")
+                self.assertNotIn(b"vesk-cli: ", said)  # no error, no warning
+                # Each piece whole where it was written; the description on its disk.
+                where = lambda label, rel: (self.path(rel) if label is None
+                                            else v.at(label, rel))
+                for k, ((start, end), (label, rel)) in enumerate(zip(self.PIECES, places), 1):
+                    with open(os.path.join(where(label, rel), "data.%03d" % k), "rb") as f:
+                        self.assertEqual(f.read(), self.data[start:end], (k, label, rel))
+                with open(os.path.join(where(*description_at), "data.vsk"), "rb") as f:
+                    self.assertEqual(f.read(), binary_description(3, b"data.bin"))
+                self.assertNoTemporaries()
+                # Every disk in: unpack finds each piece on its disk, the rest in --from.
+                for label in v.disks:
+                    if label not in v.mounted:
+                        v.plug(label)
+                result = self.run_cli("unpack", os.path.join(where(*description_at),
+                                                             "data.vsk"),
+                                      "-o", "joined.bin", "--force", "--from", "copy")
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+                self.assertEqual(self.read("joined.bin"), self.data)
+                for k, (label, rel) in enumerate(places[1:], 2):
+                    if label is not None and where(label, rel) != where(*places[k - 2]):
+                        self.assertIn(b"Piece data.%03d found on %s." % (
+                            k, where(label, rel).encode()), result.stderr)
+
+    def test_the_description_of_no_include_goes_onto_the_blank_disk_put_in_for_it(self):
+        v = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
+        for label in ("STICK1", "STICK2", "BLANK"):
+            v.disk(label)
+        v.plug("STICK1")
+        session = PipeSession(self, ["pack", "data.bin", "-o", v.at("STICK1", "data.vsk"),
+                                     "--size", "10000", "--no-include", "--prompt"])
+        session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
+        session.send(b"\n")
+        session.expect(b"This will be Disk 2\n" + DISK_QUESTION_END)
+        v.unplug("STICK1")
+        v.plug("STICK2")
+        session.send(b"\n")
+        session.expect(proposal(b"Piece 2", "STICK2", v.at("STICK2")))
+        session.send(b"\n")
+        session.expect(b"Insert Blank Disk for VESK (.vsk) file.\n" + DISK_QUESTION_END)
+        v.unplug("STICK2")
+        v.plug("BLANK")
+        session.send(b"\n")
+        session.expect(proposal(b"The description", "BLANK", v.at("BLANK")))
+        session.send(b"\n")
+        status, out, _ = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(out, b"Vesk Archive Created\n")
+        v.plug("STICK1", "STICK2")
+        self.assertEqual(os.listdir(v.at("BLANK")), ["data.vsk"])
+        self.assertEqual(os.listdir(v.at("STICK1")), ["data.001"])
+        self.assertEqual(os.listdir(v.at("STICK2")), ["data.002"])
+        result = self.run_cli("unpack", v.at("BLANK", "data.vsk"), "-o", "joined.bin")
+        self.assertRun(result, DONE, stderr_has=[
+            b"Piece data.001 found on " + v.at("STICK1").encode() + b".",
+            b"Piece data.002 found on " + v.at("STICK2").encode() + b"."])
+        self.assertEqual(self.read("joined.bin"), self.data)
+
+    def test_a_folder_that_would_put_a_piece_over_the_source_is_refused(self):
+        v = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
+        v.disk("STICK1")
+        v.disk("STICK2")
+        v.plug("STICK1")
+        self.write("src/data.002", self.data)  # the source has the name of piece 2
+        session = PipeSession(self, ["pack", "src/data.002", "-o", v.at("STICK1", "data.vsk"),
+                                     "--size", "8K", "--cluster", "4096", "--prompt"])
+        session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
+        session.send(b"\n")
+        session.expect(b"This will be Disk 2\n" + DISK_QUESTION_END)
+        v.unplug("STICK1")
+        session.send(b"\n")
+        session.expect(b"Type the folder where disk 2 is mounted, or q cancels: ")
+        session.send(b"src\n")
+        session.expect(b"src/data.002 would replace src/data.002, the file being "
+                       b"packed; choose another folder.\nType the folder where disk 2 is "
+                       b"mounted, or q cancels: ")
+        self.assertEqual(self.read("src/data.002"), self.data)
+        v.plug("STICK2")
+        session.send(v.at("STICK2").encode() + b"\n")
+        session.expect(b"This will be Disk 3\n" + DISK_QUESTION_END)
+        session.send(b"q\n")
+        status, out, _ = session.finish()
+        self.assertEqual(status, CANCELLED, session.seen)
+        self.assertEqual(self.read("src/data.002"), self.data)
+        self.assertEqual(os.listdir(v.at("STICK2")), ["data.002"])
+        self.assertNoTemporaries()
+
+
+class FreeSpaceTest(CliTestCase):
+    """The free space is looked at before a byte is written: a disk without room is refused
+    and another asked for; a disk that fills mid-piece gives the piece whole to the next."""
+
+    def setUp(self):
+        super().setUp()
+        self.volumes = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
+
+    def small_disks(self, *labels):
+        """Real tmpfs mounts of 64 KiB at media/LABEL, in the fake table when put in."""
+        disks = []
+        for label in labels:
+            where = self.mount_tmpfs(os.path.join(self.volumes.media, label), "64k")
+            disks.append(self.volumes.disk(label, stays=True))
+            self.assertEqual(where, disks[-1])
+        return disks
+
+    def test_a_disk_without_room_is_refused_before_any_byte_and_the_run_goes_on_on_the_next(self):
+        d1, d2 = self.small_disks("DISK1", "DISK2")
+        old = data_of(40 * 1024, seed=2)  # disk 1 is not blank: 24 KiB are left
+        with open(os.path.join(d1, "old.bin"), "wb") as f:
+            f.write(old)
+        self.volumes.plug("DISK1")
+        data = data_of(50 * 1024, seed=3)  # pieces of 26 KiB (30 less the description's 4)
+        self.write("data.bin", data)       # and 24 KiB
+        session = PipeSession(self, ["pack", "data.bin", "-o", os.path.join(d1, "data.vsk"),
+                                     "--size", "30K", "--cluster", "4096", "--prompt"])
+        session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
+        session.send(b"\n")
+        session.expect(b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 28,672.\n"
+                       b"Enter r to try another disk, w to write anyway, or q to cancel: "
+                       % d1.encode())
+        self.assertEqual(os.listdir(d1), ["old.bin"])  # nothing written while it asks
+        self.volumes.plug("DISK2")
+        session.send(b"r\n")
+        session.expect(proposal(b"Piece 1", "DISK2", d2))
+        session.send(b"\n")
+        session.expect(b"This will be Disk 2\n" + DISK_QUESTION_END)
+        session.send(b"\n")
+        # Disk 1 is where piece 1 went.
+        session.expect(b"Insert Disk 1 Again to Continue.\n" + DISK_QUESTION_END)
+        session.send(b"\n")
+        status, out, rest = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(out, b"Vesk Archive Created\n")
+        self.assertNotIn(b"cancel", rest)
+        self.assertEqual(os.listdir(d1), ["old.bin"])
+        with open(os.path.join(d1, "old.bin"), "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(sorted(os.listdir(d2)), ["data.001", "data.002", "data.vsk"])
+        self.assertRun(self.run_cli("unpack", os.path.join(d2, "data.vsk"), "-o", "joined.bin"),
+                       DONE)
+        self.assertEqual(self.read("joined.bin"), data)
+
+    def test_the_answers_to_a_disk_without_room(self):
+        (d1,) = self.small_disks("DISK1")
+        with open(os.path.join(d1, "old.bin"), "wb") as f:
+            f.write(data_of(40 * 1024, seed=2))
+        self.volumes.plug("DISK1")
+        self.write("data.bin", data_of(50 * 1024, seed=3))
+        room = b"%s has room for 24,576 bytes, but " % d1.encode()
+        per_piece = b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 28,672." \
+            % d1.encode()
+        whole = room + b"the archive needs 57,344."  # the pieces and the description's block
+        choices = b"Enter r to try another disk, w to write anyway, or q to cancel: "
+        for extra, answers, status, said in [
+            (["--prompt"], b"\nq\n", CANCELLED,
+             [per_piece + b"\n" + choices, b"Nothing was written.", b"Vesk Archive Aborted"]),
+            (["--prompt"], b"\nperhaps\nQ\n", CANCELLED, [choices + choices]),  # asked again
+            (["--prompt"], b"\n", FAILED,  # no answer to be had
+             [b"vesk-cli: " + per_piece + b" Put in a disk with more room; give --ignore-space "
+              b"to write all the same (for a file system that compresses, or reports its free "
+              b"space wrongly).", b"Nothing was written.", b"Error Creating Vesk Archive"]),
+            ([], b"", FAILED,
+             [whole + b"\nEnter w to write anyway, or q to cancel: ",
+              b"vesk-cli: " + whole + b" Free some room, or choose a folder with more with -o; "
+              b"give --ignore-space to write all the same", b"Nothing was written.",
+              b"Error Creating Vesk Archive"]),
+            ([], b"q\n", CANCELLED, [whole, b"Vesk Archive Aborted"]),
+        ]:
+            with self.subTest(extra=extra, answers=answers):
+                before = self.tree()
+                result = self.run_cli("pack", "data.bin", "-o", os.path.join(d1, "data.vsk"),
+                                      "--size", "30K", "--cluster", "4096", *extra,
+                                      stdin=answers)
+                self.assertRun(result, status, stdout=b"", stderr_has=said)
+                self.assertEqual(self.tree(), before)
+        # Written all the same: the disk fills and the run ends as on any full disk.
+        for extra, answers in [([], b"w\n"), (["--ignore-space"], b"")]:
+            with self.subTest(extra=extra, answers=answers):
+                result = self.run_cli("pack", "data.bin", "-o", os.path.join(d1, "data.vsk"),
+                                      "--size", "30K", "--cluster", "4096", *extra,
+                                      stdin=answers)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    b"data.001: No space left on device", b"Nothing was written."])
+                self.assertEqual(os.listdir(d1), ["old.bin"])
+                self.assertNoTemporaries()
+
+    def test_a_disk_that_fills_mid_piece_gets_the_piece_whole_on_the_next(self):
+        d1, d2, d3 = self.small_disks("DISK1", "DISK2", "DISK3")
+        data = data_of(120 * 1024, seed=5)  # pieces of 48, 48 and 24 KiB
+        self.write("data.bin", data)
+        for extra in [[], ["--ignore-space"]]:
+            with self.subTest(extra=extra):
+                for label, disk in zip(("DISK1", "DISK2", "DISK3"), (d1, d2, d3)):
+                    if label in self.volumes.mounted:
+                        self.volumes.unplug(label)
+                    for name in os.listdir(disk):
+                        os.remove(os.path.join(disk, name))
+                self.volumes.plug("DISK1")
+                session = PipeSession(self, ["pack", "data.bin", "-o",
+                                             os.path.join(d1, "data.vsk"), "--size", "48K",
+                                             "--no-include", "--prompt", *extra])
+                session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
+                session.send(b"\n")
+                session.expect(b"This will be Disk 2\n" + DISK_QUESTION_END)
+                session.send(b"\n")  # the same disk: 16 KiB left on it
+                if not extra:
+                    session.expect(b"Disk 2 (%s) has room for 16,384 bytes, but piece 2 needs "
+                                   b"49,152.\nEnter r to try another disk, w to write anyway, "
+                                   b"or q to cancel: " % d1.encode())
+                    session.send(b"w\n")
+                session.expect(b"vesk-cli: Disk 2 (%s) filled up while piece 2 was written; "
+                               b"what was written of it was removed. Put in another disk: the "
+                               b"piece is written whole there.\n" % d1.encode())
+                session.expect(b"This will be Disk 2\n" + DISK_QUESTION_END)
+                self.assertEqual(os.listdir(d1), ["data.001"])  # the partial piece is gone
+                self.volumes.plug("DISK2")
+                session.send(b"\n")
+                session.expect(proposal(b"Piece 2", "DISK2", d2))
+                session.send(b"\n")
+                session.expect(b"This will be Disk 3\n" + DISK_QUESTION_END)
+                self.volumes.plug("DISK3")
+                session.send(b"\n")
+                session.expect(proposal(b"Piece 3", "DISK3", d3))
+                session.send(b"\n")
+                session.expect(b"Insert Blank Disk for VESK (.vsk) file.\n" + DISK_QUESTION_END)
+                session.send(b"\n")  # onto disk 3, still in
+                status, out, _ = session.finish()
+                self.assertEqual(status, DONE, session.seen)
+                self.assertEqual(out, b"Vesk Archive Created\n")
+                self.assertEqual([sorted(os.listdir(d)) for d in (d1, d2, d3)],
+                                 [["data.001"], ["data.002"], ["data.003", "data.vsk"]])
+                with open(os.path.join(d2, "data.002"), "rb") as f:
+                    self.assertEqual(f.read(), data[48 * 1024:96 * 1024])
+                result = self.run_cli("unpack", os.path.join(d3, "data.vsk"), "-o",
+                                      "joined.bin", "--force")
+                self.assertRun(result, DONE, stderr_has=[
+                    b"Piece data.001 found on %s." % d1.encode(),
+                    b"Piece data.002 found on %s." % d2.encode()])
+                self.assertEqual(self.read("joined.bin"), data)
+
+
+class BlockSizeTest(CliTestCase):
+    """With the description's room on disk 1, blocks larger than the cluster are warned about."""
+
+    def test_blocks_larger_than_the_cluster_size_are_warned_about(self):
+        volumes = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
+        stick = volumes.disk("STICK1")
+        volumes.plug("STICK1")
+        os.mkdir(self.path("fixed"))
+        block = os.statvfs(stick).f_bsize
+        if block <= 512:
+            self.skipTest("the file system here allocates in blocks of %d bytes" % block)
+        self.write("data.bin", data_of(20000))
+        for folder, extra, warned in [
+            (stick, [], True),  # a removable disk
+            ("fixed", [], False),  # a folder on a fixed disk is no disk of the archive
+            ("fixed", ["--prompt"], True),  # unless it is the drive disks go into
+            (stick, ["--cluster", str(block)], False),
+            (stick, ["--no-include"], False),
+        ]:
+            with self.subTest(folder=folder, extra=extra):
+                result = self.run_cli("pack", "data.bin", "-o", folder + "/", "--size", "64K",
+                                      "--force", *extra, stdin=b"\n" * 3)
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
+                warning = (b"vesk-cli: warning: %s allocates in blocks of %s bytes, more than "
+                           b"the cluster size of 512 bytes: the room kept for the description "
+                           b"on disk 1 may be too small. Give --cluster %d to keep room by "
+                           b"that size.\n" % (folder.encode(), "{:,}".format(block).encode(),
+                                              block))
+                if warned:
+                    self.assertIn(warning, result.stderr)
+                else:
+                    self.assertNotIn(b"warning", result.stderr)
+
+
+class VolumeSearchTest(CliTestCase):
+    """unpack looks for a missing piece on the removable disks mounted, and on a terminal
+    watches for one put in while it asks."""
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(5000, seed=9)
+        self.write("data.bin", self.data)
+        self.assertRun(self.run_cli("pack", "data.bin", "--size", "2K", "--no-include", "-q"),
+                       DONE)
+        self.volumes = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
+
+    def pieces_onto(self, layout):
+        """layout: label or folder for the description and each piece, with the folder below."""
+        for (name, (label, rel)) in zip(["data.vsk", "data.001", "data.002", "data.003"],
+                                        layout):
+            where = os.path.join(self.volumes.at(label) if label in self.volumes.disks
+                                 else self.path(label), rel)
+            os.makedirs(where, exist_ok=True)
+            shutil.copy(self.path(name), os.path.join(where, name))
+
+    def test_missing_pieces_are_found_on_the_removable_disks(self):
+        v = self.volumes
+        for label in ("STICK1", "STICK2", "STICK3"):
+            v.disk(label)
+        v.disk("FIXED", at=os.path.join(v.root, "srv/fixed"))  # mounted, but not removable
+        v.plug("STICK1", "STICK2", "STICK3", "FIXED")
+        found = lambda k, label, rel="": b"Piece data.%03d found on %s." % (
+            k, os.path.join(v.at(label), rel).rstrip("/").encode())
+        for layout, extra, status, said, unsaid in [
+            # the same folder below each disk as the previous piece's, or the disk's root
+            ([("STICK1", "photos"), ("STICK1", "photos"), ("STICK2", "photos"),
+              ("STICK3", "")], [], DONE, [found(2, "STICK2", "photos"), found(3, "STICK3")], []),
+            # --from is looked in first
+            ([("STICK1", ""), ("STICK1", ""), ("copy", ""), ("STICK3", "")],
+             ["--from", "copy"], DONE, [found(3, "STICK3")], [b"data.002 found"]),
+            # a disk that is not removable is not looked at
+            ([("STICK1", ""), ("STICK1", ""), ("STICK2", ""), ("FIXED", "")], [], FAILED,
+             [found(2, "STICK2"), b"Piece data.003 not found (looked in %s, and on the 3 "
+              b"removable disks mounted); give its directory with --from."
+              % v.at("STICK1").encode()],
+             [b"data.003 found"]),
+        ]:
+            with self.subTest(layout=layout):
+                for label in ("STICK1", "STICK2", "STICK3", "FIXED"):
+                    shutil.rmtree(v.at(label))
+                    os.mkdir(v.at(label))
+                shutil.rmtree(self.path("copy"), ignore_errors=True)
+                self.pieces_onto(layout)
+                result = self.run_cli("unpack", os.path.join(v.at(*layout[0]), "data.vsk"),
+                                      "-o", "joined.bin", "--force", *extra)
+                self.assertRun(result, status, stderr_has=said)
+                for text in unsaid:
+                    self.assertNotIn(text, result.stderr)
+                if status == DONE:
+                    self.assertEqual(self.read("joined.bin"), self.data)
+
+    def test_on_a_terminal_a_disk_put_in_while_it_asks_is_found(self):
+        v = self.volumes
+        for label in ("STICK1", "STICK2", "STICK3", "EMPTY"):
+            v.disk(label)
+        self.pieces_onto([("STICK1", "photos"), ("STICK1", "photos"), ("STICK2", "photos"),
+                          ("STICK3", "")])
+        v.plug("STICK1")
+        session = PtySession(self, ["unpack", v.at("STICK1", "photos/data.vsk"), "-o",
+                                    "joined.bin"], self.work)
+        session.expect(b"Pathname for Vesk Archive: data.002")
+        session.expect(b"cancel): ")
+        v.plug("EMPTY")  # a disk without the piece
+        v.plug("STICK2")
+        folder = v.at("STICK2", "photos").encode()
+        session.expect(b"Insert the disk with data.002 \xe2\x80\x94 found on " + folder +
+                       b", Enter to use it")
+        session.expect(b"[" + folder + b"] (Enter to use it, a directory, or q to cancel): ")
+        session.send(b"\r")
+        session.expect(b"Pathname for Vesk Archive: data.003")
+        session.expect(b"cancel): ")
+        v.unplug("STICK2")
+        v.plug("STICK3")
+        session.expect(b"Insert the disk with data.003 \xe2\x80\x94 found on " +
+                       v.at("STICK3").encode() + b", Enter to use it")
+        session.send(b"\r")
+        status, out = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(out, b"Vesk Archive Unpacked\n")
+        self.assertNotIn(v.at("EMPTY").encode(), session.seen)
+        self.assertEqual(self.read("joined.bin"), self.data)
+
+
+class RealMountTest(CliTestCase):
+    """Two small tmpfs disks, each put in by mounting it at a folder of its own below the
+    removable place and taken out by unmounting it, read from the system's own mount table."""
+
+    def setUp(self):
+        super().setUp()
+        self.media = os.path.join(self.tmp, "media")
+        self.env.pop("VESK_TEST_MOUNTINFO")  # /proc/self/mountinfo
+        self.env["VESK_TEST_REMOVABLE_PLACES"] = self.media
+        # A disk's files must outlive its unmounting: each disk is a tmpfs on a shelf,
+        # and putting it in mounts that at its folder.
+        self.disks = {label: self.mount_tmpfs(os.path.join(self.tmp, "shelf", label), "64k")
+                      for label in ("STICK1", "STICK2")}
+
+    def put_in(self, label):
+        where = os.path.join(self.media, label)
+        os.makedirs(where)
+        mounted = subprocess.run(["mount", "--bind", self.disks[label], where],
+                                 capture_output=True)
+        self.assertEqual(mounted.returncode, 0, mounted.stderr)
+        self.addCleanup(subprocess.run, ["umount", where], capture_output=True)
+        return where
+
+    def take_out(self, label):
+        where = os.path.join(self.media, label)
+        subprocess.run(["umount", where], check=True)
+        os.rmdir(where)  # as a desktop removes the folder of a disk taken out
+
+    def test_pack_onto_two_disks_swapped_at_the_question_then_unpack(self):
+        data = data_of(6000, seed=11)  # pieces of 4,096 and 1,904 bytes
+        self.write("data.bin", data)
+        stick1 = self.put_in("STICK1")
+        session = PipeSession(self, ["pack", "data.bin", "-o", stick1 + "/", "--size", "8K",
+                                     "--cluster", "4096", "--prompt"])
+        session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
+        session.send(b"\n")
+        session.expect(b"This will be Disk 2\n" + DISK_QUESTION_END)
+        self.take_out("STICK1")
+        stick2 = self.put_in("STICK2")
+        session.send(b"\n")
+        session.expect(proposal(b"Piece 2", "STICK2", stick2))
+        session.send(b"\n")
+        session.expect(b"Insert Disk 1 Again to Continue.\n" + DISK_QUESTION_END)
+        self.take_out("STICK2")
+        self.put_in("STICK1")
+        session.send(b"\n")
+        session.expect(proposal(b"The description", "STICK1", stick1))
+        session.send(b"\n")
+        status, out, _ = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(out, b"Vesk Archive Created\n")
+        def shelf(label, name):
+            with open(os.path.join(self.disks[label], name), "rb") as f:
+                return f.read()
+
+        self.assertEqual(sorted(os.listdir(self.disks["STICK1"])), ["data.001", "data.vsk"])
+        self.assertEqual(os.listdir(self.disks["STICK2"]), ["data.002"])
+        self.assertEqual(shelf("STICK1", "data.001") + shelf("STICK2", "data.002"), data)
+        self.assertEqual(shelf("STICK1", "data.vsk"), binary_description(2, b"data.bin"))
+
+        session = PtySession(self, ["unpack", os.path.join(stick1, "data.vsk"), "-o",
+                                    "joined.bin"], self.work)
+        session.expect(b"Pathname for Vesk Archive: data.002")
+        session.expect(b"cancel): ")
+        self.put_in("STICK2")
+        session.expect(b"Insert the disk with data.002 \xe2\x80\x94 found on " +
+                       stick2.encode() + b", Enter to use it")
+        session.send(b"\r")
+        status, out = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(out, b"Vesk Archive Unpacked\n")
+        self.assertEqual(self.read("joined.bin"), data)
 
 
 if __name__ == "__main__":
