@@ -39,15 +39,6 @@ const char* RefusalText(EngineResult result) {
     }
 }
 
-// The user takes the disk out right after the next prompt: what was written
-// must be on it by then.
-void FlushToDisk(const std::string& path) {
-    if (!platform::SyncFileAndDirectory(path)) {
-        throw platform::FileError(path,
-                                  "could not be flushed to its disk; do not take the disk out");
-    }
-}
-
 // What a run that stopped before its description leaves on the disk.
 std::string WhatWasLeft(const CArchiveEngine& engine) {
     if (engine.m_nPieceCount == 0) {
@@ -230,21 +221,28 @@ BOOL CVeskView::PackPieces() {
         return FALSE;
     }
     for (;;) {
-        const EngineResult packed = engine.PackNextPiece();
+        const EngineResult packed = RunEngineStep([&engine] { return engine.PackNextPiece(); });
         if (packed == EngineResult::Finished) {
             return TRUE;
         }
         if (packed == EngineResult::NextPiece) {
             StepPieceProgress();
-            if (engine.m_bPromptEachPiece == 1) {
-                FlushToDisk(engine.PackPiecePath(engine.m_nPieceCount));
-                if (!ConfirmBlankDisk()) {
-                    EndUnfinishedPack(engine::kArchiveAborted);
-                    WarnStrayPieces(engine);
-                    return FALSE;
-                }
+            // The user takes the disk out right after the prompt: what was
+            // written must be on it by then.
+            if (engine.m_bPromptEachPiece == 1 &&
+                (!FlushStep(engine.PackPiecePath(engine.m_nPieceCount)) || !ConfirmBlankDisk())) {
+                EndUnfinishedPack(engine::kArchiveAborted);
+                WarnStrayPieces(engine);
+                return FALSE;
             }
             continue;
+        }
+        if (packed == EngineResult::Stopped) {
+            // Asked to stop while a piece was written: it is given up, as at a
+            // Cancel; the pieces written before it stay.
+            EndUnfinishedPack(engine::kArchiveAborted);
+            WarnStrayPieces(engine);
+            return FALSE;
         }
         if (packed == EngineResult::ReplacesFile) {
             if (AskReplaceExisting()) {
@@ -361,23 +359,27 @@ void CVeskView::StepPieceProgress() {
 
 void CVeskView::FinishPack() {
     CArchiveEngine& engine = GetEngine();
-    enum class Outcome { Created, Aborted, Failed, Unflushed } outcome = Outcome::Created;
+    enum class Outcome { Created, Aborted, Stopped, Failed, Unflushed } outcome = Outcome::Created;
     if (engine.m_bPromptEachPiece == 1) {
-        FlushToDisk(engine.PackPiecePath(engine.m_nPieceCount));
-        const char* text = engine.m_bIncludeDescription == 1
-                               ? "Insert Disk 1 Again to Continue."
-                               : "Insert Blank Disk for VESK (.vsk) file.";
-        if (MessageBox(text, "Vesk", MB_OKCANCEL) == IDCANCEL) {
-            outcome = Outcome::Aborted;
+        if (!FlushStep(engine.PackPiecePath(engine.m_nPieceCount))) {
+            outcome = Outcome::Stopped;
+        } else {
+            const char* text = engine.m_bIncludeDescription == 1
+                                   ? "Insert Disk 1 Again to Continue."
+                                   : "Insert Blank Disk for VESK (.vsk) file.";
+            if (MessageBox(text, "Vesk", MB_OKCANCEL) == IDCANCEL) {
+                outcome = Outcome::Aborted;
+            }
         }
     }
     std::string unflushed;
     if (outcome == Outcome::Created) {
-        if (engine.WriteDescription() != EngineResult::Ok) {
+        if (RunEngineStep([&engine] { return engine.WriteDescription(); }) != EngineResult::Ok) {
             outcome = Outcome::Failed;
         } else if (engine.m_bPromptEachPiece == 1) {
             try {
-                FlushToDisk(engine.m_strDescriptionPath);
+                // The archive is complete: a stop asked for meanwhile changes nothing.
+                FlushStep(engine.m_strDescriptionPath);
             } catch (const platform::FileError& error) {
                 outcome = Outcome::Unflushed;
                 unflushed = error.Path() + "\n" + error.Reason();
@@ -395,6 +397,7 @@ void CVeskView::FinishPack() {
     FillList();
     SetStatusText(outcome == Outcome::Created   ? engine::kArchiveCreated
                   : outcome == Outcome::Aborted ? engine::kNewArchiveAborted
+                  : outcome == Outcome::Stopped ? engine::kArchiveAborted
                                                 : engine::kErrorCreating);
     RepaintMainWindow();
     if (outcome == Outcome::Failed) {

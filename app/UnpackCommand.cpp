@@ -178,9 +178,11 @@ int CVeskView::RunUnpack(std::string outputPath) {
     std::string attemptDir;
     const auto next = [&] {
         attemptDir = engine.m_strNextPieceDir;
-        return engine.UnpackNextPiece();
+        return RunEngineStep([&engine] { return engine.UnpackNextPiece(); });
     };
-    EngineResult r = engine.BeginUnpack(outputPath);
+    // Opens the output and joins the first piece.
+    EngineResult r =
+        RunEngineStep([&engine, &outputPath] { return engine.BeginUnpack(outputPath); });
     if (r == EngineResult::NoMemory) {
         AfxMessageBox(engine::kNoMemory, MB_OK);
         return kFailed;
@@ -226,6 +228,10 @@ int CVeskView::RunUnpack(std::string outputPath) {
             r = next();
             engine.m_bIgnoreLengths = 0;
             continue;
+        case EngineResult::Stopped:
+            // The user asked to stop: the run ends as at a Cancel, and the
+            // output joined so far goes with the run.
+            return kCancelled;
         case EngineResult::NotAFile:
             AfxMessageBox(engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
                               "\n\nNothing was written. Choose another name or folder for the "

@@ -6,9 +6,13 @@
 
 #include "res/ResourceIds.h"
 
+#include "engine/ArchiveEngine.h"
 #include "framework/AfxMessageBox.h"
+#include "framework/BackgroundStep.h"
 #include "framework/FrameWnd.h"
 #include "framework/WinApp.h"
+#include "platform/FileError.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -20,6 +24,25 @@ constexpr Column kColumns[] = {{"Filename", 200}, {"Description", 200}};
 
 // Rows carry state image 1; the list has no state images, so it shows nothing.
 constexpr UINT kRowState = INDEXTOSTATEIMAGEMASK(1);
+
+// The results after which a run goes on: with the next piece, or with a
+// question to the user whose answer carries it on (the next disk, a piece of
+// the wrong length, a file in the way, a disk without room).
+bool CarriesTheRunOn(EngineResult result) {
+    switch (result) {
+    case EngineResult::NextPiece:
+    case EngineResult::OpenFailed:
+    case EngineResult::LengthMismatch:
+    case EngineResult::PieceDamaged:
+    case EngineResult::ReplacesFile:
+    case EngineResult::NoRoom:
+    case EngineResult::DiskFull:
+    case EngineResult::Stopped:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -123,6 +146,31 @@ void CVeskView::RepaintMainWindow() {
         frame->InvalidateRect(nullptr, TRUE);
         frame->UpdateWindow();
     }
+}
+
+EngineResult CVeskView::RunEngineStep(const std::function<EngineResult()>& work) {
+    CArchiveEngine& engine = GetEngine();
+    // Set by the stop function, on this thread, while the step runs.
+    bool stopAsked = false;
+    const EngineResult result = CBackgroundStep::Run(work, [&engine, &stopAsked] {
+        stopAsked = true;
+        engine.m_bStopRequested = 1;
+    });
+    // A stop asked for just before the engine cleared its flag, or after its
+    // last chunk, still ends the run here.
+    return stopAsked && CarriesTheRunOn(result) ? EngineResult::Stopped : result;
+}
+
+BOOL CVeskView::FlushStep(const std::string& path) {
+    bool stopAsked = false;
+    const bool flushed =
+        CBackgroundStep::Run([&path] { return platform::SyncFileAndDirectory(path); },
+                             [&stopAsked] { stopAsked = true; });
+    if (!flushed) {
+        throw platform::FileError(path,
+                                  "could not be flushed to its disk; do not take the disk out");
+    }
+    return stopAsked ? FALSE : TRUE;
 }
 
 void CVeskView::OnUpdateFileUnpack(CCmdUI* pCmdUI) {

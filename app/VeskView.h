@@ -3,9 +3,11 @@
 #include "dialogs/PathParts.h"
 #include "framework/ListView.h"
 
+#include <functional>
 #include <string>
 
 class CArchiveEngine;
+enum class EngineResult : int;
 class CFrameWnd;
 class CVeskDoc;
 class IProgressDisplay;
@@ -37,8 +39,9 @@ public:
     static ISettingsOwner* GetSettingsOwner();
     // Shows a text in status pane 0 of the main window.
     static void SetStatusText(const std::string& text);
-    // Invalidates the main window with erasing and paints it at once; the
-    // copy loops of the commands do not return to the event loop.
+    // Invalidates the main window with erasing and paints it at once, so that
+    // it shows the list and the bar, not the remains of a dialog just closed,
+    // before a run's next step or box.
     static void RepaintMainWindow();
 
     // The parts of the output path of the last Unpack run.
@@ -81,6 +84,27 @@ public:
 
     // The Unpack run into outputPath: 0, 1 or 2 (see UnpackCommand.cpp).
     int RunUnpack(std::string outputPath);
+
+    // The calls of a run that move data, each made as a background step
+    // (CBackgroundStep): the work runs on a worker thread and is awaited
+    // here, while the window paints, answers the window manager and shows
+    // the bar; the questions and boxes between steps stay on this thread. A
+    // close request during a step asks whether to stop; Yes sets the engine's
+    // stop flag, which it reads between chunks, and the run goes no further.
+    //
+    // One engine call (BeginUnpack, UnpackNextPiece, PackNextPiece,
+    // WriteDescription): what it returned, or Stopped once the user asked to
+    // stop and the call did not end the run (a piece done with more to come,
+    // or a result that would lead to another question). A run's end (Ok,
+    // Finished) and its failures stand as they are. A platform::FileError
+    // the call throws is thrown here.
+    EngineResult RunEngineStep(const std::function<EngineResult()>& work);
+    // Flushes a written file and its folder to the disk, before the user is
+    // told to take the disk out: the slow part of writing to a floppy. FALSE
+    // when the user asked to stop meanwhile (the flush itself cannot be
+    // interrupted and ends first). Throws platform::FileError when the flush
+    // fails.
+    BOOL FlushStep(const std::string& path);
 
 private:
     // Asks for the directory that holds the next piece: IDOK or IDCANCEL.

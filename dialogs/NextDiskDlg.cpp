@@ -22,6 +22,9 @@ void CNextDiskDlg::OnBrowse() {
                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLETEMPLATE, nullptr, this);
     picker.m_ofn.Flags &= ~OFN_EXPLORER;
     picker.m_ofn.lpTemplateName = MAKEINTRESOURCE(IDD_FOLDER);
+    // The picker opens at the folder the field shows, when it exists, so the
+    // user starts at the disk proposed rather than walking to it.
+    picker.ProposeStartFolder(GetDlgItem(IDC_NEXT_PATH)->GetWindowText());
     // A cancelled picker has chosen nothing: the field keeps what it held.
     if (picker.DoModal() != IDOK) {
         return;

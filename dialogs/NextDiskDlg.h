@@ -18,6 +18,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
-    // "...": the folder picker; its directory replaces the path field.
+    // "...": the folder picker, opened at the folder the path field shows
+    // when that exists; its directory replaces the field.
     void OnBrowse();
 };

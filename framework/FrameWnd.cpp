@@ -200,8 +200,8 @@ void CFrameWnd::OnClose() {
 }
 
 const std::string& CFrameWnd::StopQuestionText() {
-    static const std::string text =
-        "A copy is in progress. Stop it?\nWhat was copied so far is removed.";
+    static const std::string text = "A copy is in progress. Stop it?\nThe file being written is "
+                                    "removed; files already complete stay.";
     return text;
 }
 

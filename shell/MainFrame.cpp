@@ -3,9 +3,14 @@
 #include "res/ResourceIds.h"
 
 #include "framework/AfxMessageBox.h"
+#include "framework/ScreenAreas.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -26,6 +31,14 @@ CMainFrame::WorkAreaQuery& WorkArea() {
     return query;
 }
 
+// The far edge of a stored place, held inside the numbers a rectangle takes
+// (the stored values may be anything).
+LONG FarEdge(std::int32_t start, std::int32_t length) {
+    const std::int64_t edge = static_cast<std::int64_t>(start) + length;
+    return static_cast<LONG>(std::clamp<std::int64_t>(edge, std::numeric_limits<LONG>::min(),
+                                                      std::numeric_limits<LONG>::max()));
+}
+
 } // namespace
 
 void CMainFrame::SetWorkAreaQuery(WorkAreaQuery query) {
@@ -38,12 +51,33 @@ CMainFrame::~CMainFrame() = default;
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
     LoadSettings();
-    cs.x = m_settings.m_nWinPosX;
-    cs.y = m_settings.m_nWinPosY;
-    cs.cx = m_settings.m_nWinPosCX;
-    cs.cy = m_settings.m_nWinPosCY;
+    const CRect place = StartPlace();
+    cs.x = place.left;
+    cs.y = place.top;
+    cs.cx = place.Width();
+    cs.cy = place.Height();
     m_bWindowCreated = 1;
     return CFrameWnd::PreCreateWindow(cs);
+}
+
+CRect CMainFrame::StartPlace() const {
+    const CVeskSettings& s = m_settings;
+    const CRect stored(s.m_nWinPosX, s.m_nWinPosY, FarEdge(s.m_nWinPosX, s.m_nWinPosCX),
+                       FarEdge(s.m_nWinPosY, s.m_nWinPosCY));
+    if (IsRectUsableOnSomeScreen(stored)) {
+        return stored;
+    }
+    // Off every screen (a monitor went away) or too small to be grabbed: the
+    // reset place for this start. The stored values stay until the next save
+    // writes where the window is then.
+    CRect area;
+    if (!WorkArea()(area)) {
+        area = CRect(0, 0, CVeskSettings::kDefaultWidth, CVeskSettings::kDefaultHeight);
+    }
+    CVeskSettings reset;
+    reset.CentreIn(area);
+    return CRect(reset.m_nWinPosX, reset.m_nWinPosY, reset.m_nWinPosX + reset.m_nWinPosCX,
+                 reset.m_nWinPosY + reset.m_nWinPosCY);
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {

@@ -35,6 +35,10 @@ public:
     void LoadSettings();
     // Takes the window's place while it exists, then stores the settings.
     void SaveSettings();
+    // Where the window starts: the stored place, unless less than a usable
+    // part of it (kUsableWidth by kUsableHeight) would lie on every screen's
+    // available area; then the reset place, centred in the work area.
+    CRect StartPlace() const;
     void ResetSettings() override;
 
     // The work area of the primary screen; false when it cannot be had.

@@ -29,6 +29,7 @@ public:
         EXPECT_TRUE(m_app.InitInstance());
     }
 
+    CVeskApp& App() { return m_app; }
     CMainFrame& Frame() const { return *dynamic_cast<CMainFrame*>(m_app.GetMainWnd()); }
     CVeskView& View() const { return *dynamic_cast<CVeskView*>(Frame().GetActiveView()); }
     CVeskDoc& Doc() const { return *View().GetDocument(); }

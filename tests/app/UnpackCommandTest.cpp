@@ -195,27 +195,64 @@ TEST_F(UnpackCommand, MissingPiecesAreAskedForAndTakenOnceFromTheDirectoryGiven)
     EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
 }
 
+// The picker opens at the folder the next-disk field shows, wherever the
+// program was started from, and the folder picked there is where the piece is
+// looked for.
 TEST_F(UnpackCommand, TheFolderPickerPointsTheDialogAtTheDisk) {
-    MakeArchive(2);
-    MovePiece(2, "disk2");
+    const std::string top = fs::path(dir.Path()).filename().string();
+    struct Case {
+        const char* name;
+        std::string typed; // "" keeps the folder proposed, the output's
+        std::string opensAt;
+        std::vector<std::string> walk; // rows double-clicked in the picker
+    };
+    const Case cases[] = {
+        {"the folder proposed: up from it, then down to the disk", "", dir / "out", {top, "disk2"}},
+        {"a folder typed before browsing", dir.Path(), dir.Path(), {"disk2"}},
+        {"a folder typed that does not exist: where the user chose last",
+         dir / "nowhere",
+         dir / "out",
+         {top, "disk2"}},
+    };
     const QString saved = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(dir.Path()));
-    CTestSeam::Get().AnswerFileDialog(IDOK, Output());
-    CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
-        CTestSeam::Get().ExpectDialog([](CWnd& picker) {
-            folder_picker::DoubleClick(picker, "disk2");
-            return static_cast<int>(IDOK);
+    QDir::setCurrent("/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestSeam::Get().Reset();
+        fs::remove_all(dir / "out");
+        fs::remove_all(dir / "arc");
+        fs::remove_all(dir / "disk2");
+        MakeArchive(2);
+        MovePiece(2, "disk2");
+        CTestSeam::Get().AnswerFileDialog(IDOK, Output());
+        std::string field;
+        CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
+            if (!c.typed.empty()) {
+                Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+                Type(dlg, IDC_NEXT_PATH, c.typed);
+            }
+            CTestSeam::Get().ExpectDialog([&](CWnd& picker) {
+                for (const std::string& row : c.walk) {
+                    folder_picker::DoubleClick(picker, row);
+                }
+                return static_cast<int>(IDOK);
+            });
+            Click(dlg, IDC_NEXT_BROWSE);
+            field = Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString();
+            return IDOK;
         });
-        Click(dlg, IDC_NEXT_BROWSE);
-        EXPECT_EQ(Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString(), dir / "disk2");
-        return IDOK;
-    });
-    app.Unpack();
-    QDir::setCurrent(saved);
+        app.Unpack();
 
-    EXPECT_EQ(ReadBytes(Output()), original);
-    EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
-    EXPECT_FALSE(fs::exists(dir / "disk2/Buffer"));
+        const std::vector<CTestSeam::FileDialogCall>& dialogs = CTestSeam::Get().FileDialogs();
+        ASSERT_EQ(dialogs.size(), 3u); // open, save, the picker
+        EXPECT_EQ(dialogs[2].startDir, c.opensAt);
+        EXPECT_EQ(field, dir / "disk2");
+        EXPECT_EQ(ReadBytes(Output()), original);
+        EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+        EXPECT_FALSE(fs::exists(dir / "disk2/Buffer"));
+        EXPECT_EQ(QDir::currentPath(), "/");
+    }
+    QDir::setCurrent(saved);
 }
 
 TEST_F(UnpackCommand, CancelAtTheThirdPieceStopsAndUnpackStaysAvailable) {

@@ -377,7 +377,8 @@ protected:
 TEST_F(CloseDuringStepTest, YesStopsTheStepAndClosesOnlyAfterTheCommand) {
     Answer(IDYES);
     RunCommand();
-    EXPECT_EQ(question.text, "A copy is in progress. Stop it?\nWhat was copied so far is removed.");
+    EXPECT_EQ(question.text, "A copy is in progress. Stop it?\nThe file being written is removed; "
+                             "files already complete stay.");
     EXPECT_EQ(question.caption, "Vesk");
     EXPECT_EQ(question.style, MB_YESNO | MB_ICONQUESTION);
     EXPECT_TRUE(window->isVisible());

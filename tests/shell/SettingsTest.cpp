@@ -7,6 +7,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <limits>
+#include <vector>
+
 namespace {
 
 using Values = std::map<QString, QVariant>;
@@ -214,6 +217,53 @@ TEST_F(SettingsTest, AWindowClosedLeftOfTheScreenComesBackThere) {
     VeskProgram again;
     ASSERT_TRUE(again.started);
     EXPECT_EQ(WindowRect(again), CRect(-20, 50, 410, 400));
+}
+
+// A stored place that leaves less than 100 by 50 pixels on the screen starts
+// at the reset place; the stored values stay until the close saves the place.
+TEST_F(SettingsTest, APlaceOffTheScreenStartsAtTheResetPlaceUntilTheNextSave) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int right = area.left() + area.width();
+    const int bottom = area.top() + area.height();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        const char* what;
+        int x, y, cx, cy;
+        bool kept;
+    } cases[] = {
+        {"on the screen", 40, 30, 600, 400, true},
+        {"after a change of monitors, far right and below", 5000, 3000, 430, 350, false},
+        {"100 by 50 pixels in at the bottom right corner", right - 100, bottom - 50, 430, 350,
+         true},
+        {"99 pixels in at the right", right - 99, 30, 430, 350, false},
+        {"49 pixels in at the bottom", 40, bottom - 49, 430, 350, false},
+        {"above the screen, 50 pixels in", 40, area.top() - 300, 430, 350, true},
+        {"left of the screen, 100 pixels in", area.left() - 330, 30, 430, 350, true},
+        {"left of the screen, 99 pixels in", area.left() - 331, 30, 430, 350, false},
+        {"on the screen, but 42 by 7 pixels", 100, 100, 42, 7, false},
+        {"a negative size", 600, 400, -430, -350, false},
+        {"the largest numbers", kMax, kMax, kMax, kMax, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearProfile();
+        const Values stored = Stored123({{"Settings/WinPosX", c.x},
+                                         {"Settings/WinPosY", c.y},
+                                         {"Settings/WinPosCX", c.cx},
+                                         {"Settings/WinPosCY", c.cy}});
+        Store(stored);
+        VeskProgram program;
+        ASSERT_TRUE(program.started);
+
+        const CRect place = c.kept ? CRect(c.x, c.y, c.x + c.cx, c.y + c.cy) : ResetRect();
+        EXPECT_EQ(WindowRect(program), place);
+        EXPECT_EQ(Stored().at("Settings/WinPosX").toInt(), c.x);
+        EXPECT_EQ(Stored().at("Settings/WinPosCY").toInt(), c.cy);
+        Exit(program);
+        const std::vector<int> saved{Number("Settings/WinPosX"), Number("Settings/WinPosY"),
+                                     Number("Settings/WinPosCX"), Number("Settings/WinPosCY")};
+        EXPECT_EQ(saved, (std::vector<int>{place.left, place.top, place.Width(), place.Height()}));
+    }
 }
 
 TEST_F(SettingsTest, ResetRegistrySettingsMovesTheWindowStoresTheDefaultsThenSaysSo) {
