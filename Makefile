@@ -4,10 +4,12 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
+PKG_BUILD  ?= build-package
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run test-sanitize fuzz bench format clean
+.PHONY: all deps configure build test run test-sanitize test-tsan fuzz bench package format clean
 
 all: build
 
@@ -34,6 +36,24 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The framework and window-command tests once more, built with ThreadSanitizer:
+# the background steps, the boxes they hand to the interface thread and the
+# commands around them. Qt and GLib are not built with it; the suppressions
+# leave out only what happens inside them. Run without address randomisation
+# (setarch -R), which this compiler's ThreadSanitizer cannot map around.
+TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/framework/qt.tsan.supp halt_on_error=1
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target framework_tests app_tests -- --no-print-directory
+	@norandom=$$(command -v setarch >/dev/null && echo "setarch $$(uname -m) -R"); \
+	for tests in framework/framework_tests app/app_tests; do \
+	  echo "ThreadSanitizer: $$tests"; \
+	  TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" QT_QPA_PLATFORM=offscreen \
+	    $$norandom $(TSAN_BUILD)/tests/$$tests --gtest_brief=1 || exit 1; \
+	done
+
 # Coverage-guided fuzzing of the description reader (clang, libFuzzer), for a bounded time.
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON >/dev/null
@@ -43,8 +63,20 @@ fuzz: deps
 bench: build
 	@bash bench/run.sh $(BUILD)
 
+# The Debian package, $(PKG_BUILD)/vesk_VERSION_ARCH.deb (CPack): built for /usr
+# with Debian's compiler and linker flags (dpkg-buildflags), only what it holds.
+# packaging/check-package.sh checks it as CI does.
+package: deps
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build $(PKG_BUILD) -j $(JOBS) --target vesk_package_contents -- --no-print-directory
+	@cd $(PKG_BUILD) && cpack -G DEB
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PKG_BUILD)

@@ -10,9 +10,7 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <utility>
 
@@ -26,7 +24,6 @@ CVeskApp::CVeskApp(Options options) : m_options(std::move(options)) {
 }
 
 CVeskApp::~CVeskApp() {
-    m_waitTimer.reset();
     m_shellOpen.reset();
 }
 
@@ -35,7 +32,6 @@ BOOL CVeskApp::InitInstance() {
     SetRegistryKey("Orvane Software");
     AddDocTemplate(CSingleDocTemplate::Make<CVeskDoc, CMainFrame, CVeskView>(IDR_MAINFRAME));
     EnableShellOpen();
-    RegisterShellFileTypes(TRUE);
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
@@ -44,6 +40,7 @@ BOOL CVeskApp::InitInstance() {
     }
     m_pMainWnd->ShowWindow(SW_SHOW);
     m_pMainWnd->UpdateWindow();
+    RegisterShellFileTypes(TRUE); // behind the window, off its thread
     return TRUE;
 }
 
@@ -60,7 +57,7 @@ void CVeskApp::RegisterShellFileTypes(BOOL) {
     if (program.isEmpty() && QCoreApplication::instance() != nullptr) {
         program = QCoreApplication::applicationFilePath();
     }
-    CDesktopIntegration(program).Register();
+    CDesktopIntegration::UpdateAfterStart(program);
 }
 
 void CVeskApp::EnableShellOpen() {
@@ -73,37 +70,8 @@ void CVeskApp::EnableShellOpen() {
     m_shellOpen->Listen();
 }
 
-namespace {
-constexpr int kWaitCheckMs = 250;
-} // namespace
-
 void CVeskApp::OnShellOpen(const std::string& path) {
-    m_waitingFiles.push_back(path);
-    OpenWaitingFiles();
-}
-
-void CVeskApp::OpenWaitingFiles() {
-    if (QApplication::activeModalWidget() != nullptr) {
-        // Opening now would swap the engine's names under a New or Unpack run.
-        if (!m_waitTimer) {
-            m_waitTimer = std::make_unique<QTimer>();
-            m_waitTimer->setInterval(kWaitCheckMs);
-            QObject::connect(m_waitTimer.get(), &QTimer::timeout, [this] { OpenWaitingFiles(); });
-        }
-        m_waitTimer->start();
-        return;
-    }
-    if (m_waitTimer) {
-        m_waitTimer->stop();
-    }
-    const std::vector<std::string> files = std::exchange(m_waitingFiles, {});
-    for (const std::string& file : files) {
-        OpenDocumentFile(file);
-        if (m_pMainWnd != nullptr) {
-            m_pMainWnd->ShowWindow(SW_SHOW);
-        }
-    }
-    // The request came over a socket, not as input: the idle pass that brings
-    // Unpack on the toolbar up to date must be asked for here.
-    ScheduleIdle();
+    // Opening now would swap the engine's names under a New or Unpack run:
+    // the file waits until no box, dialog, command or step is under way.
+    OpenHandedOverFile(path);
 }

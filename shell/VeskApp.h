@@ -4,10 +4,8 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 class CShellOpenServer;
-class QTimer;
 
 // The application: one document template (document, main frame, list view on
 // resource 128), the desktop integration, shell open requests from the
@@ -35,17 +33,14 @@ public:
     void RegisterShellFileTypes(BOOL bCompat) override;
     // Starts listening for shell open requests.
     void EnableShellOpen() override;
-    // A file handed over by a later start: opened as the framework opens a document.
-    // While a box or dialog is open a command is half done and works on the
-    // document's engine, so the file waits until every box is closed.
+    // A file handed over by a later start: opened as the framework opens a
+    // document. While a box or dialog is open, or a command or one of its
+    // background steps runs, a command is half done and works on the
+    // document's engine, so the file waits until it has ended
+    // (CWinApp::OpenHandedOverFile).
     void OnShellOpen(const std::string& path);
 
 private:
-    void OpenWaitingFiles();
-
     Options m_options;
     std::unique_ptr<CShellOpenServer> m_shellOpen;
-    // Files handed over while a box was open, in the order they came.
-    std::vector<std::string> m_waitingFiles;
-    std::unique_ptr<QTimer> m_waitTimer;
 };

@@ -1,11 +1,16 @@
 #include "shell/DesktopIntegration.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "QtPrint.h"
 
@@ -14,7 +19,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -30,7 +37,43 @@ void WriteAll(const QString& path, const QByteArray& content) {
     file.write(content);
 }
 
-QByteArray ExpectedDesktopEntry(const QByteArray& exec) {
+const char* const kEntry = "applications/org.orvane.Vesk.desktop";
+const char* const kMime = "mime/packages/vesk.xml";
+const char* const kEarlierEntry = "applications/vesk.desktop";
+
+// The desktop entry as the package installs it (Exec "vesk"), or, marked, as
+// a program started from a build folder writes it for the user.
+QByteArray ExpectedDesktopEntry(const QByteArray& exec, bool bMarked = true) {
+    return "[Desktop Entry]\n" + QByteArray(bMarked ? "X-Vesk-Written-By=vesk\n" : "") +
+           "Type=Application\n"
+           "Version=1.4\n"
+           "Name=Vesk\n"
+           "GenericName=Disk Spanning Archiver\n"
+           "Comment=Carry one large file across removable disks\n"
+           "Exec=" +
+           exec +
+           " --from-desktop %f\n"
+           "Icon=vesk\n"
+           "Terminal=false\n"
+           "MimeType=application/x-vesk-archive;\n"
+           "Categories=Utility;Archiving;\n"
+           "Keywords=split;join;span;floppy;zip;disk;archive;\n";
+}
+
+QByteArray ExpectedMimeInfo(bool bMarked = true) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+           QByteArray(bMarked ? "<!-- X-Vesk-Written-By=vesk -->\n" : "") +
+           "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+           "  <mime-type type=\"application/x-vesk-archive\">\n"
+           "    <comment>Vesk Archive</comment>\n"
+           "    <icon name=\"application-x-vesk-archive\"/>\n"
+           "    <glob pattern=\"*.vsk\"/>\n"
+           "  </mime-type>\n"
+           "</mime-info>\n";
+}
+
+// What the version before marked files wrote as its entry, under the earlier name.
+QByteArray EarlierEntry(const QByteArray& exec) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Version=1.5\n"
@@ -45,16 +88,6 @@ QByteArray ExpectedDesktopEntry(const QByteArray& exec) {
            "MimeType=application/x-vesk-archive;\n"
            "Categories=Utility;Archiving;\n";
 }
-
-const QByteArray kExpectedMimeInfo =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-    "  <mime-type type=\"application/x-vesk-archive\">\n"
-    "    <comment>Vesk Archive</comment>\n"
-    "    <icon name=\"application-x-vesk-archive\"/>\n"
-    "    <glob pattern=\"*.vsk\"/>\n"
-    "  </mime-type>\n"
-    "</mime-info>\n";
 
 // A file's identity and time: a rewrite through a new file changes the inode,
 // one in place changes the time (set far back first).
@@ -77,11 +110,40 @@ void AgeFile(const QString& path) {
     ::utime(QFile::encodeName(path).constData(), &old);
 }
 
+// The icons' sources, and the mark a written copy carries as its second line.
+QByteArray SourceIcon(const char* name) {
+    return ReadAll(QStringLiteral(VESK_SOURCE_DIR "/res/icons/") + name);
+}
+
+QByteArray MarkedIcon(const char* name) {
+    QByteArray icon = SourceIcon(name);
+    return icon.insert(icon.indexOf('\n') + 1, "/* X-Vesk-Written-By=vesk */\n");
+}
+
+const char* const kIconFiles[][2] = {
+    {"icons/hicolor/16x16/apps/vesk.xpm", "vesk16.xpm"},
+    {"icons/hicolor/32x32/apps/vesk.xpm", "vesk32.xpm"},
+    {"icons/hicolor/16x16/mimetypes/application-x-vesk-archive.xpm", "vskdoc16.xpm"},
+    {"icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm", "vskdoc32.xpm"},
+};
+
+// Every file below a folder, relative to it, with its bytes.
+std::map<QString, QByteArray> FilesBelow(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(root).relativeFilePath(path)] = ReadAll(path);
+    }
+    return files;
+}
+
 class DesktopIntegrationTest : public ::testing::Test {
 public:
     void SetUp() override {
         ASSERT_TRUE(m_data.isValid());
         ASSERT_TRUE(m_tools.isValid());
+        ASSERT_TRUE(m_prefix.isValid());
         // Stand-ins for the database tools: each notes its argument.
         for (const char* tool : {"update-desktop-database", "update-mime-database"}) {
             const QString path = m_tools.filePath(tool);
@@ -89,6 +151,10 @@ public:
                                QFile::encodeName(ToolLog()) + "\"\n");
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
+        // An installed program: bin/vesk beside share/applications/<id>.desktop.
+        WriteAll(m_prefix.filePath("bin/vesk"), "program");
+        WriteAll(m_prefix.filePath(QStringLiteral("share/") + kEntry),
+                 ExpectedDesktopEntry("vesk", false));
     }
 
     QString Data(const QString& relative) const { return m_data.filePath(relative); }
@@ -98,9 +164,25 @@ public:
         QFile::remove(ToolLog());
         return log;
     }
+    // The tool log expected for a change below these database folders.
+    QByteArray ToolLogFor(std::initializer_list<const char*> folders) const {
+        QByteArray log;
+        for (const char* folder : folders) {
+            log += QByteArray(QByteArray(folder) == "mime" ? "update-mime-database "
+                                                           : "update-desktop-database ") +
+                   QFile::encodeName(Data(folder)) + "\n";
+        }
+        return log;
+    }
     CDesktopIntegration::CResult Register(const QString& program = "/usr/bin/vesk") const {
         return CDesktopIntegration(program, {m_tools.path()}).Register(m_data.path());
     }
+    // Start-up's choice for the program at this path, against the test's prefix.
+    CDesktopIntegration::CResult Update(const QString& program) const {
+        return CDesktopIntegration(program, {m_tools.path()})
+            .Update(m_prefix.path(), m_data.path());
+    }
+    QString InstalledProgram() const { return m_prefix.filePath("bin/vesk"); }
     std::map<QString, Stamp> AgedStamps() const {
         std::map<QString, Stamp> stamps;
         for (const auto& entry : CDesktopIntegration("/usr/bin/vesk").Files()) {
@@ -112,29 +194,33 @@ public:
 
     QTemporaryDir m_data;
     QTemporaryDir m_tools;
+    QTemporaryDir m_prefix;
 };
 
-const char* const kIconFiles[][2] = {
-    {"icons/hicolor/16x16/apps/vesk.xpm", "vesk16.xpm"},
-    {"icons/hicolor/32x32/apps/vesk.xpm", "vesk32.xpm"},
-    {"icons/hicolor/16x16/mimetypes/application-x-vesk-archive.xpm", "vskdoc16.xpm"},
-    {"icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm", "vskdoc32.xpm"},
-};
-
-TEST_F(DesktopIntegrationTest, FirstStartWritesEveryFileAndRefreshesBothDatabases) {
+TEST_F(DesktopIntegrationTest, FirstStartWritesEveryFileMarkedAndRefreshesBothDatabases) {
     const auto result = Register();
     EXPECT_TRUE(result.failed.isEmpty());
-    EXPECT_EQ(ReadAll(Data("applications/vesk.desktop")), ExpectedDesktopEntry("/usr/bin/vesk"));
-    EXPECT_EQ(ReadAll(Data("mime/packages/vesk.xml")), kExpectedMimeInfo);
+    EXPECT_TRUE(result.removed.isEmpty());
+    EXPECT_EQ(ReadAll(Data(kEntry)), ExpectedDesktopEntry("/usr/bin/vesk"));
+    EXPECT_EQ(ReadAll(Data(kMime)), ExpectedMimeInfo());
     for (const auto& icon : kIconFiles) {
-        EXPECT_EQ(ReadAll(Data(icon[0])),
-                  ReadAll(QStringLiteral(VESK_SOURCE_DIR "/res/icons/") + icon[1]))
-            << icon[0];
+        EXPECT_EQ(ReadAll(Data(icon[0])), MarkedIcon(icon[1])) << icon[0];
     }
     EXPECT_EQ(result.written.size(), 2 + std::size(kIconFiles));
-    EXPECT_EQ(TakeToolLog(), "update-desktop-database " + QFile::encodeName(Data("applications")) +
-                                 "\nupdate-mime-database " + QFile::encodeName(Data("mime")) +
-                                 "\n");
+    EXPECT_EQ(TakeToolLog(), ToolLogFor({"applications", "mime"}));
+}
+
+// The mark in the XPM is a comment: each written icon is still the drawing.
+TEST_F(DesktopIntegrationTest, MarkedIconsShowTheDrawing) {
+    Register();
+    for (const auto& icon : kIconFiles) {
+        const QImage written(Data(icon[0]), "XPM");
+        const QImage source(QStringLiteral(VESK_SOURCE_DIR "/res/icons/") + icon[1], "XPM");
+        ASSERT_FALSE(written.isNull()) << icon[0];
+        EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32),
+                  source.convertToFormat(QImage::Format_ARGB32))
+            << icon[0];
+    }
 }
 
 TEST_F(DesktopIntegrationTest, UnchangedFilesAreNotRewrittenAndNoToolRuns) {
@@ -158,27 +244,29 @@ TEST_F(DesktopIntegrationTest, RewritesOnlyWhatDiffers) {
         QByteArray expectedToolLog; // %D data folder
     } cases[] = {
         {"edited mime type",
-         [](auto& t) { WriteAll(t.Data("mime/packages/vesk.xml"), "<mime-info/>\n"); },
+         [](auto& t) { WriteAll(t.Data(kMime), "<mime-info/>\n"); },
          "/usr/bin/vesk",
-         {"mime/packages/vesk.xml"},
+         {kMime},
          "update-mime-database %D/mime\n"},
         {"deleted icon",
          [](auto& t) { QFile::remove(t.Data(kIconFiles[1][0])); },
          "/usr/bin/vesk",
          {kIconFiles[1][0]},
          ""},
-        {"entry one byte longer",
-         [](auto& t) {
-             WriteAll(t.Data("applications/vesk.desktop"),
-                      ExpectedDesktopEntry("/usr/bin/vesk") + "\n");
-         },
+        {"icon written unmarked by an earlier version",
+         [](auto& t) { WriteAll(t.Data(kIconFiles[2][0]), SourceIcon(kIconFiles[2][1])); },
          "/usr/bin/vesk",
-         {"applications/vesk.desktop"},
+         {kIconFiles[2][0]},
+         ""},
+        {"entry one byte longer",
+         [](auto& t) { WriteAll(t.Data(kEntry), ExpectedDesktopEntry("/usr/bin/vesk") + "\n"); },
+         "/usr/bin/vesk",
+         {kEntry},
          "update-desktop-database %D/applications\n"},
         {"program moved",
          [](auto&) {},
          "/opt/vesk/bin/vesk",
-         {"applications/vesk.desktop"},
+         {kEntry},
          "update-desktop-database %D/applications\n"},
     };
     for (const Case& c : cases) {
@@ -202,8 +290,158 @@ TEST_F(DesktopIntegrationTest, RewritesOnlyWhatDiffers) {
         EXPECT_EQ(TakeToolLog(),
                   QByteArray(c.expectedToolLog).replace("%D", QFile::encodeName(m_data.path())));
     }
-    EXPECT_EQ(ReadAll(Data("applications/vesk.desktop")),
-              ExpectedDesktopEntry("/opt/vesk/bin/vesk"));
+    EXPECT_EQ(ReadAll(Data(kEntry)), ExpectedDesktopEntry("/opt/vesk/bin/vesk"));
+}
+
+// The entry an earlier version wrote as vesk.desktop would be a second Vesk in
+// the menu: it goes when it holds exactly what that version wrote, whatever
+// its Exec; a vesk.desktop of the user's own stays.
+TEST_F(DesktopIntegrationTest, NotInstalledReplacesTheEarlierEntryOnlyWhenItIsOneVeskWrote) {
+    const struct {
+        const char* name;
+        QByteArray earlier;
+        bool bRemoved;
+    } cases[] = {
+        {"written from a build folder", EarlierEntry("/home/me/vesk/build/shell/vesk"), true},
+        {"with a quoted path", EarlierEntry("\"/home/me/my apps/vesk\""), true},
+        {"the user added a line", EarlierEntry("/home/me/vesk") + "NoDisplay=true\n", false},
+        {"the user's own launcher", "[Desktop Entry]\nType=Application\nName=V\nExec=vesk\n",
+         false},
+        {"no Exec program", EarlierEntry(""), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Register("/home/me/vesk/build/shell/vesk");
+        WriteAll(Data(kEarlierEntry), c.earlier);
+        TakeToolLog();
+        const auto result = Update("/home/me/vesk/build/shell/vesk");
+        EXPECT_EQ(ReadAll(Data(kEntry)), ExpectedDesktopEntry("/home/me/vesk/build/shell/vesk"));
+        EXPECT_EQ(ReadAll(Data(kEarlierEntry)), c.bRemoved ? "<missing>" : c.earlier);
+        EXPECT_EQ(result.removed, c.bRemoved ? QStringList{Data(kEarlierEntry)} : QStringList{});
+        EXPECT_TRUE(result.written.isEmpty());
+        EXPECT_EQ(TakeToolLog(), c.bRemoved ? ToolLogFor({"applications"}) : "");
+    }
+}
+
+// Installed, the program writes nothing into the user's home and removes what
+// a copy started from a build folder wrote there: the files that carry the
+// mark, and those that hold exactly what the version before the mark wrote.
+// Anything else keeps its bytes, whatever its name.
+TEST_F(DesktopIntegrationTest, InstalledRemovesOnlyItsOwnCopiesAndWritesNothing) {
+    const QByteArray other = "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
+    const struct {
+        const char* name;
+        std::function<void(DesktopIntegrationTest&)> plant;
+        QStringList expectedRemoved;
+        QByteArray expectedToolLog; // %D data folder
+    } cases[] = {
+        {"marked copies from a build folder",
+         [](auto& t) { t.Register("/home/me/vesk/build/shell/vesk"); },
+         {kEntry, kMime, kIconFiles[0][0], kIconFiles[1][0], kIconFiles[2][0], kIconFiles[3][0]},
+         "update-desktop-database %D/applications\nupdate-mime-database %D/mime\n"},
+        {"a marked entry edited since",
+         [](auto& t) {
+             WriteAll(t.Data(kEntry),
+                      ExpectedDesktopEntry("/home/me/build/vesk").replace("Name=Vesk", "Name=V2"));
+         },
+         {kEntry},
+         "update-desktop-database %D/applications\n"},
+        {"the earlier version's unmarked copies",
+         [](auto& t) {
+             WriteAll(t.Data(kEarlierEntry), EarlierEntry("/home/me/old/build/shell/vesk"));
+             WriteAll(t.Data(kMime), ExpectedMimeInfo(false));
+             for (const auto& icon : kIconFiles) {
+                 WriteAll(t.Data(icon[0]), SourceIcon(icon[1]));
+             }
+         },
+         {kMime, kIconFiles[0][0], kIconFiles[1][0], kIconFiles[2][0], kIconFiles[3][0],
+          kEarlierEntry},
+         "update-desktop-database %D/applications\nupdate-mime-database %D/mime\n"},
+        {"the user's own files of the same names",
+         [](auto& t) {
+             // The shipped entry copied and changed, unmarked; an earlier
+             // entry with a line added; a mime type and an icon edited.
+             WriteAll(t.Data(kEntry), ExpectedDesktopEntry("/opt/mine/vesk", false));
+             WriteAll(t.Data(kEarlierEntry), EarlierEntry("/home/me/vesk") + "NoDisplay=true\n");
+             WriteAll(t.Data(kMime), ExpectedMimeInfo(false).replace("*.vsk", "*.vesk"));
+             WriteAll(t.Data(kIconFiles[1][0]), SourceIcon(kIconFiles[1][1]) + "\n");
+         },
+         {},
+         ""},
+        {"a folder where the entry would be",
+         [](auto& t) { QDir().mkpath(t.Data(kEntry)); },
+         {},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_data.path()).removeRecursively();
+        QDir().mkpath(m_data.path());
+        WriteAll(Data("applications/other.desktop"), other);
+        c.plant(*this);
+        TakeToolLog();
+        auto expectedLeft = FilesBelow(m_data.path());
+        QStringList expectedRemoved;
+        for (const QString& relative : c.expectedRemoved) {
+            expectedLeft.erase(relative);
+            expectedRemoved << Data(relative);
+        }
+
+        const auto result = Update(InstalledProgram());
+        EXPECT_EQ(result.removed, expectedRemoved);
+        EXPECT_TRUE(result.written.isEmpty());
+        EXPECT_TRUE(result.failed.isEmpty());
+        EXPECT_EQ(FilesBelow(m_data.path()), expectedLeft); // bytes too
+        EXPECT_EQ(TakeToolLog(),
+                  QByteArray(c.expectedToolLog).replace("%D", QFile::encodeName(m_data.path())));
+
+        // Once they are gone, a later start finds nothing to do.
+        const auto again = Update(InstalledProgram());
+        EXPECT_TRUE(again.removed.isEmpty());
+        EXPECT_EQ(TakeToolLog(), "");
+    }
+}
+
+// A program counts as installed when it lies in <prefix>/bin and the prefix
+// holds share/applications/<id>.desktop; links are followed on both sides.
+TEST(DesktopIntegrationInstalledTest, ProgramInThePrefixBinBesideItsEntry) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto at = [&root](const QString& relative) { return root.filePath(relative); };
+    for (const char* file :
+         {"usr/bin/vesk", "usr/share/applications/org.orvane.Vesk.desktop", "build/shell/vesk",
+          "old/bin/vesk", "old/share/applications/vesk.desktop", "bare/bin/vesk",
+          "folder/bin/vesk"}) {
+        WriteAll(at(file), "x");
+    }
+    QDir().mkpath(at("folder/share/applications/org.orvane.Vesk.desktop"));
+    ASSERT_TRUE(QFile::link(at("usr/bin"), at("bin")));  // a merged /usr
+    ASSERT_TRUE(QFile::link(at("usr"), at("usr-link"))); // the prefix as a link
+    QDir().mkpath(at("local/bin"));
+    ASSERT_TRUE(QFile::link(at("build/shell/vesk"), at("local/bin/vesk")));
+    WriteAll(at("local/share/applications/org.orvane.Vesk.desktop"), "x");
+    const struct {
+        const char* name;
+        QString program;
+        QString prefix;
+        bool bInstalled;
+    } cases[] = {
+        {"installed", at("usr/bin/vesk"), at("usr"), true},
+        {"prefix written with a final slash", at("usr/bin/vesk"), at("usr/"), true},
+        {"started as /bin/vesk of a merged /usr", at("bin/vesk"), at("usr"), true},
+        {"prefix through a link", at("usr/bin/vesk"), at("usr-link"), true},
+        {"a build folder", at("build/shell/vesk"), at("usr"), false},
+        {"in the prefix but not in its bin", at("usr/vesk"), at("usr"), false},
+        {"a link in bin to a build folder", at("local/bin/vesk"), at("local"), false},
+        {"only the earlier entry's name", at("old/bin/vesk"), at("old"), false},
+        {"no desktop entry", at("bare/bin/vesk"), at("bare"), false},
+        {"a folder named as the entry", at("folder/bin/vesk"), at("folder"), false},
+        {"relative prefix", at("usr/bin/vesk"), "usr", false},
+        {"no prefix", at("usr/bin/vesk"), "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CDesktopIntegration::IsInstalled(c.program, c.prefix), c.bInstalled) << c.name;
+    }
 }
 
 TEST_F(DesktopIntegrationTest, MissingToolsAreFine) {
@@ -212,16 +450,37 @@ TEST_F(DesktopIntegrationTest, MissingToolsAreFine) {
         CDesktopIntegration("/usr/bin/vesk", {noTools.path()}).Register(m_data.path());
     EXPECT_EQ(result.written.size(), 2 + std::size(kIconFiles));
     EXPECT_TRUE(result.toolsRun.isEmpty());
-    EXPECT_EQ(ReadAll(Data("mime/packages/vesk.xml")), kExpectedMimeInfo);
+    EXPECT_EQ(ReadAll(Data(kMime)), ExpectedMimeInfo());
 }
 
 TEST_F(DesktopIntegrationTest, AFolderThatCannotBeMadeIsReportedNotFatal) {
     WriteAll(Data("mime"), "a file where a folder should be");
     const auto result = Register();
-    EXPECT_EQ(result.failed, QStringList{Data("mime/packages/vesk.xml")});
-    EXPECT_EQ(ReadAll(Data("applications/vesk.desktop")), ExpectedDesktopEntry("/usr/bin/vesk"));
-    EXPECT_EQ(TakeToolLog(),
-              "update-desktop-database " + QFile::encodeName(Data("applications")) + "\n");
+    EXPECT_EQ(result.failed, QStringList{Data(kMime)});
+    EXPECT_EQ(ReadAll(Data(kEntry)), ExpectedDesktopEntry("/usr/bin/vesk"));
+    EXPECT_EQ(TakeToolLog(), ToolLogFor({"applications"}));
+}
+
+// Start-up asks for the files once the window is shown and goes on at once:
+// they are written when the event loop runs, on a worker thread.
+TEST(DesktopIntegrationStartTest, FilesComeOnceTheEventLoopRuns) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString entry = data.filePath(kEntry);
+
+    CDesktopIntegration::UpdateAfterStart("/home/me/vesk/build/shell/vesk");
+    EXPECT_FALSE(QFileInfo::exists(entry)); // nothing before the loop runs
+    QDeadlineTimer deadline(10000);
+    while (!QFileInfo::exists(data.filePath(kIconFiles[3][0])) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone(50);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(ReadAll(entry), ExpectedDesktopEntry("/home/me/vesk/build/shell/vesk"));
+    EXPECT_EQ(ReadAll(data.filePath(kMime)), ExpectedMimeInfo());
 }
 
 TEST(DesktopIntegrationExecTest, ProgramPathIsQuotedAsTheDesktopReadsIt) {
@@ -269,21 +528,58 @@ TEST(DesktopIntegrationDataHomeTest, FollowsXdgDataHomeWhenAbsolute) {
     qputenv("XDG_DATA_HOME", saved);
 }
 
-// `cmake --install` installs the same files that the program writes, byte for
-// byte (its desktop entry starts the program by name).
-TEST(DesktopIntegrationInstallTest, InstalledFilesMatchWhatTheProgramWrites) {
+// `cmake --install` of the whole build installs what the program writes
+// when it is not installed, without the mark and with Exec "vesk" (the
+// system's entry starts the program through PATH), and a layout that the
+// installed program knows as installed; the build's own program is not.
+TEST(DesktopIntegrationInstallTest, InstalledFilesAreTheWrittenOnesUnmarked) {
     QTemporaryDir prefix;
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(VESK_CMAKE_COMMAND,
-                  {"--install", VESK_BINARY_DIR "/shell", "--prefix", prefix.path()});
+    install.start(VESK_CMAKE_COMMAND, {"--install", VESK_BINARY_DIR, "--prefix", prefix.path()});
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     const auto files = CDesktopIntegration("vesk").Files();
     EXPECT_EQ(files.size(), 2 + std::size(kIconFiles));
     for (const auto& entry : files) {
-        EXPECT_EQ(ReadAll(prefix.filePath("share/" + entry.strRelativePath)), entry.content)
+        QByteArray unmarked = entry.content;
+        const qsizetype second = unmarked.indexOf('\n') + 1;
+        unmarked.remove(second, unmarked.indexOf('\n', second) + 1 - second);
+        EXPECT_EQ(ReadAll(prefix.filePath("share/" + entry.strRelativePath)), unmarked)
             << entry.strRelativePath.toStdString();
+    }
+    EXPECT_EQ(ReadAll(prefix.filePath(QStringLiteral("share/") + kEntry)),
+              ExpectedDesktopEntry("vesk", false));
+    EXPECT_TRUE(CDesktopIntegration::IsInstalled(prefix.filePath("bin/vesk"), prefix.path()));
+    EXPECT_FALSE(CDesktopIntegration::IsInstalled(VESK_BINARY_DIR "/shell/vesk", prefix.path()));
+
+    // The PNG icons: a size with a drawing of its own is that drawing, pixel
+    // for pixel; 64 and 128 are the 32 drawing with each pixel as a square.
+    for (const auto& [folder, name, drawing16, drawing32] :
+         {std::tuple{"apps", "vesk", "vesk16.xpm", "vesk32.xpm"},
+          std::tuple{"mimetypes", "application-x-vesk-archive", "vskdoc16.xpm", "vskdoc32.xpm"}}) {
+        const auto drawing = [](const char* file) {
+            return QImage(QStringLiteral(VESK_SOURCE_DIR "/res/icons/") + file, "XPM")
+                .convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage source32 = drawing(drawing32);
+        for (int size : {16, 32, 48, 64, 128}) {
+            const QString path = prefix.filePath(
+                QStringLiteral("share/icons/hicolor/%1x%1/%2/%3.png").arg(size).arg(folder, name));
+            const QImage png = QImage(path, "PNG").convertToFormat(QImage::Format_ARGB32);
+            SCOPED_TRACE(path.toStdString());
+            ASSERT_EQ(png.size(), QSize(size, size));
+            if (size == 16) {
+                EXPECT_EQ(png, drawing(drawing16));
+            } else if (size % 32 == 0) {
+                const int k = size / 32;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        ASSERT_EQ(png.pixel(x, y), source32.pixel(x / k, y / k)) << x << "," << y;
+                    }
+                }
+            }
+        }
     }
 }
 
