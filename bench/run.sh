@@ -16,15 +16,21 @@
 # Each round runs vesk-cli and its reference one after the other, alternating which
 # goes first, with a sync before each timed run so that the write-back of one run
 # does not land on the next; the page cache stays warm. pack is compared with
-# `split -b SIZE`, unpack with `cat` of the same pieces. On a disk, unpack flushes
+# `split -b SIZE`, unpack with `cat` of the same pieces. So are `pack --checksum`
+# (every piece and the whole file hashed as they are written, the checksum file
+# written) and an unpack that verifies (of an archive with that checksum file:
+# every piece hashed as it is joined, the whole file compared at the end), each
+# in rounds of its own against its own runs of split and cat. On a disk, unpack flushes
 # its output to the device before it reports success, so there the reference is
 # `cat ... >out; sync out` (coreutils `sync FILE` fsyncs that file); in memory it
 # is plain cat.
 #
 # Goals: in memory, pack <= 1.00 x split and unpack <= 1.05 x cat (medians of the
-# per-round ratios). On a disk, where rounds spread widely, the median ratio must
-# lie within the reference's own spread (its slowest round over its median).
-# Peak resident memory <= the --memory limit + 8 MiB.
+# per-round ratios); with checksums, pack --checksum <= 1.30 x split and the
+# verifying unpack <= 1.30 x cat. On a disk, where rounds spread widely, the
+# median ratio must lie within the reference's own spread (its slowest round
+# over its median). Peak resident memory <= the --memory limit + 8 MiB, with and
+# without checksums.
 set -euo pipefail
 shopt -s inherit_errexit # a failure inside $(...) ends the script too
 export LC_ALL=C          # "." in EPOCHREALTIME, byte order in globs and sort
@@ -91,6 +97,7 @@ head -c $((mib * 1048576)) /dev/urandom >"$src"
 out=$tmp/out         # output of one unpack or cat run
 scratch=$tmp/scratch # output of one pack or split run
 pieces=$tmp/pieces   # the pieces every unpack and cat run reads
+checked=$tmp/checked # the same pieces, linked, with a checksum file beside the description
 size_opts=()         # vesk-cli pack's options for the size being measured
 piece_bytes=0
 piece_paths=()
@@ -110,6 +117,10 @@ timed() {
 vesk_pack() { "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include -q; }
 split_pack() { split -b "$piece_bytes" "$src" "$scratch/p."; }
 vesk_unpack() { "$cli" unpack "$pieces/data.vsk" -o "$out" -q; }
+vesk_pack_checksum() { "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include --checksum -q; }
+# The checksum archive shares the pieces (hard links): only its description
+# folder differs, and it holds data.vsk.sha256.
+vesk_unpack_verifying() { "$cli" unpack "$checked/data.vsk" -o "$out" -q; }
 if [ "$on_disk" -eq 1 ]; then
     cat_unpack() {
         cat "${piece_paths[@]}" >"$out"
@@ -175,8 +186,8 @@ measure() {
     piece_bytes=$2
     shift 2
     size_opts=("$@")
-    rm -rf "$tmp/times" "$pieces" "$out"
-    mkdir "$tmp/times" "$pieces"
+    rm -rf "$tmp/times" "$pieces" "$checked" "$out"
+    mkdir "$tmp/times" "$pieces" "$checked"
     local T=$tmp/times
 
     echo
@@ -186,7 +197,7 @@ measure() {
     # checks that every output equals its reference.
     "$cli" pack "$src" -o "$pieces/data.vsk" "${size_opts[@]}" --no-include -q
     local listing names
-    listing=$("$cli" list "$pieces/data.vsk")
+    listing=$("$cli" list "$pieces/data.vsk" -q)
     mapfile -t names < <(printf '%s\n' "$listing" | tail -n +2)
     piece_paths=()
     for f in "${names[@]}"; do
@@ -202,13 +213,27 @@ measure() {
         cmp "${piece_paths[$f]}" "${splits[$f]}" || die "$name: piece ${piece_paths[$f]##*/} differs from split's"
     done
     rm -rf "$scratch"
+    # pack --checksum makes the same pieces and a checksum file sha256sum accepts.
+    fresh_scratch
+    vesk_pack_checksum
+    for f in "${names[@]}"; do
+        cmp "$pieces/$f" "$scratch/$f" || die "$name: pack --checksum made another piece $f"
+        ln "$pieces/$f" "$checked/$f"
+    done
+    cp "$scratch/data.vsk" "$scratch/data.vsk.sha256" "$checked/"
+    rm -rf "$scratch"
+    (cd "$checked" && sha256sum -c --ignore-missing --quiet data.vsk.sha256) ||
+        die "$name: sha256sum does not accept the checksum file of pack --checksum"
     vesk_unpack
     cmp "$out" "$src" || die "$name: unpack joined wrong bytes"
+    rm -f "$out"
+    vesk_unpack_verifying
+    cmp "$out" "$src" || die "$name: the verifying unpack joined wrong bytes"
     rm -f "$out"
     cat_unpack
     cmp "$out" "$src" || die "$name: cat of the pieces differs from the source"
     rm -f "$out"
-    echo "${#piece_paths[@]} pieces, equal to split's; unpack and cat give back the source"
+    echo "${#piece_paths[@]} pieces, equal to split's with and without --checksum; sha256sum accepts the checksum file; unpack, the verifying unpack and cat give back the source"
 
     # Odd rounds run vesk-cli first, even rounds its reference; every run starts
     # without the previous run's output.
@@ -216,12 +241,13 @@ measure() {
     printf 'round'
     for round in $(seq 1 "$rounds"); do
         printf ' %d' "$round"
-        for op in pack unpack; do
-            if [ "$op" = pack ]; then
-                first=(pack vesk_pack) second=(split split_pack)
-            else
-                first=(unpack vesk_unpack) second=(cat cat_unpack)
-            fi
+        for op in pack unpack cpack cunpack; do
+            case $op in
+            pack) first=(pack vesk_pack) second=(split split_pack) ;;
+            unpack) first=(unpack vesk_unpack) second=(cat cat_unpack) ;;
+            cpack) first=(cpack vesk_pack_checksum) second=(csplit split_pack) ;;
+            cunpack) first=(cunpack vesk_unpack_verifying) second=(ccat cat_unpack) ;;
+            esac
             if [ $((round % 2)) -eq 0 ]; then
                 local swap=("${first[@]}")
                 first=("${second[@]}") second=("${swap[@]}")
@@ -237,40 +263,56 @@ measure() {
     echo
     rm -rf "$scratch" "$out"
 
-    local line ps us
+    local line ps us cps cus
     line=$(stats "$T/pack" "$T/split")
     read -r -a ps <<<"$line"
     line=$(stats "$T/unpack" "$T/cat")
     read -r -a us <<<"$line"
-    printf '%-8s %8s %8s   %-24s %-18s %s\n' "" "vesk s" "ref s" "ratio median (min..max)" "ref rounds/median" "reference"
-    printf '%-8s %8.3f %8.3f   %-24s %-18s %s\n' \
-        pack "${ps[0]}" "${ps[1]}" "$(printf '%.3f (%.3f..%.3f)' "${ps[2]}" "${ps[3]}" "${ps[4]}")" \
-        "$(printf '%.3f..%.3f' "${ps[5]}" "${ps[6]}")" "split -b $piece_bytes"
-    printf '%-8s %8.3f %8.3f   %-24s %-18s %s\n' \
-        unpack "${us[0]}" "${us[1]}" "$(printf '%.3f (%.3f..%.3f)' "${us[2]}" "${us[3]}" "${us[4]}")" \
-        "$(printf '%.3f..%.3f' "${us[5]}" "${us[6]}")" "$cat_name"
-    for f in pack split unpack cat; do
-        printf '  %-6s rounds (s):%s\n' "$f" "$(awk '{ printf " %.3f", $1 / 1e6 }' "$T/$f")"
+    line=$(stats "$T/cpack" "$T/csplit")
+    read -r -a cps <<<"$line"
+    line=$(stats "$T/cunpack" "$T/ccat")
+    read -r -a cus <<<"$line"
+    # row LABEL STATS... REFERENCE
+    row() {
+        printf '%-17s %8.3f %8.3f   %-24s %-18s %s\n' "$1" "$2" "$3" \
+            "$(printf '%.3f (%.3f..%.3f)' "$4" "$5" "$6")" "$(printf '%.3f..%.3f' "$7" "$8")" "$9"
+    }
+    printf '%-17s %8s %8s   %-24s %-18s %s\n' "" "vesk s" "ref s" "ratio median (min..max)" "ref rounds/median" "reference"
+    row pack "${ps[@]}" "split -b $piece_bytes"
+    row unpack "${us[@]}" "$cat_name"
+    row "pack --checksum" "${cps[@]}" "split -b $piece_bytes"
+    row "unpack, verifying" "${cus[@]}" "$cat_name"
+    for f in pack split unpack cat cpack csplit cunpack ccat; do
+        printf '  %-7s rounds (s):%s\n' "$f" "$(awk '{ printf " %.3f", $1 / 1e6 }' "$T/$f")"
     done
 
     # Peak resident memory at each buffer limit; on this size's pieces.
     local limits=(2)
     [ "$name" = zip ] && limits=(2 16)
-    local rss_text="" m pk uk kib goal_kib memnote=""
+    local rss_text="" m pk uk cpk cuk kib goal_kib memnote=""
     for m in "${limits[@]}"; do
         fresh_scratch
         pk=$(peak_kib "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include --memory "$m" -q)
+        fresh_scratch
+        cpk=$(peak_kib "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include --checksum --memory "$m" -q)
         rm -rf "$scratch"
         rm -f "$out"
         if [ "$unpack_memory" -eq 1 ]; then
             uk=$(peak_kib "$cli" unpack "$pieces/data.vsk" -o "$out" --memory "$m" -q)
+            rm -f "$out"
+            cuk=$(peak_kib "$cli" unpack "$checked/data.vsk" -o "$out" --memory "$m" -q)
         else
             uk=$(peak_kib "$cli" unpack "$pieces/data.vsk" -o "$out" -q)
+            rm -f "$out"
+            cuk=$(peak_kib "$cli" unpack "$checked/data.vsk" -o "$out" -q)
             memnote=" (unpack without --memory, which this vesk-cli does not take)"
         fi
         rm -f "$out"
-        printf 'peak RSS at --memory %-2s: pack %d KiB, unpack %d KiB%s\n' "$m" "$pk" "$uk" "$memnote"
+        printf 'peak RSS at --memory %-2s: pack %d KiB, unpack %d KiB, pack --checksum %d KiB, unpack verifying %d KiB%s\n' \
+            "$m" "$pk" "$uk" "$cpk" "$cuk" "$memnote"
         kib=$((pk > uk ? pk : uk))
+        kib=$((cpk > kib ? cpk : kib))
+        kib=$((cuk > kib ? cuk : kib))
         goal_kib=$(((m + 8) * 1024))
         rss_text+=$(awk -v k="$kib" -v g="$goal_kib" -v m="$m" 'BEGIN {
             printf ", peak RSS %.1f MiB at --memory %d (goal <= %d MiB: %s)", k / 1024, m, g / 1024, (k <= g ? "met" : "not met")
@@ -278,18 +320,22 @@ measure() {
     done
     [ "$unpack_memory" -eq 1 ] || rss_text+=" [unpack has no --memory yet]"
 
-    local pack_goal unpack_goal
-    if [ "$on_disk" -eq 1 ]; then
-        pack_goal="goal within split's spread $(printf '%.2f..%.2f' "${ps[5]}" "${ps[6]}")"
-        unpack_goal="goal within cat's spread $(printf '%.2f..%.2f' "${us[5]}" "${us[6]}")"
-    else
-        pack_goal="goal <= 1.00"
-        unpack_goal="goal <= 1.05"
-    fi
-    summaries+=("$(printf '%s: pack %.3fx split (%s: %s), unpack %.3fx %s (%s: %s)%s' \
-        "$name" "${ps[2]}" "$pack_goal" "$(verdict "${ps[2]}" 1.00 "${ps[5]}" "${ps[6]}")" \
-        "${us[2]}" "$([ "$on_disk" -eq 1 ] && echo cat+sync || echo cat)" "$unpack_goal" \
-        "$(verdict "${us[2]}" 1.05 "${us[5]}" "${us[6]}")" "$rss_text")")
+    # goal STATS... IN_MEMORY_GOAL REFERENCE: the goal as the summary says it.
+    goal() {
+        if [ "$on_disk" -eq 1 ]; then
+            printf "goal within %s's spread %.2f..%.2f" "$9" "$6" "$7"
+        else
+            printf 'goal <= %s' "$8"
+        fi
+    }
+    local ref_unpack
+    ref_unpack=$([ "$on_disk" -eq 1 ] && echo cat+sync || echo cat)
+    summaries+=("$(printf '%s: pack %.3fx split (%s: %s), unpack %.3fx %s (%s: %s), pack --checksum %.3fx split (%s: %s), verifying unpack %.3fx %s (%s: %s)%s' \
+        "$name" "${ps[2]}" "$(goal "${ps[@]}" 1.00 split)" "$(verdict "${ps[2]}" 1.00 "${ps[5]}" "${ps[6]}")" \
+        "${us[2]}" "$ref_unpack" "$(goal "${us[@]}" 1.05 cat)" "$(verdict "${us[2]}" 1.05 "${us[5]}" "${us[6]}")" \
+        "${cps[2]}" "$(goal "${cps[@]}" 1.30 split)" "$(verdict "${cps[2]}" 1.30 "${cps[5]}" "${cps[6]}")" \
+        "${cus[2]}" "$ref_unpack" "$(goal "${cus[@]}" 1.30 cat)" "$(verdict "${cus[2]}" 1.30 "${cus[5]}" "${cus[6]}")" \
+        "$rss_text")")
 }
 
 measure zip 100431872 --size zip

@@ -55,6 +55,12 @@ void Console::Warning(const std::string& text) {
     Error("warning: " + text);
 }
 
+void Console::Note(const std::string& text) {
+    if (!m_quiet) {
+        Error(text);
+    }
+}
+
 void Console::FileFailure(const platform::FileError& error) {
     Error(cli::Printable(error.Path()) + ": " + error.Reason());
 }

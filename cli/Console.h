@@ -31,6 +31,8 @@ public:
     void Error(const std::string& text);
     // Something the user should know about a run that went on; shown even with -q.
     void Warning(const std::string& text);
+    // A fact about what was done, on standard error as errors are; not with -q.
+    void Note(const std::string& text);
     void FileFailure(const platform::FileError& error);
 
     Progress& Bar() { return m_progress; }

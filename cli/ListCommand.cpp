@@ -47,5 +47,16 @@ int RunListCommand(const Options& options, Console& console) {
                       "; the list could not be written in full.");
         return kExitFailed;
     }
+    const cli::ChecksumFileState checksums = cli::ReadChecksumFile(engine, options.description);
+    const std::string path = cli::Printable(checksums.path);
+    if (!checksums.present) {
+        console.Note("No checksum file (" + path +
+                     "): unpack and verify can check only the pieces' lengths.");
+    } else if (!checksums.problem.empty()) {
+        console.Warning(path + " " + checksums.problem + "; unpack and verify will not use it.");
+    } else {
+        console.Note("Checksum file " + path +
+                     ": unpack and verify check each piece and the whole file against it.");
+    }
     return kExitDone;
 }

@@ -120,8 +120,9 @@ constexpr unsigned Bit(Command command) {
 }
 constexpr unsigned kPack = Bit(Command::Pack);
 constexpr unsigned kUnpack = Bit(Command::Unpack);
+constexpr unsigned kVerify = Bit(Command::Verify);
 // Before the command word too: vesk-cli -q pack ..., vesk-cli --help.
-constexpr unsigned kAnywhere = Bit(Command::None) | kPack | Bit(Command::List) | kUnpack;
+constexpr unsigned kAnywhere = Bit(Command::None) | kPack | Bit(Command::List) | kUnpack | kVerify;
 
 enum class Form {
     Flag,   // refuses a value: --text=yes is an error
@@ -155,14 +156,15 @@ constexpr OptionRow kOptions[] = {
     {"--prompt", kPack, Form::Flag, TakeFlag<&Options::promptEachPiece>},
     {"--force", kPack, Form::Flag, TakeFlag<&Options::force>},
     {"--ignore-space", kPack, Form::Flag, TakeFlag<&Options::ignoreSpace>},
+    {"--checksum", kPack, Form::Flag, TakeFlag<&Options::writeChecksums>},
 
     {"-o", kUnpack, Form::Value, TakeOutput, "OUTPUT|-"},
-    {"--from", kUnpack, Form::Value, TakeFrom, "DIR", Synopsis::Repeated},
+    {"--from", kUnpack | kVerify, Form::Value, TakeFrom, "DIR", Synopsis::Repeated},
     {"--force", kUnpack, Form::Flag, TakeFlag<&Options::force>},
     {"--no-prompt", kUnpack, Form::Flag, TakeFlag<&Options::noPrompt>},
     {"--ignore-lengths", kUnpack, Form::Flag, TakeFlag<&Options::ignoreLengths>},
 
-    {"--memory", kPack | kUnpack, Form::Value, TakeMemory, "1|2|4|8|16", Synopsis::Once,
+    {"--memory", kPack | kUnpack | kVerify, Form::Value, TakeMemory, "1|2|4|8|16", Synopsis::Once,
      "sets the transfer buffer in megabytes (default 2)."},
     {"-q", kAnywhere, Form::Flag, TakeFlag<&Options::quiet>, nullptr, Synopsis::Hidden,
      "prints no progress and no closing text; errors are still shown.", "--quiet"},
@@ -209,6 +211,7 @@ constexpr CommandRow kCommands[] = {
     {Command::Pack, "pack", "SOURCE", "pack needs the file to split"},
     {Command::List, "list", "DESCRIPTION", "list needs a description file"},
     {Command::Unpack, "unpack", "DESCRIPTION", "unpack needs a description file"},
+    {Command::Verify, "verify", "DESCRIPTION", "verify needs a description file"},
 };
 
 const CommandRow* FindCommand(std::string_view name) {
@@ -226,7 +229,7 @@ const CommandRow& RowOf(Command command) {
             return row;
         }
     }
-    return kCommands[0]; // not reached: only the three commands ask
+    return kCommands[0]; // not reached: only the commands of the table ask
 }
 
 class Parser {
@@ -278,7 +281,8 @@ bool Parser::TakeOption(const std::string& word) {
     const OptionRow* row = FindOption(name, m_options.command);
     if (row == nullptr) {
         if (m_options.command == Command::None) {
-            return Fail("unknown option " + name + "; a command comes first: pack, list or unpack");
+            return Fail("unknown option " + name +
+                        "; a command comes first: pack, list, unpack or verify");
         }
         return Fail("unknown option " + name);
     }
@@ -308,7 +312,8 @@ bool Parser::TakePositional(const std::string& word) {
     if (m_options.command == Command::None) {
         const CommandRow* row = FindCommand(word);
         if (row == nullptr) {
-            return Fail("unknown command " + word + "; the commands are pack, list and unpack");
+            return Fail("unknown command " + word +
+                        "; the commands are pack, list, unpack and verify");
         }
         m_options.command = row->command;
         return true;
@@ -320,13 +325,14 @@ bool Parser::TakePositional(const std::string& word) {
 bool Parser::CheckComplete() {
     switch (m_options.command) {
     case Command::None:
-        return Fail("no command given; the commands are pack, list and unpack");
+        return Fail("no command given; the commands are pack, list, unpack and verify");
     case Command::Help:
     case Command::Version:
         return true;
     case Command::Pack:
     case Command::List:
     case Command::Unpack:
+    case Command::Verify:
         break;
     }
     const char* missing = RowOf(m_options.command).operandMissing;
@@ -462,9 +468,13 @@ std::string AboutCommand(Command command) {
              "--ignore-space writes without looking at the free space.",
              "When the description or a piece already exists, nothing is written",
              "unless --force replaces them; other files with piece names are left",
-             "alone and named in a warning."});
+             "alone and named in a warning. --checksum writes NAME.vsk.sha256",
+             "beside the description: the SHA-256 of each piece and of the whole",
+             "file, as sha256sum writes them (sha256sum -c --ignore-missing checks",
+             "them); the room kept on the first disk covers it too."});
     case Command::List:
-        return Paragraph(name, {"prints the stored name and the piece names."});
+        return Paragraph(name, {"prints the stored name and the piece names, and says on standard",
+                                "error whether the archive has a checksum file."});
     case Command::Unpack:
         return Paragraph(name,
                          {"joins the pieces into OUTPUT (default: the stored name, here, or in",
@@ -474,7 +484,17 @@ std::string AboutCommand(Command command) {
                           "piece was in, and at its root), then asked for on a terminal unless",
                           "--no-prompt; a disk put in while it asks is looked at. --force",
                           "replaces an existing OUTPUT. A piece whose length does not fit the",
-                          "others stops the run unless --ignore-lengths joins it as it is."});
+                          "others stops the run unless --ignore-lengths joins it as it is.",
+                          "With a checksum file beside the description each piece is checked",
+                          "as it is joined: a damaged one is taken back out and a good copy",
+                          "looked for as for a missing piece; the output takes its name only",
+                          "when the whole file matches too."});
+    case Command::Verify:
+        return Paragraph(name, {"checks every piece without joining them: there, readable, of a",
+                                "length that fits the others, and matching its checksum when the",
+                                "checksum file is there (a copy in a --from DIR counts as well).",
+                                "Prints one line per piece, ok, missing, damaged or wrong length,",
+                                "and a summary; exits with 0 only when every piece is good."});
     default:
         return {};
     }
@@ -502,14 +522,15 @@ std::string UsageText() {
     }
     text += "\n";
     text += Lines({
-        "Pieces, descriptions and outputs are written as .NAME.vesk-partial-XXXXXX in",
-        "their folder and take their name only when complete. When a run fails, is",
-        "cancelled or is interrupted, the file being written is removed and an earlier",
-        "file of its name stays as it was (pack --force removes an earlier description",
-        "when the first piece begins, so that none describes a mix of pieces). The",
-        std::string("output is flushed to its disk before \"") + engine::kArchiveUnpacked +
-            "\". Only a file or",
-        "a link is ever replaced (the link itself, never what it points to); a folder,",
+        "Pieces, descriptions, checksum files and outputs are written as",
+        ".NAME.vesk-partial-XXXXXX in their folder and take their name only when",
+        "complete. When a run fails, is cancelled or is interrupted, the file being",
+        "written is removed and an earlier file of its name stays as it was (pack",
+        "--force removes an earlier description and its checksum file when the first",
+        "piece begins, so that none describes or judges a mix of pieces). The output",
+        std::string("is flushed to its disk before \"") + engine::kArchiveUnpacked +
+            "\". Only a file or a",
+        "link is ever replaced (the link itself, never what it points to); a folder,",
         "FIFO, device or socket in the way is refused.",
     });
     text += "\n";

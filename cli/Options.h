@@ -8,7 +8,7 @@
 
 // What the command line asks for, after it has been checked.
 struct Options {
-    enum class Command { None, Help, Version, Pack, List, Unpack };
+    enum class Command { None, Help, Version, Pack, List, Unpack, Verify };
 
     // The cluster sizes that go with the disk sizes offered by name.
     static constexpr std::uint32_t kFloppyClusterSize = 512;
@@ -29,16 +29,17 @@ struct Options {
     bool textForm = false;
     bool includeDescription = true;
     bool promptEachPiece = false;
-    bool ignoreSpace = false; // write without looking at the free space first
+    bool ignoreSpace = false;    // write without looking at the free space first
+    bool writeChecksums = false; // NAME.vsk.sha256 beside the description
 
-    // pack and unpack
+    // pack, unpack and verify
     bool force = false; // pack: replace existing pieces and description; unpack: the output
     std::uint16_t memoryIndex = kDefaultMemoryIndex;
     std::uint32_t bufferLimit = kMemoryMegabytes[kDefaultMemoryIndex] * 1048576u;
 
-    // list and unpack: description; unpack also:
+    // list, unpack and verify: description; unpack also:
     std::string output; // -o; empty: the stored name in the current directory; "-": standard output
-    std::vector<std::string> fromDirs;
+    std::vector<std::string> fromDirs; // and verify
     bool noPrompt = false;
     bool ignoreLengths = false;
 

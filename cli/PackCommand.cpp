@@ -6,6 +6,7 @@
 #include "cli/PathNames.h"
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
+#include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
 #include "engine/StatusTexts.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,11 +131,35 @@ private:
     int Fail(const std::string& text, const char* status);
     // What a run that stopped leaves: the pieces it completed, no description.
     std::string LeftBehind() const;
-    // A sentence when the run removed the description of the archive it replaces.
+    // A sentence when the run removed the description (or the checksum file)
+    // of the archive it replaces.
     std::string EarlierDescriptionRemoved() const;
+    // What a run that stops before its end does not write: "description", or
+    // "description or checksum file" with --checksum.
+    std::string DescriptionWords() const;
+    // "no description file was written", with the checksum file for --checksum.
+    std::string NoDescriptionFile() const;
+    std::string ChecksumPath() const {
+        return engine::ChecksumFile::PathFor(m_engine.m_strDescriptionPath);
+    }
     bool ConfirmBlankDisk();
-    // --prompt: a file the next piece or the description would replace is on the disk.
-    bool ConfirmReplace(const std::string& path, bool isDescription);
+    // What a file found where the run would write is to the question about it.
+    enum class Found { Piece, Description, ChecksumFile };
+    Found KindOfTarget(const std::string& path) const;
+    // --prompt: a file the next piece, the description or the checksum file
+    // would replace is on the disk.
+    bool ConfirmReplace(const std::string& path, Found kind);
+    // --prompt, at the description's disk: the earlier archive's description or
+    // checksum file there is asked about; without --checksum an earlier checksum
+    // file goes, so that it never judges these pieces. False when the run ends
+    // (status holds how).
+    bool ClearDescriptionDisk(const std::string& path, int& status);
+    // Says that the description or the checksum file (m_strFailurePath) could
+    // not be written; created: say why it could not be created.
+    int FailToWriteDescription(bool created = true);
+    // --checksum: false when the checksum file's name is too long for its folder
+    // (then that has been said), before anything is written.
+    bool ChecksumNameFits();
     int CancelAtReplace(const std::string& path);
     // Flushes a finished file and its directory entry before the disk is taken out.
     bool Flush(const std::string& path);
@@ -158,6 +184,7 @@ private:
     Console& m_console;
     CArchiveEngine m_engine;
     bool m_descriptionWasThere = false;
+    bool m_checksumsWereThere = false;
     std::vector<std::string> m_piecePaths; // the pieces written, where they lie
     DiskPlace m_disk1;                     // where piece 1 went, and on which disk
     // The volumes mounted when the last disk question was asked; made at the
@@ -197,6 +224,7 @@ bool PackRun::SetParameters() {
     m_engine.m_nBufferLimit = m_options.bufferLimit;
     m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
     m_engine.m_bCheckFreeSpace = m_options.ignoreSpace ? 0 : 1;
+    m_engine.m_bWriteChecksums = m_options.writeChecksums ? 1 : 0;
     m_engine.m_strSourcePath = m_options.source;
     m_engine.m_strSourceName = sourceName;
     m_engine.m_strDescriptionPath = description;
@@ -234,6 +262,12 @@ int PackRun::Refuse(EngineResult result) {
                         std::to_string(m_engine.m_nDescriptionReserve) +
                         " bytes kept for the description on the first disk; choose a larger "
                         "--size, a smaller --cluster, or --no-include.");
+        break;
+    case EngineResult::ChecksumsDoNotFit:
+        m_console.Error("At this size the checksum file, a line for each piece, cannot fit on the "
+                        "first disk beside the first piece and the description; give "
+                        "--no-include to keep no room for them there (with --prompt they then go "
+                        "onto a disk of their own), or choose a larger --size.");
         break;
     case EngineResult::OverwritesSource:
         m_console.Error("The description " + m_engine.m_strDescriptionPath +
@@ -300,26 +334,49 @@ std::string PackRun::LeftBehind() const {
     if (count == 0) {
         text = "Nothing was written.";
     } else if (count == 1) {
-        text = "Piece " + firstPiece + (onDisks ? " is on its disk" : " is kept") +
-               ", but no description was written: it is no archive until the file is packed "
-               "again.";
+        text = "Piece " + firstPiece + (onDisks ? " is on its disk" : " is kept") + ", but no " +
+               DescriptionWords() +
+               " was written: it is no archive until the file is packed again.";
     } else {
         text = "Pieces " + firstPiece + " to " + lastPiece +
-               (onDisks ? " are on their disks" : " are kept") +
-               ", but no description was written: they are no archive until the file is "
-               "packed again.";
+               (onDisks ? " are on their disks" : " are kept") + ", but no " + DescriptionWords() +
+               " was written: they are no archive until the file is packed again.";
     }
     return text + EarlierDescriptionRemoved();
 }
 
 std::string PackRun::EarlierDescriptionRemoved() const {
-    if (m_descriptionWasThere &&
-        platform::KindOfEntry(m_engine.m_strDescriptionPath) == platform::EntryKind::Missing) {
-        return " The earlier description " + cli::Printable(m_engine.m_strDescriptionPath) +
+    const bool description =
+        m_descriptionWasThere &&
+        platform::KindOfEntry(m_engine.m_strDescriptionPath) == platform::EntryKind::Missing;
+    const bool checksums = m_checksumsWereThere &&
+                           platform::KindOfEntry(ChecksumPath()) == platform::EntryKind::Missing;
+    const std::string path = cli::Printable(m_engine.m_strDescriptionPath);
+    if (description && checksums) {
+        return " The earlier description " + path + " and its checksum file " +
+               cli::Printable(ChecksumPath()) +
+               " were removed when the first piece began, so that they cannot describe or "
+               "judge a mix of old and new pieces.";
+    }
+    if (description) {
+        return " The earlier description " + path +
                " was removed when the first piece began, so that it cannot describe a mix of "
                "old and new pieces.";
     }
+    if (checksums) {
+        return " The earlier checksum file " + cli::Printable(ChecksumPath()) +
+               " was removed when the first piece began, so that it cannot judge new pieces.";
+    }
     return {};
+}
+
+std::string PackRun::DescriptionWords() const {
+    return m_engine.m_bWriteChecksums == 1 ? "description or checksum file" : "description";
+}
+
+std::string PackRun::NoDescriptionFile() const {
+    return m_engine.m_bWriteChecksums == 1 ? "no description file or checksum file was written"
+                                           : "no description file was written";
 }
 
 int PackRun::Fail(const std::string& text, const char* status) {
@@ -334,13 +391,24 @@ bool PackRun::ConfirmBlankDisk() {
                              std::to_string(m_engine.m_nPieceCount + 1));
 }
 
-bool PackRun::ConfirmReplace(const std::string& path, bool isDescription) {
+PackRun::Found PackRun::KindOfTarget(const std::string& path) const {
+    if (path == m_engine.m_strDescriptionPath) {
+        return Found::Description;
+    }
+    return path == ChecksumPath() ? Found::ChecksumFile : Found::Piece;
+}
+
+bool PackRun::ConfirmReplace(const std::string& path, Found kind) {
     m_console.Bar().Clear();
     std::string question =
-        isDescription
+        kind == Found::Description
             ? cli::Printable(path) +
                   " is already on this disk: the description of an earlier archive.\n"
                   "Replace that archive? Enter y to replace it, n to cancel: "
+        : kind == Found::ChecksumFile
+            ? cli::Printable(path) +
+                  " is already on this disk: the checksum file of an earlier archive.\n"
+                  "Replace it? Enter y to replace it, n to cancel: "
             : cli::Printable(path) +
                   " is already on this disk.\nReplace it? Enter y to replace it, n to cancel: ";
     for (;;) {
@@ -363,8 +431,9 @@ int PackRun::CancelAtReplace(const std::string& path) {
     m_engine.RemoveWrittenPieces();
     m_console.Error(cli::Printable(path) + " was left as it is" +
                     (wrote ? "; the pieces this run wrote were removed (those on disks taken out "
-                             "stay there) and no description was written."
-                           : "; nothing was written.") +
+                             "stay there) and no " +
+                                 DescriptionWords() + " was written."
+                           : std::string("; nothing was written.")) +
                     EarlierDescriptionRemoved());
     return GiveUp(kExitCancelled, kAborted);
 }
@@ -595,7 +664,7 @@ int PackRun::Finish() {
         m_console.Bar().Clear();
         const auto folder = DescriptionFolder();
         if (!folder) {
-            m_console.Error("The pieces stay on their disks; no description file was written.");
+            m_console.Error("The pieces stay on their disks; " + NoDescriptionFile() + ".");
             return GiveUp(kExitCancelled, kDescriptionAborted);
         }
         // Written where its disk is now; named as given when that is where it was.
@@ -604,24 +673,26 @@ int PackRun::Finish() {
             path = platform::JoinPath(*folder, platform::FileNameOf(path));
             m_engine.m_strNextPackDir = *folder;
         }
-        // The disk now in the drive may hold another archive's description.
-        if (m_engine.m_bReplaceExisting == 0 &&
-            platform::KindOfEntry(path) != platform::EntryKind::Missing) {
-            if (!ConfirmReplace(path, true)) {
-                m_console.Error(cli::Printable(path) +
-                                " was left as it is; the pieces stay on their disks and no "
-                                "description file was written.");
-                return GiveUp(kExitCancelled, kDescriptionAborted);
-            }
-            m_engine.m_bReplaceExisting = 1;
+        int status = kExitFailed;
+        if (!ClearDescriptionDisk(path, status)) {
+            return status;
         }
     }
-    if (m_engine.WriteDescription() != EngineResult::Ok) {
-        m_console.Error(CreateFailure(m_engine.m_strFailurePath, m_engine.m_strFailureReason) +
-                        " The pieces are written, the description is not.");
-        return GiveUp(kExitFailed, kError);
+    try {
+        if (m_engine.WriteDescription() != EngineResult::Ok) {
+            return FailToWriteDescription();
+        }
+    } catch (const platform::FileError& error) {
+        // A disk that filled up at the checksum file has the description already.
+        m_console.FileFailure(error);
+        m_engine.m_strFailurePath = error.Path();
+        m_engine.m_strFailureReason = error.Reason();
+        return FailToWriteDescription(false);
     }
-    if (m_engine.m_bPromptEachPiece == 1 && !Flush(m_engine.m_strDescriptionPath)) {
+    // Both are on the disk before it may be taken out.
+    if (m_engine.m_bPromptEachPiece == 1 &&
+        (!Flush(m_engine.m_strDescriptionPath) ||
+         (m_engine.m_bWriteChecksums == 1 && !Flush(ChecksumPath())))) {
         return GiveUp(kExitFailed, kError);
     }
     WarnAboutStrays();
@@ -629,12 +700,81 @@ int PackRun::Finish() {
     return kExitDone;
 }
 
+bool PackRun::ClearDescriptionDisk(const std::string& path, int& status) {
+    // The disk now in the drive may hold another archive's description or checksum file.
+    const std::string checksums = engine::ChecksumFile::PathFor(path);
+    for (const std::string& found : {path, checksums}) {
+        if (m_engine.m_bReplaceExisting == 1 ||
+            platform::KindOfEntry(found) == platform::EntryKind::Missing) {
+            continue; // replacing that archive's description takes its checksum file too
+        }
+        if (!ConfirmReplace(found, found == path ? Found::Description : Found::ChecksumFile)) {
+            m_console.Error(cli::Printable(found) +
+                            " was left as it is; the pieces stay on their disks and " +
+                            NoDescriptionFile() + ".");
+            status = GiveUp(kExitCancelled, kDescriptionAborted);
+            return false;
+        }
+        m_engine.m_bReplaceExisting = 1;
+    }
+    // Without --checksum nothing takes its place: it goes, so that it never judges
+    // these pieces. A folder or the like of that name is not read as one.
+    const platform::EntryKind kind = platform::KindOfEntry(checksums);
+    if (m_engine.m_bWriteChecksums == 0 &&
+        (kind == platform::EntryKind::RegularFile || kind == platform::EntryKind::SymbolicLink) &&
+        ::unlink(checksums.c_str()) != 0) {
+        const int error = errno;
+        m_console.Error(cli::Printable(checksums) + ": cannot be removed. " + std::strerror(error) +
+                        ". It is an earlier archive's and would judge these pieces; the pieces "
+                        "stay on their disks and no description was written.");
+        status = GiveUp(kExitFailed, kError);
+        return false;
+    }
+    return true;
+}
+
+int PackRun::FailToWriteDescription(bool created) {
+    const std::string& failed = m_engine.m_strFailurePath;
+    const std::string text =
+        created ? CreateFailure(failed, m_engine.m_strFailureReason) + " " : std::string();
+    if (failed == ChecksumPath()) {
+        m_console.Error(
+            text + "The pieces and the description " +
+            cli::Printable(m_engine.m_strDescriptionPath) +
+            " are written, but not the checksum file: unpack and verify can check "
+            "only the pieces' lengths. Pack again with --checksum --force to have one.");
+    } else {
+        m_console.Error(text + (m_engine.m_bWriteChecksums == 1
+                                    ? "The pieces are written, the description and the "
+                                      "checksum file are not."
+                                    : "The pieces are written, the description is not."));
+    }
+    return GiveUp(kExitFailed, kError);
+}
+
+bool PackRun::ChecksumNameFits() {
+    const std::string name = platform::FileNameOf(ChecksumPath());
+    const long most =
+        ::pathconf(platform::FolderOf(m_engine.m_strDescriptionPath).c_str(), _PC_NAME_MAX);
+    if (m_engine.m_bWriteChecksums == 0 || most <= 0 ||
+        name.size() <= static_cast<std::size_t>(most)) {
+        return true;
+    }
+    m_console.Error("The checksum file's name " + cli::Printable(name) + " would be " +
+                    Bytes(name.size()) + " long, more than the " + std::to_string(most) +
+                    " a name may have there; choose a shorter description name with -o. "
+                    "Nothing was written.");
+    m_console.FailureStatus(kError);
+    return false;
+}
+
 int PackRun::Steps() {
-    if (!SetParameters()) {
+    if (!SetParameters() || !ChecksumNameFits()) {
         return kExitFailed;
     }
     m_descriptionWasThere =
         platform::KindOfEntry(m_engine.m_strDescriptionPath) != platform::EntryKind::Missing;
+    m_checksumsWereThere = platform::KindOfEntry(ChecksumPath()) != platform::EntryKind::Missing;
     EngineResult result = m_engine.BeginPack(m_engine.m_strSourcePath, m_engine.m_strSourceName,
                                              m_engine.m_strDescriptionPath,
                                              m_engine.m_strDescriptionName, m_engine.m_nPieceSize);
@@ -685,7 +825,7 @@ int PackRun::PackPieces() {
         case EngineResult::ReplacesFile:
             if (eachDisk) {
                 const std::string& path = m_engine.m_strFailurePath;
-                if (!ConfirmReplace(path, path == m_engine.m_strDescriptionPath)) {
+                if (!ConfirmReplace(path, KindOfTarget(path))) {
                     return CancelAtReplace(path);
                 }
                 m_engine.m_bReplaceExisting = 1;

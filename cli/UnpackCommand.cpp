@@ -8,6 +8,8 @@
 #include "cli/PathNames.h"
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
+#include "engine/ChecksumFile.h"
+#include "engine/DecimalNumbers.h"
 #include "engine/StatusTexts.h"
 #include "platform/FileError.h"
 #include "platform/MountedVolumes.h"
@@ -29,6 +31,10 @@ constexpr const char* kUnpacked = engine::kArchiveUnpacked;
 constexpr const char* kAborted = engine::kAbortedUnpacking;
 constexpr const char* kErrors = engine::kErrorsUnpacking;
 constexpr char kStandardOutput[] = "-";
+
+std::string Bytes(std::uint64_t n) {
+    return engine::WithThousands(n) + (n == 1 ? " byte" : " bytes");
+}
 
 // The piece name as the next-disk question shows it: as it is where file names
 // have case, in upper case where they have none.
@@ -76,6 +82,18 @@ private:
     // The description or a piece, beside it or in a --from directory, that
     // standard output is (appended to with >>, say), or "".
     std::string PieceAtStandardOutput() const;
+    // After PieceDamaged: the piece did not match its checksum (rather than
+    // breaking the length rule while a checksum file is there), so all of it
+    // went to the output.
+    bool FailedItsChecksum() const;
+    // After PieceDamaged: which copy is damaged, and how.
+    std::string DamageText() const;
+    // The checksum file beside the description, as the user named the description.
+    std::string ChecksumPath() const {
+        return cli::Printable(engine::ChecksumFile::PathFor(m_options.description));
+    }
+    int FailDamagedOnStandardOutput();
+    int FailJoinedFileDamaged();
 
     const Options& m_options;
     Console& m_console;
@@ -86,12 +104,15 @@ private:
     std::string m_proposedDir;  // what the next-disk question offers
     std::size_t m_nextFrom = 0; // the next --from directory for the missing piece
     std::uint32_t m_missingIndex = UINT32_MAX;
-    std::string m_tried;              // the places the missing piece was looked for
-    bool m_unreadable = false;        // a copy of it was there but could not be read
-    bool m_volumesSearched = false;   // the removable volumes were looked at for it
-    std::string m_foundOnVolume;      // where it was found on them, or ""
-    std::size_t m_removableDisks = 0; // how many there were when it was not found on them
-    bool m_typedPlace = false;        // the last place tried was typed at the question
+    std::string m_tried;                        // the places the missing piece was looked for
+    bool m_unreadable = false;                  // a copy of it was there but could not be read
+    bool m_damaged = false;                     // a copy of it was there but damaged
+    std::string m_place;                        // the last place the missing piece was looked for
+    std::uint32_t m_replacedIndex = UINT32_MAX; // the piece a copy of which was damaged last
+    bool m_volumesSearched = false;             // the removable volumes were looked at for it
+    std::string m_foundOnVolume;                // where it was found on them, or ""
+    std::size_t m_removableDisks = 0;           // how many there were when it was not found on them
+    bool m_typedPlace = false;                  // the last place tried was typed at the question
 };
 
 std::string UnpackRun::ChooseOutput() {
@@ -167,6 +188,7 @@ void UnpackRun::LookingFor() {
         m_missingIndex = m_engine.m_nPieceIndex;
         m_nextFrom = 0;
         m_unreadable = false;
+        m_damaged = false;
         m_volumesSearched = false;
         m_foundOnVolume.clear();
         m_removableDisks = 0;
@@ -182,6 +204,7 @@ bool UnpackRun::NextPlace(int& status) {
         const std::string& dir = m_options.fromDirs[m_nextFrom++];
         m_tried += ", " + dir;
         m_engine.m_strNextPieceDir = dir;
+        m_place = dir;
         return true;
     }
     if (!m_volumesSearched) {
@@ -194,6 +217,7 @@ bool UnpackRun::NextPlace(int& status) {
                             cli::Printable(m_foundOnVolume) + ".");
             m_tried += ", " + m_foundOnVolume;
             m_engine.m_strNextPieceDir = m_foundOnVolume;
+            m_place = m_foundOnVolume;
             return true;
         }
         for (const platform::Volume& volume : platform::MountedVolumes::List()) {
@@ -207,11 +231,13 @@ bool UnpackRun::NextPlace(int& status) {
                                    : ", and on the " + std::to_string(m_removableDisks) +
                                          (m_removableDisks == 1 ? " removable disk mounted"
                                                                 : " removable disks mounted"));
-        m_console.Error(
-            (m_unreadable ? "No readable copy of piece " + cli::Printable(piece) + " (looked in " +
-                                tried + "); give the directory of a good copy with --from."
-                          : "Piece " + cli::Printable(piece) + " not found (looked in " + tried +
-                                "); give its directory with --from."));
+        const std::string name = cli::Printable(piece);
+        m_console.Error(m_damaged || m_unreadable
+                            ? std::string(m_damaged ? "No good copy" : "No readable copy") +
+                                  " of piece " + name + " (looked in " + tried +
+                                  "); give the directory of a good copy with --from."
+                            : "Piece " + name + " not found (looked in " + tried +
+                                  "); give its directory with --from.");
         m_console.Error(LeftBehind());
         status = GiveUp(kExitFailed, kErrors);
         return false;
@@ -228,6 +254,7 @@ bool UnpackRun::NextPlace(int& status) {
     }
     m_tried += ", " + m_proposedDir;
     m_engine.m_strNextPieceDir = m_proposedDir;
+    m_place = m_proposedDir;
     m_typedPlace = true;
     return true;
 }
@@ -338,6 +365,10 @@ int UnpackRun::Steps() {
         m_console.Bar().Start(m_engine.m_nPieceCount, 0);
         result = m_engine.BeginUnpack(m_output);
     }
+    if (!m_engine.m_strChecksumProblem.empty()) {
+        m_console.Warning(cli::Printable(m_engine.m_strChecksumProblem) +
+                          " The pieces are checked by their lengths only.");
+    }
     return JoinPieces(result);
 }
 
@@ -345,11 +376,32 @@ int UnpackRun::JoinPieces(EngineResult result) {
     for (;;) {
         m_console.Bar().Update(m_engine.m_nPieceIndex, m_engine.m_nBytesJoined);
         int status = kExitFailed;
+        if ((result == EngineResult::NextPiece || result == EngineResult::Finished) &&
+            m_replacedIndex < m_engine.m_nPieceIndex) {
+            m_console.Note(
+                cli::Printable(platform::JoinPath(m_place, m_engine.m_pieces[m_replacedIndex])) +
+                " matches its checksum; it was joined in place of the damaged copy.");
+            m_replacedIndex = UINT32_MAX;
+        }
         switch (result) {
         case EngineResult::Finished:
             return Finish();
         case EngineResult::NextPiece:
             break;
+        case EngineResult::PieceDamaged:
+            if (m_toStandardOutput) {
+                return FailDamagedOnStandardOutput(); // nothing can be taken back
+            }
+            LookingFor();
+            m_damaged = true;
+            m_replacedIndex = m_engine.m_nPieceIndex;
+            m_console.Error(DamageText());
+            if (!NextPlace(status)) {
+                return status;
+            }
+            break;
+        case EngineResult::JoinedFileDamaged:
+            return FailJoinedFileDamaged();
         case EngineResult::OpenFailed:
             LookingFor();
             if (m_engine.m_bPieceMissing == 0) {
@@ -380,9 +432,62 @@ int UnpackRun::JoinPieces(EngineResult result) {
     }
 }
 
+bool UnpackRun::FailedItsChecksum() const {
+    // The engine's reason for a piece it read whole and found to differ; the
+    // length rule gives a sentence about lengths instead, before a byte is read.
+    return m_engine.m_strFailureReason.rfind("Does not match its checksum", 0) == 0;
+}
+
+std::string UnpackRun::DamageText() const {
+    const std::string path = cli::Printable(m_engine.m_strFailurePath);
+    if (FailedItsChecksum()) {
+        return path + ": " + m_engine.m_strFailureReason + ".";
+    }
+    // The pieces before it matched their checksums: it is this one whose length is wrong.
+    struct stat st {};
+    const std::uint64_t length = ::stat(m_engine.m_strFailurePath.c_str(), &st) == 0
+                                     ? static_cast<std::uint64_t>(st.st_size)
+                                     : 0;
+    if (length == 0) {
+        return path + " is damaged: it is empty, and a piece always holds some bytes.";
+    }
+    return path + " is damaged: its " + Bytes(length) +
+           " do not fit the lengths of the pieces before it, which match their checksums.";
+}
+
+int UnpackRun::FailDamagedOnStandardOutput() {
+    m_console.Error(DamageText());
+    if (FailedItsChecksum()) {
+        m_console.Error("Piece " + cli::Printable(m_engine.m_pieces[m_engine.m_nPieceIndex]) +
+                        " is damaged, and what went to standard output cannot be taken back: "
+                        "the bytes already written are not to be trusted; discard them.");
+    } else { // refused before a byte of it went out
+        m_console.Error(LeftBehind());
+    }
+    return GiveUp(kExitFailed, kErrors);
+}
+
+int UnpackRun::FailJoinedFileDamaged() {
+    const std::string text = "The joined file does not match the checksum of the whole file in " +
+                             ChecksumPath() +
+                             ", though every piece matched its own: the checksum file itself may "
+                             "be damaged.";
+    if (m_toStandardOutput) {
+        m_console.Error(text);
+        m_console.Error("The " + Bytes(m_engine.m_nBytesJoined) +
+                        " written to standard output are not to be trusted; discard them.");
+        return GiveUp(kExitFailed, kErrors);
+    }
+    return Fail(text);
+}
+
 int UnpackRun::Finish() {
     if (m_toStandardOutput && FinishStandardOutput() != kExitDone) {
         return kExitFailed;
+    }
+    if (m_engine.m_bVerifying == 1) {
+        m_console.Note("Every piece and the joined file match their checksums in " +
+                       ChecksumPath() + ".");
     }
     if (!m_engine.m_strUnlistedPiece.empty()) {
         m_console.Warning(cli::Printable(m_engine.m_strUnlistedPiece) +

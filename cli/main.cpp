@@ -1,10 +1,11 @@
-// vesk-cli: splits a file onto disks, lists an archive, joins it back.
+// vesk-cli: splits a file onto disks, lists an archive, checks it, joins it back.
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
 #include "cli/PackCommand.h"
 #include "cli/UnpackCommand.h"
+#include "cli/VerifyCommand.h"
 #include "engine/Version.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Signals.h"
@@ -85,6 +86,8 @@ int main(int argc, char* argv[]) {
             return RunListCommand(options, console);
         case Options::Command::Unpack:
             return RunUnpackCommand(options, console);
+        case Options::Command::Verify:
+            return RunVerifyCommand(options, console);
         case Options::Command::None:
             break;
         }

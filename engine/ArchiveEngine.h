@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,18 @@ public:
     // same file, not one put there since), for a run the user ended at a
     // question about replacing a file.
     void RemoveWrittenPieces();
+    // The rule the pieces' lengths follow, though the description records
+    // none: no piece is empty; every piece between the first and the last is
+    // as long as the second; the first (smaller by the room kept for the
+    // description) and the last (the rest) are not longer. How piece index
+    // (0-based) of count breaks it, given the first and second pieces'
+    // lengths where they are known; archives of one or two pieces have less
+    // to compare.
+    enum class PieceLength { Fits, Empty, ShorterThanFirst, NotAsSecond, LongerThanSecond };
+    static PieceLength JudgePieceLength(std::uint32_t index, std::uint32_t count,
+                                        std::uint64_t length, std::optional<std::uint64_t> first,
+                                        std::optional<std::uint64_t> second);
+
     // While unpacking, after OpenFailed: a folder on a removable volume that
     // holds the missing piece, at the same place below the volume as the
     // previous piece's folder or at the volume's root; "" when none does.

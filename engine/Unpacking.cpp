@@ -114,21 +114,42 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
 // between the first and the last is as long as the second, the first (smaller
 // by the room kept for the description) and the last (the rest) are not
 // longer, and none is empty. Archives of one or two pieces have less to compare.
+CArchiveEngine::PieceLength CArchiveEngine::JudgePieceLength(std::uint32_t index,
+                                                             std::uint32_t count,
+                                                             std::uint64_t length,
+                                                             std::optional<std::uint64_t> first,
+                                                             std::optional<std::uint64_t> second) {
+    if (length == 0) {
+        return PieceLength::Empty;
+    }
+    if (count <= 2 || index == 0) {
+        return PieceLength::Fits;
+    }
+    if (index == 1) {
+        return first && *first > length ? PieceLength::ShorterThanFirst : PieceLength::Fits;
+    }
+    if (!second) {
+        return PieceLength::Fits;
+    }
+    if (index + 1 < count && length != *second) {
+        return PieceLength::NotAsSecond;
+    }
+    if (index + 1 == count && length > *second) {
+        return PieceLength::LongerThanSecond;
+    }
+    return PieceLength::Fits;
+}
+
 EngineResult CArchiveEngine::CheckPieceLength(std::uint64_t length) {
     if (m_bIgnoreLengths) {
         return EngineResult::Ok;
     }
     const std::uint32_t index = m_nPieceIndex;
     const std::string& name = m_pieces[index];
-    if (length == 0) {
-        m_strFailureReason = name + " is empty: a piece always holds some bytes.";
-        return EngineResult::LengthMismatch;
-    }
-    if (m_nPieceCount <= 2 || index == 0) {
-        return EngineResult::Ok;
-    }
-    const std::uint64_t second = index == 1 ? length : m_pieceLengths[1];
-    const std::string& secondName = m_pieces[1];
+    const auto known = [this](std::size_t i) {
+        return i < m_pieceLengths.size() ? std::optional<std::uint64_t>(m_pieceLengths[i])
+                                         : std::nullopt;
+    };
     auto mismatch = [&](const std::string& longName, std::uint64_t longLength,
                         const std::string& shortName, std::uint64_t shortLength) {
         m_strFailureReason = longName + " is " + Bytes(longLength) + " long, but " + shortName +
@@ -136,17 +157,21 @@ EngineResult CArchiveEngine::CheckPieceLength(std::uint64_t length) {
                              " is probably cut short.";
         return EngineResult::LengthMismatch;
     };
-    if (index == 1 && m_pieceLengths[0] > length) {
+    switch (JudgePieceLength(index, m_nPieceCount, length, known(0), known(1))) {
+    case PieceLength::Fits:
+        return EngineResult::Ok;
+    case PieceLength::Empty:
+        m_strFailureReason = name + " is empty: a piece always holds some bytes.";
+        return EngineResult::LengthMismatch;
+    case PieceLength::ShorterThanFirst:
         return mismatch(m_pieces[0], m_pieceLengths[0], name, length);
+    case PieceLength::NotAsSecond:
+        return length < m_pieceLengths[1] ? mismatch(m_pieces[1], m_pieceLengths[1], name, length)
+                                          : mismatch(name, length, m_pieces[1], m_pieceLengths[1]);
+    case PieceLength::LongerThanSecond:
+        break;
     }
-    if (index + 1 < m_nPieceCount && length != second) {
-        return length < second ? mismatch(secondName, second, name, length)
-                               : mismatch(name, length, secondName, second);
-    }
-    if (index + 1 == m_nPieceCount && length > second) {
-        return mismatch(name, length, secondName, second);
-    }
-    return EngineResult::Ok;
+    return mismatch(name, length, m_pieces[1], m_pieceLengths[1]);
 }
 
 EngineResult CArchiveEngine::UnpackNextPiece() {

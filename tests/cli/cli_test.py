@@ -261,7 +261,10 @@ class ListTest(CliTestCase):
                 self.assertRun(self.run_cli("list", "hol.vsk"), DONE,
                                stdout=b"Holiday Photos.zip\tVesked File\nhol.001\nhol.002\n"
                                       b"hol.003\n")
-                self.assertEqual(self.run_cli("list", "hol.vsk").stderr, b"")
+                self.assertEqual(self.run_cli("list", "hol.vsk").stderr,
+                                 b"vesk-cli: No checksum file (hol.vsk.sha256): unpack and verify "
+                                 b"can check only the pieces' lengths.\n")
+                self.assertEqual(self.run_cli("list", "hol.vsk", "-q").stderr, b"")
 
     def test_names_beyond_999_pieces_and_control_characters(self):
         self.write("many.vsk", text_description(1001, b"evil\x1b[2J\tname"))
@@ -312,6 +315,11 @@ class UsageTest(CliTestCase):
             (["pack"], b"pack needs the file to split"),
             (["list"], b"list needs a description file"),
             (["unpack"], b"unpack needs a description file"),
+            (["verify"], b"verify needs a description file"),
+            (["verify", "a.vsk", "-o", "x"], b"unknown option -o"),
+            (["verify", "a.vsk", "--checksum"], b"unknown option --checksum"),
+            (["unpack", "a.vsk", "--checksum"], b"unknown option --checksum"),
+            (["pack", "a.bin", "--checksum=yes"], b"--checksum takes no value"),
             (["pack", "a.bin", "b.bin"], b"unexpected b.bin"),
             (["pack", "a.bin", "--size"], b"--size needs a value"),
             (["pack", "a.bin", "--size", "0"], b"--size 0"),
@@ -355,10 +363,11 @@ class UsageTest(CliTestCase):
         b"Usage:\n"
         b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size floppy|zip|N|NK|NM] [--cluster N]\n"
         b"                [--text] [--no-include] [--prompt] [--force] [--ignore-space]\n"
-        b"                [--memory 1|2|4|8|16]\n"
+        b"                [--checksum] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli list DESCRIPTION\n"
         b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
         b"                [--ignore-lengths] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli verify DESCRIPTION [--from DIR]... [--memory 1|2|4|8|16]\n"
         b"  vesk-cli --help | --version\n\n")
     VALUES = {"DESCRIPTION": "d.vsk", "floppy|zip|N|NK|NM": "5K", "N": "512",
               "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir"}
@@ -371,7 +380,7 @@ class UsageTest(CliTestCase):
         # Every option shown for a command is taken by it: the --help after it
         # is reached only when the option (and its value) was read without fault.
         synopsis = self.SYNOPSIS.decode().replace("\n                ", " ")
-        for line in synopsis.splitlines()[1:4]:
+        for line in synopsis.splitlines()[1:5]:
             words = line.split()
             command, items = words[1], " ".join(words[3:])
             if not items:
@@ -2162,6 +2171,624 @@ class RealMountTest(CliTestCase):
         self.assertEqual(status, DONE, session.seen)
         self.assertEqual(out, b"Vesk Archive Unpacked\n")
         self.assertEqual(self.read("joined.bin"), data)
+
+
+def sha256sum(cwd, *names):
+    """What GNU sha256sum prints for the files names in cwd, its escapes included."""
+    return subprocess.run(["sha256sum", "--", *names], cwd=cwd, capture_output=True,
+                          check=True).stdout
+
+
+def flip_byte(path, at):
+    with open(path, "r+b") as f:
+        f.seek(at)
+        byte = f.read(1)
+        f.seek(at)
+        f.write(bytes([byte[0] ^ 0x01]))
+
+
+def round_up(n, unit):
+    return -(-n // unit) * unit
+
+
+class ChecksumFileTest(CliTestCase):
+    """pack --checksum writes NAME.vsk.sha256 as sha256sum writes it, by the rules the
+    description is written by."""
+
+    # source name, description name, pack arguments, cluster size kept for the first disk
+    CASES = [
+        ("photos.tar", "photos.vsk", ["--size", "2K"], 512),
+        ("Holiday Photos.tar", "Holiday Photos.vsk", ["--size", "2K", "--text", "--cluster", "64"],
+         64),
+        ("F\u00eate d\\\u00e9t\u00e9.tar", "my ph\\oto \u00e9.vsk",
+         ["--size", "1K", "--no-include"], None),
+        ("back\\slash.bin", "\u00fcber\\alles.vsk", ["--size", "3000", "--cluster", "1"], 1),
+        ("two\nlines\r.bin", "nl.vsk", ["--size", "2K"], 512),  # a stored name with line breaks
+    ]
+
+    def test_the_checksum_file_is_what_sha256sum_writes_and_reads(self):
+        data = data_of(5000, seed=21)
+        for source, description, extra, cluster in self.CASES:
+            with self.subTest(description=description, extra=extra):
+                shutil.rmtree(self.work)
+                os.mkdir(self.work)
+                self.write(os.path.join("src", source), data)
+                os.mkdir(self.path("the disk"))
+                self.assertRun(self.run_cli("pack", os.path.join("src", source), "-o",
+                                            os.path.join("the disk", description), "--checksum",
+                                            *extra), DONE, stdout=b"Vesk Archive Created\n")
+                disk = self.path("the disk")
+                base = description[:description.rindex(".")]
+                pieces = sorted(n for n in os.listdir(disk) if n.startswith(base + ".0"))
+                self.assertGreater(len(pieces), 1)
+                sums = self.read(os.path.join("the disk", description + ".sha256"))
+                self.assertEqual(sums, sha256sum(disk, *pieces) +
+                                 sha256sum(self.path("src"), source))
+                if cluster:  # piece 1, the description and the checksum file fit on disk 1
+                    size = int(extra[1][:-1]) * 1024 if extra[1].endswith("K") else int(extra[1])
+                    used = (len(self.read(os.path.join("the disk", pieces[0])))
+                            + round_up(len(self.read(os.path.join("the disk", description))),
+                                       cluster)
+                            + round_up(len(sums), cluster))
+                    self.assertLessEqual(used, size)
+                # Beside the pieces alone, and beside the joined file too.
+                checked = subprocess.run(["sha256sum", "-c", "--ignore-missing",
+                                          description + ".sha256"], cwd=disk,
+                                         capture_output=True)
+                self.assertEqual(checked.returncode, 0, checked)
+                self.assertEqual(checked.stdout.count(b": OK\n"), len(pieces), checked.stdout)
+                result = self.run_cli("unpack", os.path.join("the disk", description), "-o",
+                                      "the disk/")
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+                self.assertEqual(result.stderr,
+                                 b"vesk-cli: Every piece and the joined file match their "
+                                 b"checksums in " + os.fsencode(os.path.join(
+                                     "the disk", description)) + b".sha256.\n")
+                self.assertEqual(self.read(os.path.join("the disk", source)), data)
+                checked = subprocess.run(["sha256sum", "-c", description + ".sha256"], cwd=disk,
+                                         capture_output=True)
+                self.assertEqual(checked.returncode, 0, checked)
+                self.assertEqual(checked.stdout.count(b": OK\n"), len(pieces) + 1)
+
+    def test_without_checksum_no_file_is_written_and_packing_over_removes_the_old_one(self):
+        self.write("d.bin", data_of(5000, seed=1))
+        self.write("e.bin", data_of(3000, seed=2))
+        self.assertRun(self.run_cli("pack", "d.bin", "--size", "2K", "-q"), DONE)
+        self.assertFalse(os.path.exists(self.path("d.vsk.sha256")))
+        self.assertRun(self.run_cli("pack", "d.bin", "--size", "2K", "--checksum", "-q",
+                                    "--force"), DONE)
+        old_sums = self.read("d.vsk.sha256")
+        # Refused without --force, the checksum file counted among the files in the way.
+        before = self.tree()
+        self.assertRun(self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K"), FAILED,
+                       stderr_has=[b"4 of the files this run would write already exist, the "
+                                   b"first being d.vsk; nothing was written."])
+        self.assertEqual(self.tree(), before)
+        # Packed over without --checksum, the old checksum file does not stay to judge the
+        # new pieces.
+        result = self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K", "--force")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
+        self.assertFalse(os.path.exists(self.path("d.vsk.sha256")))
+        result = self.run_cli("unpack", "d.vsk", "-o", "out.bin")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(self.read("out.bin"), data_of(3000, seed=2))
+        # A checksum file alone, the rest of its archive gone, is still in the way.
+        self.write("d.vsk.sha256", old_sums)
+        for name in ("d.vsk", "d.001", "d.002"):
+            os.remove(self.path(name))
+        before = self.tree()
+        self.assertRun(self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K",
+                                    "--checksum"), FAILED,
+                       stderr_has=[b"vesk-cli: d.vsk.sha256 already exists; nothing was written. "
+                                   b"Give --force to replace it"])
+        self.assertEqual(self.tree(), before)
+        self.assertRun(self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K",
+                                    "--checksum", "--force", "-q"), DONE)
+        self.assertEqual(self.read("d.vsk.sha256"),
+                         sha256sum(self.work, "d.001", "d.002") + sha256sum(self.work, "e.bin"))
+
+    def test_checksums_that_cannot_fit_on_the_first_disk_are_refused(self):
+        # 30 pieces of 1 KiB: their lines alone pass the size of a piece.
+        self.write("m.bin", data_of(30000))
+        before = self.tree()
+        self.assertRun(self.run_cli("pack", "m.bin", "--size", "1K", "--cluster", "1",
+                                    "--checksum"), FAILED, stdout=b"", stderr_has=[
+            b"At this size the checksum file, a line for each piece, cannot fit on the first "
+            b"disk beside the first piece and the description; give --no-include to keep no "
+            b"room for them there (with --prompt they then go onto a disk of their own), or "
+            b"choose a larger --size.", b"Nothing was written.",
+            b"Error Creating Vesk Archive"])
+        self.assertEqual(self.tree(), before)
+        self.assertRun(self.run_cli("pack", "m.bin", "--size", "1K", "--checksum",
+                                    "--no-include", "-q"), DONE)
+        checked = subprocess.run(["sha256sum", "-c", "--ignore-missing", "m.vsk.sha256"],
+                                 cwd=self.work, capture_output=True)
+        self.assertEqual(checked.returncode, 0, checked)
+        self.assertEqual(checked.stdout.count(b": OK\n"), 31)  # m.bin lies beside them
+
+    def test_a_checksum_file_name_too_long_is_refused_before_anything_is_written(self):
+        self.write("d.bin", data_of(3000))
+        before = self.tree()
+        name = "x" * 246 + ".vsk"  # the pieces' names fit, the checksum file's does not
+        self.assertRun(self.run_cli("pack", "d.bin", "-o", name, "--size", "2K", "--checksum"),
+                       FAILED, stdout=b"", stderr_has=[
+                           b".vsk.sha256 would be 257 bytes long, more than the 255 a name may "
+                           b"have there; choose a shorter description name with -o. Nothing was "
+                           b"written.", b"Error Creating Vesk Archive"])
+        self.assertEqual(self.tree(), before)
+
+    def test_a_disk_that_fills_at_the_checksum_file_keeps_the_description(self):
+        self.write("e.bin", data_of(7000))
+        disk = self.mount_small_disk("small")  # 16 pages of 4 KiB
+        for filler, said, kept in [
+            # The four pieces and the description take a page each: none left for the sums.
+            (11 * 4096, [b"vesk-cli: small/e.vsk.sha256: No space left on device",
+                         b"The pieces and the description small/e.vsk are written, but not the "
+                         b"checksum file: unpack and verify can check only the pieces' lengths. "
+                         b"Pack again with --checksum --force to have one."], ["e.vsk"]),
+            (12 * 4096, [b"vesk-cli: small/e.vsk: No space left on device",
+                         b"The pieces are written, the description and the checksum file are "
+                         b"not."], []),
+        ]:
+            with self.subTest(filler=filler):
+                for name in os.listdir(disk):
+                    os.remove(os.path.join(disk, name))
+                self.write("small/filler", bytes(filler))
+                result = self.run_cli("pack", "e.bin", "-o", "small/e.vsk", "--size", "2K",
+                                      "--no-include", "--checksum", "--ignore-space")
+                self.assertRun(result, FAILED, stdout=b"",
+                               stderr_has=said + [b"Error Creating Vesk Archive"])
+                self.assertEqual(sorted(os.listdir(disk)),
+                                 sorted(["e.001", "e.002", "e.003", "e.004", "filler"] + kept))
+                self.assertNoTemporaries()
+
+    def test_a_run_that_fails_over_an_archive_names_its_removed_checksum_file(self):
+        self.write("e.bin", data_of(7000))
+        self.write("f.bin", data_of(20000, seed=3))
+        disk = self.mount_small_disk("small")  # 16 pages of 4 KiB
+        self.assertRun(self.run_cli("pack", "e.bin", "-o", "small/e.vsk", "--size", "2K",
+                                    "--no-include", "--checksum", "-q"), DONE)
+        self.write("small/filler", bytes(8 * 4096))  # two pages left, and the old archive's
+        result = self.run_cli("pack", "f.bin", "-o", "small/e.vsk", "--size", "2K",
+                              "--no-include", "--checksum", "--ignore-space", "--force")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"vesk-cli: small/e.009: No space left on device",
+            b"Pieces small/e.001 to small/e.008 are kept, but no description or checksum file "
+            b"was written: they are no archive until the file is packed again. The earlier "
+            b"description small/e.vsk and its checksum file small/e.vsk.sha256 were removed "
+            b"when the first piece began, so that they cannot describe or judge a mix of old "
+            b"and new pieces.", b"Error Creating Vesk Archive"])
+        self.assertEqual(sorted(os.listdir(disk)),
+                         ["e.%03d" % k for k in range(1, 9)] + ["filler"])
+        self.assertEqual(b"".join(self.pieces("e", 8, "small")), data_of(20000, seed=3)[:16384])
+
+    def test_list_says_whether_the_archive_has_a_checksum_file(self):
+        self.write("d.bin", data_of(5000))
+        self.assertRun(self.run_cli("pack", "d.bin", "--size", "2K", "--checksum", "-q"), DONE)
+        listing = b"d.bin\tVesked File\nd.001\nd.002\nd.003\n"
+        good = self.read("d.vsk.sha256")
+        for sums, said in [
+            (good, b"vesk-cli: Checksum file d.vsk.sha256: unpack and verify check each piece "
+                   b"and the whole file against it.\n"),
+            (good.replace(b"  d.002", b"  x.002"),
+             b"vesk-cli: warning: d.vsk.sha256 names x.002 where piece d.002 belongs; unpack "
+             b"and verify will not use it.\n"),
+            (None, b"vesk-cli: No checksum file (d.vsk.sha256): unpack and verify can check "
+                   b"only the pieces' lengths.\n"),
+        ]:
+            with self.subTest(said=said):
+                if sums is None:
+                    os.remove(self.path("d.vsk.sha256"))
+                else:
+                    self.write("d.vsk.sha256", sums)
+                result = self.run_cli("list", "d.vsk")
+                self.assertRun(result, DONE, stdout=listing)
+                self.assertEqual(result.stderr, said)
+
+    def test_with_prompt_the_checksum_file_goes_with_the_description(self):
+        self.write("data.bin", data_of(5000))
+        result = self.run_cli("pack", "data.bin", "--size", "2K", "--prompt", "--checksum",
+                              stdin=b"\n\n\n\n")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n",
+                       stderr_has=[b"Insert Disk 1 Again to Continue."])
+        self.assertEqual(self.read("data.vsk.sha256"),
+                         sha256sum(self.work, "data.001", "data.002", "data.003")
+                         + sha256sum(self.work, "data.bin"))
+
+    def test_an_earlier_checksum_file_on_a_disk_is_asked_about(self):
+        self.write("data.bin", data_of(5000))
+        old = b"0" * 64 + b"  data.001\n"
+        question = (b"./data.vsk.sha256 is already on this disk: the checksum file of an "
+                    b"earlier archive.\nReplace it? Enter y to replace it, n to cancel: ")
+        # On disk 1, before the first piece.
+        for answers, status, extra, left in [
+            (b"\nn\n", CANCELLED, [], old),
+            (b"\ny\n\n\n\n", DONE, [], None),
+            (b"\ny\n\n\n\n", DONE, ["--checksum"], "new"),
+        ]:
+            with self.subTest(answers=answers, extra=extra):
+                for name in os.listdir(self.work):
+                    if name != "data.bin":
+                        os.remove(self.path(name))
+                self.write("data.vsk.sha256", old)
+                result = self.run_cli("pack", "data.bin", "--size", "2K", "--prompt", *extra,
+                                      stdin=answers)
+                self.assertRun(result, status, stderr_has=[question])
+                if left is None:
+                    self.assertFalse(os.path.exists(self.path("data.vsk.sha256")))
+                elif left == "new":
+                    self.assertEqual(self.read("data.vsk.sha256"),
+                                     sha256sum(self.work, "data.001", "data.002", "data.003")
+                                     + sha256sum(self.work, "data.bin"))
+                else:
+                    self.assertIn(b"./data.vsk.sha256 was left as it is; nothing was written.",
+                                  result.stderr)
+                    self.assertEqual(self.read("data.vsk.sha256"), left)
+        # On the disk put in for the description, found only then.
+        for answer, status, said in [
+            (b"n\n", CANCELLED, b"./data.vsk.sha256 was left as it is; the pieces stay on their "
+                                b"disks and no description file was written."),
+            (b"y\n", DONE, b"Vesk Archive Created"),
+        ]:
+            with self.subTest(answer=answer):
+                for name in os.listdir(self.work):
+                    if name != "data.bin":
+                        os.remove(self.path(name))
+                session = PipeSession(self, ["pack", "data.bin", "--size", "2K", "--prompt",
+                                             "--no-include"])
+                for k in (1, 2, 3):
+                    session.expect(b"This will be Disk %d\n" % k + DISK_QUESTION_END)
+                    session.send(b"\n")
+                session.expect(b"Insert Blank Disk for VESK (.vsk) file.\n" + DISK_QUESTION_END)
+                self.write("data.vsk.sha256", old)  # the blank disk is not blank
+                session.send(b"\n")
+                session.expect(question)
+                session.send(answer)
+                code, out, rest = session.finish()
+                self.assertEqual(code, status, session.seen)
+                self.assertIn(said, out + rest)
+                if status == DONE:
+                    # Nothing takes its place: it never judges these pieces.
+                    self.assertFalse(os.path.exists(self.path("data.vsk.sha256")))
+                    result = self.run_cli("unpack", "data.vsk", "-o", "out.bin")
+                    self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+                    self.assertEqual(result.stderr, b"")
+                else:
+                    self.assertEqual(self.read("data.vsk.sha256"), old)
+                    self.assertFalse(os.path.exists(self.path("data.vsk")))
+
+
+def mismatch(piece):
+    """What unpack says of a piece of arch/d.vsk that does not match its checksum."""
+    return b"arch/%s: Does not match its checksum in d.vsk.sha256: the piece is damaged." % piece
+
+
+class ChecksumUnpackTest(CliTestCase):
+    """unpack and verify with a checksum file: a damaged piece is named, taken back out and
+    looked for again; no wrong output is ever left."""
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(7000, seed=5)
+        self.write("d.bin", self.data)
+        os.mkdir(self.path("arch"))
+        # Four pieces: 2048 each, the last 856.
+        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+                                    "--no-include", "--checksum", "-q"), DONE)
+        shutil.copytree(self.path("arch"), self.path("good"))
+
+    def fresh(self):
+        shutil.rmtree(self.path("arch"))
+        shutil.copytree(self.path("good"), self.path("arch"))
+
+    def damage(self, how):
+        if how == "flipped":
+            flip_byte(self.path("arch/d.002"), 1000)
+        elif how == "truncated":
+            os.truncate(self.path("arch/d.003"), 2000)
+        elif how == "last cut":  # a length the rule allows: only the checksum tells
+            os.truncate(self.path("arch/d.004"), 800)
+        elif how == "swapped":
+            os.rename(self.path("arch/d.002"), self.path("arch/x"))
+            os.rename(self.path("arch/d.003"), self.path("arch/d.002"))
+            os.rename(self.path("arch/x"), self.path("arch/d.003"))
+        elif how == "empty":
+            os.truncate(self.path("arch/d.001"), 0)
+
+    # how, the pieces named damaged in turn with what is said of them, verify's lines
+    DAMAGE = [
+        ("flipped", [(b"d.002", mismatch(b"d.002"))],
+         [b"d.002: damaged (arch/d.002 does not match its checksum)"]),
+        ("truncated", [(b"d.003", b"arch/d.003 is damaged: its 2,000 bytes do not fit the lengths "
+                                  b"of the pieces before it, which match their checksums.")],
+         [b"d.003: wrong length (arch/d.003 has 2,000 bytes, not the 2,048 of d.002)"]),
+        ("last cut", [(b"d.004", mismatch(b"d.004"))],
+         [b"d.004: damaged (arch/d.004 does not match its checksum)"]),
+        ("swapped", [(b"d.002", mismatch(b"d.002")),
+                     (b"d.003", mismatch(b"d.003"))],
+         [b"d.002: damaged (arch/d.002 does not match its checksum)",
+          b"d.003: damaged (arch/d.003 does not match its checksum)"]),
+        ("empty", [(b"d.001", b"arch/d.001 is damaged: it is empty, and a piece always holds "
+                              b"some bytes.")],
+         [b"d.001: wrong length (arch/d.001 is empty)"]),
+    ]
+
+    def test_a_damaged_piece_fails_the_run_and_leaves_no_wrong_output(self):
+        for how, named, _ in self.DAMAGE:
+            for earlier in [None, b"the earlier output, kept byte for byte"]:
+                with self.subTest(how=how, earlier=earlier):
+                    self.fresh()
+                    self.damage(how)
+                    extra = []
+                    if earlier:
+                        self.write("out.bin", earlier)
+                        os.chmod(self.path("out.bin"), 0o600)
+                        extra = ["--force"]
+                    elif os.path.exists(self.path("out.bin")):
+                        os.remove(self.path("out.bin"))
+                    before = self.tree()
+                    result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", *extra)
+                    piece, said = named[0]
+                    left = (b"out.bin was kept as it was." if earlier
+                            else b"Nothing was written: out.bin was not created.")
+                    self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                        said, b"No good copy of piece " + piece + b" (looked in arch); give the "
+                        b"directory of a good copy with --from.", left,
+                        b"Errors Unpacking Vesk Archive"])
+                    self.assertEqual(self.tree(), before)  # no temporary, out.bin as it was
+
+    def test_a_good_copy_in_a_from_folder_completes_the_join(self):
+        os.mkdir(self.path("empty"))
+        for how, named, _ in self.DAMAGE:
+            with self.subTest(how=how):
+                self.fresh()
+                self.damage(how)
+                if os.path.exists(self.path("out.bin")):
+                    os.remove(self.path("out.bin"))
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", "--from", "empty",
+                                      "--from", "good")
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n",
+                               stderr_has=[text for _, said in named for text in (
+                                   said, b"matches its checksum; it was joined in place of the "
+                                         b"damaged copy.")])
+                for piece, _ in named:
+                    self.assertIn(b"vesk-cli: good/" + piece + b" matches its checksum",
+                                  result.stderr)
+                self.assertEqual(self.read("out.bin"), self.data)
+                self.assertNoTemporaries()
+
+    def test_verify_names_each_piece(self):
+        for how, _, lines in self.DAMAGE:
+            with self.subTest(how=how):
+                self.fresh()
+                self.damage(how)
+                before = self.tree()
+                result = self.run_cli("verify", "arch/d.vsk")
+                expected = {line.split(b":")[0]: line for line in lines}
+                report = [expected.get(b"d.%03d" % k, b"d.%03d: ok" % k) for k in range(1, 5)]
+                self.assertRun(result, FAILED, stdout=b"\n".join(report) + b"\n")
+                bad = b", ".join(line.split(b" (")[0].replace(b":", b"").replace(
+                    b"wrong length", b"of the wrong length") for line in lines)
+                self.assertEqual(result.stderr, b"vesk-cli: %d of 4 pieces %s not good (looked "
+                                 b"in arch): %s. Give the folder of a good copy of each with "
+                                 b"--from.\n" % (len(lines), b"is" if len(lines) == 1 else b"are",
+                                                 bad))
+                # With the good copies: every piece good, the damaged copy named.
+                result = self.run_cli("verify", "arch/d.vsk", "--from", "good")
+                report = [b"d.%03d: ok" % k for k in range(1, 5)]
+                for line in lines:
+                    k = int(line[2:5])
+                    report[k - 1] = b"d.%03d: ok (good/d.%03d; %s" % (k, k, line.split(b" (")[1])
+                self.assertRun(result, DONE, stdout=b"\n".join(report) + b"\nAll 4 pieces are "
+                               b"good: each matches its checksum in arch/d.vsk.sha256, and joined "
+                               b"they match the whole file's.\n")
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(self.tree(), before)  # verify writes nothing
+
+    def test_a_damaged_piece_into_standard_output_ends_the_run(self):
+        for how, out, said in [
+            # the damaged piece went out whole before its checksum was known
+            ("flipped", lambda: self.data[:2048] + self.read("arch/d.002"),
+             b"Piece d.002 is damaged, and what went to standard output cannot be taken back: "
+             b"the bytes already written are not to be trusted; discard them."),
+            # a length that breaks the rule is seen before a byte of the piece goes out
+            ("empty", lambda: b"", b"Nothing was written to standard output."),
+            ("truncated", lambda: self.data[:4096],
+             b"4096 bytes of the joined file went to standard output before this; they are not "
+             b"the whole file, so discard them."),
+        ]:
+            with self.subTest(how=how):
+                self.fresh()
+                self.damage(how)
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "-")
+                named = next(n for h, n, _ in self.DAMAGE if h == how)
+                self.assertRun(result, FAILED, stderr_has=[
+                    named[0][1], said, b"Errors Unpacking Vesk Archive"])
+                self.assertNotIn(b"Vesk Archive Unpacked", result.stderr)
+                self.assertNotIn(b"Inset Next Disk", result.stderr)
+                self.assertEqual(result.stdout, out())
+
+    def test_a_damaged_checksum_file_is_said_and_not_trusted(self):
+        good = self.read("good/d.vsk.sha256")
+        lines = good.split(b"\n")
+        for sums, problem in [
+            (good.replace(b"  d.002", b" d.002"), b"holds a line that is not a checksum line"),
+            (good[:-1], b"holds a line that is not a checksum line"),
+            (b"\n".join(lines[:1] + lines[2:]), b"lists 4 files, not the 4 pieces and the whole "
+                                                b"file"),
+            (good.replace(b"  d.003", b"  e.003"), b"names e.003 where piece d.003 belongs"),
+            (good.replace(b"  d.bin", b"  other.bin"),
+             b"ends with other.bin, not the stored name d.bin"),
+        ]:
+            with self.subTest(problem=problem, sums=sums):
+                self.fresh()
+                self.write("arch/d.vsk.sha256", sums)
+                flip_byte(self.path("arch/d.002"), 10)  # not seen: only lengths are checked
+                if os.path.exists(self.path("out.bin")):
+                    os.remove(self.path("out.bin"))
+                warning = b"warning: arch/d.vsk.sha256 " + problem + b"; it was not used."
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin")
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n", stderr_has=[
+                    warning + b" The pieces are checked by their lengths only."])
+                self.assertEqual(self.read("out.bin"), b"".join(self.pieces("d", 4, "arch")))
+                result = self.run_cli("verify", "arch/d.vsk")
+                self.assertRun(result, DONE, stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\n"
+                               b"All 4 pieces are there, readable and of lengths that fit; the "
+                               b"checksum file was not used, so only the pieces' lengths could "
+                               b"be checked.\n")
+                self.assertEqual(result.stderr, b"vesk-cli: " + warning + b"\n")
+
+    def test_a_whole_file_checksum_that_does_not_match_keeps_no_output(self):
+        good = self.read("good/d.vsk.sha256")
+        whole = good.split(b"\n")[4]
+        self.write("arch/d.vsk.sha256", good.replace(whole, b"0" * 64 + whole[64:]))
+        self.write("out.bin", b"earlier")
+        for extra, left in [([], b"Nothing was written: new.bin was not created."),
+                            (["--force"], b"out.bin was kept as it was.")]:
+            with self.subTest(extra=extra):
+                before = self.tree()
+                output = "out.bin" if extra else "new.bin"
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", output, *extra)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    b"The joined file does not match the checksum of the whole file in "
+                    b"arch/d.vsk.sha256, though every piece matched its own: the checksum file "
+                    b"itself may be damaged.", left, b"Errors Unpacking Vesk Archive"])
+                self.assertEqual(self.tree(), before)
+        result = self.run_cli("verify", "arch/d.vsk")
+        self.assertRun(result, FAILED, stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\n",
+                       stderr_has=[b"Every piece matches its checksum in arch/d.vsk.sha256, but "
+                                   b"joined they do not match the checksum of the whole file "
+                                   b"there"])
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "-")
+        self.assertRun(result, FAILED, stdout=self.data, stderr_has=[
+            b"The 7,000 bytes written to standard output are not to be trusted; discard them."])
+
+    def test_a_damaged_piece_is_asked_for_on_a_terminal_and_found_on_a_removable_disk(self):
+        self.fresh()
+        self.damage("flipped")
+        session = PtySession(self, ["unpack", "arch/d.vsk", "-o", "out.bin"], self.work)
+        session.expect(mismatch(b"d.002"))
+        session.expect(b"Pathname for Vesk Archive: d.002")
+        session.expect(b"cancel): ")
+        session.send(b"arch\r")  # the same damaged copy: said again, asked again
+        session.expect(mismatch(b"d.002"))
+        session.expect(b"cancel): ")
+        session.send(b"good\r")
+        status, out = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(out, b"Vesk Archive Unpacked\n")
+        self.assertEqual(self.read("out.bin"), self.data)
+
+        volumes = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
+        volumes.disk("STICK", files={"d.002": self.read("good/d.002")})
+        volumes.plug("STICK")
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "again.bin")
+        self.assertRun(result, DONE, stderr_has=[
+            mismatch(b"d.002"),
+            b"Piece d.002 found on " + volumes.at("STICK").encode() + b"."])
+        self.assertEqual(self.read("again.bin"), self.data)
+
+
+class VerifyTest(CliTestCase):
+    """verify without a checksum file: presence, readability and the length rule, the same
+    pieces unpack stops at."""
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(7000)
+        self.write("d.bin", self.data)
+        os.mkdir(self.path("arch"))
+        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+                                    "--no-include", "-q"), DONE)
+
+    ONLY_LENGTHS = (b"there is no checksum file (arch/d.vsk.sha256), so only the pieces' "
+                    b"lengths could be checked")
+
+    def test_every_piece_good(self):
+        before = self.tree()
+        result = self.run_cli("verify", "arch/d.vsk")
+        self.assertRun(result, DONE, stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\nAll 4 "
+                       b"pieces are there, readable and of lengths that fit; " + self.ONLY_LENGTHS
+                       + b".\n")
+        self.assertEqual(result.stderr, b"")
+        result = self.run_cli("verify", "arch/d.vsk", "-q")
+        self.assertRun(result, DONE, stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\n")
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(self.tree(), before)
+
+    # The damage of UnpackDamageTest, the piece unpack stops at and verify's line for it.
+    DAMAGE = [
+        ("missing", b"d.002: missing"),
+        ("folder", b"d.002: damaged (arch/d.002 cannot be read: Is a directory)"),
+        ("fifo", b"d.002: damaged (arch/d.002 cannot be read: Not a regular file (a FIFO))"),
+        ("short", b"d.002: wrong length (arch/d.002 has 1,000 bytes, fewer than d.001's 2,048)"),
+        ("empty", b"d.001: wrong length (arch/d.001 is empty)"),
+        ("middle short", b"d.003: wrong length (arch/d.003 has 2,047 bytes, not the 2,048 of "
+                         b"d.002)"),
+        ("last long", b"d.004: wrong length (arch/d.004 has 2,856 bytes, more than d.002's "
+                      b"2,048)"),
+    ]
+
+    def test_each_bad_piece_is_the_one_unpack_stops_at(self):
+        for how, line in self.DAMAGE:
+            with self.subTest(how=how):
+                shutil.rmtree(self.path("arch"))
+                os.mkdir(self.path("arch"))
+                self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+                                            "--no-include", "-q"), DONE)
+                UnpackDamageTest.damage(self, how)
+                result = self.run_cli("verify", "arch/d.vsk", timeout=20)
+                piece = line.split(b":")[0]
+                report = [line if b"d.%03d" % k == piece else b"d.%03d: ok" % k
+                          for k in range(1, 5)]
+                verdict = line.split(b": ")[1].split(b" (")[0].replace(b"wrong length",
+                                                                      b"of the wrong length")
+                self.assertRun(result, FAILED, stdout=b"\n".join(report) + b"\n")
+                self.assertEqual(result.stderr, b"vesk-cli: 1 of 4 pieces is not good (looked in "
+                                 b"arch): " + piece + b" " + verdict + b". Give the folder of a "
+                                 b"good copy of each with --from. Note that " + self.ONLY_LENGTHS
+                                 + b".\n")
+                # unpack stops at the same piece, with the words UnpackDamageTest expects.
+                messages = dict(UnpackDamageTest.DAMAGE)[how]
+                self.assertIn(piece, messages[0])
+                self.assertRun(self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", timeout=20),
+                               FAILED, stderr_has=messages)
+
+    def test_copies_in_from_folders_are_looked_at_in_order(self):
+        os.mkdir(self.path("copy"))
+        os.mkdir(self.path("other"))
+        os.rename(self.path("arch/d.003"), self.path("other/d.003"))
+        shutil.copy(self.path("arch/d.002"), self.path("copy/d.002"))
+        os.truncate(self.path("arch/d.002"), 100)
+        result = self.run_cli("verify", "arch/d.vsk", "--from", "copy", "--from", "other")
+        self.assertRun(result, DONE, stdout=b"d.001: ok\n"
+                       b"d.002: ok (copy/d.002; arch/d.002 has 100 bytes, fewer than d.001's "
+                       b"2,048)\nd.003: ok (other/d.003)\nd.004: ok\nAll 4 pieces are there, "
+                       b"readable and of lengths that fit; " + self.ONLY_LENGTHS + b".\n")
+        result = self.run_cli("verify", "arch/d.vsk", "--from", "copy")
+        self.assertRun(result, FAILED, stdout=b"d.001: ok\n"
+                       b"d.002: ok (copy/d.002; arch/d.002 has 100 bytes, fewer than d.001's "
+                       b"2,048)\nd.003: missing\nd.004: ok\n", stderr_has=[
+                           b"1 of 4 pieces is not good (looked in arch, copy): d.003 missing."])
+
+    def test_descriptions_that_cannot_be_read_and_standard_output_that_cannot_be_written(self):
+        self.write("none.vsk", b"TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=\r\nx\r\n")
+        for args, said in [
+            (["missing.vsk"], b"Error opening Vesk Description File (.VSK)"),
+            (["none.vsk"], b"none.vsk records no pieces: there is nothing to verify."),
+        ]:
+            with self.subTest(args=args):
+                self.assertRun(self.run_cli("verify", *args), FAILED, stdout=b"",
+                               stderr_has=[said])
+        disk = self.mount_small_disk("full", size="4k")
+        self.write("full/filler", b"x" * 4096)
+        with open(os.path.join(disk, "report"), "wb") as out:
+            result = subprocess.run([VESK, "verify", "arch/d.vsk"], cwd=self.work, env=self.env,
+                                    stdout=out, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, FAILED)
+        self.assertIn(b"standard output: No space left on device; the report could not be "
+                      b"written in full.", result.stderr)
 
 
 if __name__ == "__main__":
