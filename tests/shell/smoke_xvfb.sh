@@ -16,6 +16,7 @@
 # installed.
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: smoke_xvfb.sh BUILD_DIR [SCREENSHOT.png]}
 shot=${2:-}
 wait_seconds=20
@@ -95,7 +96,9 @@ fi
 start_vesk() {
   local caption=$1
   shift
-  (cd "$work/out" && exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@") \
+  # A sanitized build reports leaks at exit; those of system libraries are not ours.
+  (cd "$work/out" && exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" "$@") \
     >>"$work/vesk.log" 2>&1 &
   vesk_pid=$!
   window=''
@@ -136,7 +139,7 @@ close_vesk() {
     sleep 0.2
   done
   kill -0 "$vesk_pid" 2>/dev/null && fail "vesk did not end at a close"
-  wait "$vesk_pid" || fail "vesk ended with status $? at a close"
+  wait "$vesk_pid" || fail "vesk ended with status $? at a close: $(tail -n 20 "$work/vesk.log")"
   vesk_pid=''
 }
 
