@@ -81,6 +81,8 @@ public:
     static constexpr std::uint32_t kMaxPieces = 65535;
     // The reader takes a stored name of at most this many bytes in the binary form.
     static constexpr std::uint16_t kMaxBinaryNameLength = 255;
+    // The longest name a folder entry takes on the usual file systems.
+    static constexpr std::size_t kMaxFileName = 255;
     // Text descriptions are read line by line with at most this many characters.
     static constexpr std::size_t kMaxTextLine = 99;
     // Names of files that look like pieces, as BeginPack found them.

@@ -135,8 +135,16 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     EngineResult refusal = platform::MightBeSameFile(m_strDescriptionPath, m_strSourcePath)
                                ? EngineResult::OverwritesSource
                                : CheckKind(m_strDescriptionPath);
+    const std::string checksums = engine::ChecksumFile::PathFor(m_strDescriptionPath);
     if (refusal == EngineResult::Ok) {
-        refusal = CheckKind(engine::ChecksumFile::PathFor(m_strDescriptionPath));
+        refusal = CheckKind(checksums);
+    }
+    if (refusal == EngineResult::Ok && m_bWriteChecksums &&
+        platform::FileNameOf(checksums).size() > kMaxFileName) {
+        // Found out now, not after the last piece.
+        m_strFailurePath = checksums;
+        m_strFailureReason = std::strerror(ENAMETOOLONG);
+        refusal = EngineResult::CreateFailed;
     }
     for (std::uint32_t k = 1; k <= pieces && refusal == EngineResult::Ok; ++k) {
         std::string piece = PackPiecePath(k);

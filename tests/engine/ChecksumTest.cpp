@@ -275,3 +275,16 @@ TEST_F(ChecksumTest, PackingOverAnArchiveRemovesItsOldChecksumFile) {
     ASSERT_EQ(m_engine.WriteDescription(), EngineResult::Ok);
     EXPECT_EQ(Listing(), (Names{"data.bin", "photos.001", "photos.002", "photos.vsk"}));
 }
+
+TEST_F(ChecksumTest, ADescriptionNameTooLongForItsChecksumFileIsRefusedBeforeAnyPiece) {
+    Write("data.bin", PatternBytes(2500, 1));
+    const std::string name = std::string(250, 'n') + ".vsk"; // fits; with .sha256 it does not
+    m_engine.m_bWriteChecksums = 1;
+    m_engine.m_bIncludeDescription = 0;
+    EXPECT_EQ(m_engine.BeginPack(At("data.bin"), "data.bin", At(name), name, 1000),
+              EngineResult::CreateFailed);
+    EXPECT_EQ(m_engine.m_strFailurePath, At(name + ".sha256"));
+    EXPECT_EQ(m_engine.m_strFailureReason, "File name too long");
+    EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
+    EXPECT_EQ(Listing(), Names{"data.bin"});
+}
