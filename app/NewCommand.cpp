@@ -2,15 +2,22 @@
 #include "app/VeskView.h"
 
 #include "app/ProgressDisplay.h"
+#include "app/SettingsOwner.h"
 #include "app/VeskDoc.h"
+#include "app/VeskSettings.h"
 #include "dialogs/ArchiveParamsDlg.h"
+#include "dialogs/FolderDlg.h"
+#include "dialogs/PathParts.h"
+#include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
 #include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/DocTemplate.h"
 #include "framework/FileDialog.h"
 #include "platform/FileError.h"
+#include "platform/MountedVolumes.h"
 #include "platform/Path.h"
+#include "res/DialogIds.h"
 
 #include <cstdint>
 #include <string>
@@ -34,6 +41,10 @@ const char* RefusalText(EngineResult result) {
                "another folder or name.";
     case EngineResult::DescriptionIsPiece:
         return "The description file would replace one of its own pieces. Choose another name.";
+    case EngineResult::ChecksumsDoNotFit:
+        return "At this disk size the checksum file, a line for each piece, cannot fit on the "
+               "first disk beside the first piece and the description. Clear \"Include .VSK "
+               "file\" to keep no room for them there, or choose a larger disk size.";
     default:
         return nullptr; // the source cannot be opened: the status alone tells it
     }
@@ -152,6 +163,11 @@ void WarnStrayPieces(const CArchiveEngine& engine) {
         MB_OK | MB_ICONEXCLAMATION);
 }
 
+// A size as the boxes give it: "24,576 bytes".
+std::string Bytes(std::uint64_t count) {
+    return engine::WithThousands(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // Ends a run that did not finish, then says why.
 void EndRun(CVeskView& view, const Ending& ending) {
     view.EndUnfinishedPack(ending.status);
@@ -216,12 +232,29 @@ BOOL CVeskView::BeginPackRun() {
 
 BOOL CVeskView::PackPieces() {
     CArchiveEngine& engine = GetEngine();
-    if (engine.m_bPromptEachPiece == 1 && !ConfirmBlankDisk()) {
+    const bool eachDisk = engine.m_bPromptEachPiece == 1;
+    // Room is looked at before each piece with prompting, else once for the archive.
+    engine.m_bCheckFreeSpace = 1;
+    if (eachDisk && !AskForDisk()) {
         EndUnfinishedPack(engine::kArchiveAborted);
         return FALSE;
     }
+    if (!WarnAboutBlockSize()) {
+        EndUnfinishedPack(engine::kArchiveAborted);
+        return FALSE;
+    }
+    const auto ended = [&] {
+        EndUnfinishedPack(engine::kArchiveAborted);
+        WarnStrayPieces(engine);
+        return FALSE;
+    };
     for (;;) {
         const EngineResult packed = RunEngineStep([&engine] { return engine.PackNextPiece(); });
+        if ((packed == EngineResult::Finished || packed == EngineResult::NextPiece) &&
+            engine.m_nPieceCount == 1) {
+            // Disk 1 is known by its piece: the description may come back to it.
+            m_disk1.RememberPlace(engine.CurrentPackDir());
+        }
         if (packed == EngineResult::Finished) {
             return TRUE;
         }
@@ -229,12 +262,50 @@ BOOL CVeskView::PackPieces() {
             StepPieceProgress();
             // The user takes the disk out right after the prompt: what was
             // written must be on it by then.
-            if (engine.m_bPromptEachPiece == 1 &&
-                (!FlushStep(engine.PackPiecePath(engine.m_nPieceCount)) || !ConfirmBlankDisk())) {
-                EndUnfinishedPack(engine::kArchiveAborted);
-                WarnStrayPieces(engine);
-                return FALSE;
+            if (eachDisk &&
+                (!FlushStep(engine.PackPiecePath(engine.m_nPieceCount)) || !AskForDisk())) {
+                return ended();
             }
+            continue;
+        }
+        if (packed == EngineResult::NoRoom) {
+            if (!ChooseAfterNoRoom()) {
+                return ended();
+            }
+            continue;
+        }
+        if (packed == EngineResult::DiskFull) {
+            // With prompting only: the partial piece is gone, the source back
+            // at its start; the piece is written whole on another disk.
+            const std::string number = std::to_string(engine.m_nPieceCount + 1);
+            AfxMessageBox("Disk " + number + " (" + engine.CurrentPackDir() +
+                              ") filled up while piece " + number +
+                              " was written; what was written of it was removed.\n\nPut in "
+                              "another disk: the piece is written whole there.",
+                          MB_OK | MB_ICONEXCLAMATION);
+            if (!AskForDisk()) {
+                return ended();
+            }
+            continue;
+        }
+        if (eachDisk && (packed == EngineResult::OverwritesSource ||
+                         packed == EngineResult::DescriptionIsPiece)) {
+            // Only at a folder found for the next piece: nothing was written there.
+            const std::string path = engine.PackPiecePath(engine.m_nPieceCount + 1);
+            AfxMessageBox(
+                path +
+                    (packed == EngineResult::OverwritesSource
+                         ? " would replace " + engine.m_strSourcePath + ", the file being packed."
+                         : " would be written over the description " + engine.m_strDescriptionPath +
+                               ".") +
+                    "\n\nChoose another folder for piece " +
+                    std::to_string(engine.m_nPieceCount + 1) + ".",
+                MB_OK | MB_ICONEXCLAMATION);
+            std::string folder;
+            if (!PickPackFolder(engine.m_nPieceCount + 1, engine.CurrentPackDir(), folder)) {
+                return ended();
+            }
+            engine.m_strNextPackDir = folder;
             continue;
         }
         if (packed == EngineResult::Stopped) {
@@ -288,8 +359,17 @@ BOOL CVeskView::ChooseSourceFile() {
 
 BOOL CVeskView::AskPackParameters() {
     CArchiveParamsDlg dialog;
+    ISettingsOwner* owner = GetSettingsOwner();
+    if (owner != nullptr) {
+        dialog.m_bWriteChecksums = owner->Settings().m_bWriteChecksums;
+    }
     if (dialog.DoModal() != IDOK) {
         return FALSE;
+    }
+    if (owner != nullptr) {
+        // The check box opens as it was left the last time.
+        owner->Settings().m_bWriteChecksums = dialog.m_bWriteChecksums != 0 ? 1 : 0;
+        owner->Settings().WriteChecksumChoice();
     }
     SetStatusText(kCreating);
     CArchiveEngine& engine = GetEngine();
@@ -341,7 +421,136 @@ BOOL CVeskView::AskPackParameters() {
     engine.m_nFormat =
         dialog.m_bTextFormat == 1 ? DescriptionFormat::Text : DescriptionFormat::Binary;
     engine.m_bIncludeDescription = dialog.m_bInclude != 0 ? 1 : 0;
+    engine.m_bWriteChecksums = dialog.m_bWriteChecksums != 0 ? 1 : 0;
     return TRUE;
+}
+
+BOOL CVeskView::AskForDisk() {
+    CArchiveEngine& engine = GetEngine();
+    m_diskPlace.Remember(engine.CurrentPackDir());
+    if (!ConfirmBlankDisk()) {
+        return FALSE;
+    }
+    return FindPackDisk(m_diskPlace, engine.m_nPieceCount + 1);
+}
+
+BOOL CVeskView::FindPackDisk(const CDiskPlace& place, std::uint32_t piece) {
+    CArchiveEngine& engine = GetEngine();
+    const CDiskPlace::Found found = place.Find();
+    const std::string what =
+        piece == 0 ? std::string("the description") : "piece " + std::to_string(piece);
+    std::string folder = found.folder;
+    if (found.finding == CDiskPlace::Finding::Same) {
+        if (piece == 0) {
+            engine.m_strNextPackDir = folder; // it may not be where the pieces went last
+        }
+        return TRUE;
+    }
+    if (found.finding == CDiskPlace::Finding::Propose) {
+        // Yes writes there; No lets the user choose, and Cancel in the picker ends the run.
+        if (AfxMessageBox("Write " + what + " to " + folder +
+                              "?\nA disk was just mounted there. No lets you choose another "
+                              "folder.",
+                          MB_YESNO | MB_ICONQUESTION) != IDYES &&
+            !PickPackFolder(piece, folder, folder)) {
+            return FALSE;
+        }
+    } else {
+        AfxMessageBox(place.Folder() +
+                          (platform::KindOfEntry(place.Folder()) == platform::EntryKind::Missing
+                               ? " is not there any more: its disk was taken out."
+                               : " holds another disk now.") +
+                          "\n\nChoose the folder where the disk for " + what +
+                          " is mounted in the next window.",
+                      MB_OK | MB_ICONINFORMATION);
+        if (!PickPackFolder(piece, place.Folder(), folder)) {
+            return FALSE;
+        }
+    }
+    if (!platform::IsSameFile(folder, engine.CurrentPackDir())) {
+        // Another disk: what is in the way there is asked about again.
+        engine.m_bReplaceExisting = 0;
+    }
+    engine.m_strNextPackDir = folder;
+    return TRUE;
+}
+
+BOOL CVeskView::PickPackFolder(std::uint32_t piece, const std::string& start, std::string& folder) {
+    CFolderDlg picker(FALSE, nullptr, nullptr,
+                      OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLETEMPLATE, nullptr);
+    picker.m_ofn.Flags &= ~OFN_EXPLORER;
+    picker.m_ofn.lpTemplateName = MAKEINTRESOURCE(IDD_FOLDER);
+    picker.m_ofn.lpstrTitle = piece == 0 ? std::string("Folder for the Description")
+                                         : "Folder for Piece " + std::to_string(piece);
+    picker.ProposeStartFolder(start);
+    if (picker.DoModal() != IDOK) {
+        return FALSE;
+    }
+    CPathParts parts;
+    parts.SetPath(picker.m_ofn.lpstrFile);
+    folder = parts.m_strDirectory;
+    return TRUE;
+}
+
+BOOL CVeskView::ChooseAfterNoRoom() {
+    CArchiveEngine& engine = GetEngine();
+    const std::string number = std::to_string(engine.m_nPieceCount + 1);
+    const std::string& folder = engine.m_strFailurePath;
+    const std::string room = "room for " + Bytes(engine.m_nFreeBytes);
+    const std::string needed = Bytes(engine.m_nNeededBytes);
+    if (engine.m_bPromptEachPiece != 1) {
+        if (AfxMessageBox(folder + " has " + room + ", but the archive needs " + needed +
+                              ".\n\nWrite it anyway? Yes writes it (for a file system that "
+                              "compresses, or reports its free space wrongly); No cancels "
+                              "packing: nothing was written.",
+                          MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+            return FALSE;
+        }
+        engine.m_bIgnoreFreeSpace = 1;
+        return TRUE;
+    }
+    const std::string said = "Disk " + number + " (" + folder + ") has " + room + ", but piece " +
+                             number + " needs " + needed + ".";
+    CDiskPlace place;
+    place.Remember(engine.CurrentPackDir());
+    if (AfxMessageBox(said + "\n\nPut in another disk? Yes: put it in, then press Yes. No: "
+                             "write the piece here anyway, or cancel.",
+                      MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
+        return FindPackDisk(place, engine.m_nPieceCount + 1);
+    }
+    if (AfxMessageBox(said + "\n\nWrite piece " + number +
+                          " here anyway? Yes writes it (for a file system that compresses, or "
+                          "reports its free space wrongly); No cancels packing.",
+                      MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return FALSE;
+    }
+    engine.m_bIgnoreFreeSpace = 1;
+    return TRUE;
+}
+
+BOOL CVeskView::WarnAboutBlockSize() {
+    CArchiveEngine& engine = GetEngine();
+    if (engine.m_bIncludeDescription != 1) {
+        return TRUE;
+    }
+    const std::string folder = engine.CurrentPackDir();
+    const auto space = platform::MountedVolumes::SpaceAt(folder);
+    if (!space || space->blockSize <= engine.m_nClusterSize) {
+        return TRUE;
+    }
+    // A folder on a fixed disk is no disk of the archive: the pieces are
+    // copied from there to disks whose blocks are not known here.
+    const auto volume = platform::MountedVolumes::Holding(folder);
+    if (!volume || !volume->removable) {
+        return TRUE;
+    }
+    return AfxMessageBox(folder + " allocates in blocks of " + Bytes(space->blockSize) +
+                             ", more than the cluster size of " + Bytes(engine.m_nClusterSize) +
+                             ": the room kept for the description on disk 1 may be too small.\n\n"
+                             "Pack anyway? To keep room by that size, Cancel and choose a "
+                             "cluster size of " +
+                             engine::WithThousands(space->blockSize) + " bytes.",
+                         MB_OKCANCEL | MB_ICONEXCLAMATION) != IDCANCEL;
 }
 
 BOOL CVeskView::ConfirmBlankDisk() {
@@ -364,10 +573,17 @@ void CVeskView::FinishPack() {
         if (!FlushStep(engine.PackPiecePath(engine.m_nPieceCount))) {
             outcome = Outcome::Stopped;
         } else {
-            const char* text = engine.m_bIncludeDescription == 1
-                                   ? "Insert Disk 1 Again to Continue."
-                                   : "Insert Blank Disk for VESK (.vsk) file.";
-            if (MessageBox(text, "Vesk", MB_OKCANCEL) == IDCANCEL) {
+            const bool disk1 = engine.m_bIncludeDescription == 1;
+            const char* text = disk1 ? "Insert Disk 1 Again to Continue."
+                                     : "Insert Blank Disk for VESK (.vsk) file.";
+            // Disk 1 is known by its piece; a blank disk goes where the last piece went.
+            CDiskPlace place = disk1 ? m_disk1 : CDiskPlace();
+            if (disk1) {
+                place.WatchFromNow();
+            } else {
+                place.Remember(engine.CurrentPackDir());
+            }
+            if (MessageBox(text, "Vesk", MB_OKCANCEL) == IDCANCEL || !FindPackDisk(place, 0)) {
                 outcome = Outcome::Aborted;
             }
         }
@@ -380,6 +596,9 @@ void CVeskView::FinishPack() {
             try {
                 // The archive is complete: a stop asked for meanwhile changes nothing.
                 FlushStep(engine.m_strDescriptionPath);
+                if (engine.m_bWriteChecksums == 1) {
+                    FlushStep(engine::ChecksumFile::PathFor(engine.m_strDescriptionPath));
+                }
             } catch (const platform::FileError& error) {
                 outcome = Outcome::Unflushed;
                 unflushed = error.Path() + "\n" + error.Reason();

@@ -4,6 +4,7 @@
 #include "app/ProgressDisplay.h"
 #include "app/VeskDoc.h"
 #include "dialogs/NextDiskDlg.h"
+#include "engine/ChecksumFile.h"
 #include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/FileDialog.h"
@@ -187,6 +188,12 @@ int CVeskView::RunUnpack(std::string outputPath) {
         AfxMessageBox(engine::kNoMemory, MB_OK);
         return kFailed;
     }
+    if (!engine.m_strChecksumProblem.empty()) {
+        AfxMessageBox(engine.m_strChecksumProblem +
+                          "\n\nThe checksum file was not used: the pieces are checked by their "
+                          "lengths only.",
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
     if (r == EngineResult::Finished) {
         return kUnpacked; // the only piece: the bar goes to its end at once
     }
@@ -209,11 +216,35 @@ int CVeskView::RunUnpack(std::string outputPath) {
                                   "of another copy in the next window, or Cancel to stop.",
                               MB_OK | MB_ICONEXCLAMATION);
             }
-            if (AskNextDisk() == IDCANCEL) {
+            if (AskNextDisk(engine.m_bPieceMissing == 1 ? engine.FindPieceOnRemovableVolumes()
+                                                        : std::string()) == IDCANCEL) {
                 return kCancelled;
             }
             r = next();
             continue;
+        case EngineResult::PieceDamaged:
+            // The output was cut back to where the piece began: another copy
+            // of it is joined in its place.
+            AfxMessageBox(engine.m_strFailurePath + " is damaged.\n" + engine.m_strFailureReason +
+                              "\n\nIt was not joined. Give the folder of another copy of " +
+                              platform::FileNameOf(engine.m_strFailurePath) +
+                              " in the next window (another disk or folder), or Cancel to stop.",
+                          MB_OK | MB_ICONEXCLAMATION);
+            if (AskNextDisk({}) == IDCANCEL) {
+                return kCancelled;
+            }
+            r = next();
+            continue;
+        case EngineResult::JoinedFileDamaged:
+            AfxMessageBox("The joined file does not match the checksum of the whole file in " +
+                              engine::ChecksumFile::PathFor(engine.m_strDescriptionPath) +
+                              ", though every piece matched its own: the checksum file "
+                              "itself may be damaged.\n\n" +
+                              (earlier ? "Nothing was joined: the earlier " + outputPath +
+                                             " was kept as it was."
+                                       : "Nothing was written: " + outputPath + " was not made."),
+                          MB_OK | MB_ICONSTOP);
+            return kFailed;
         case EngineResult::LengthMismatch:
             if (AfxMessageBox(engine.m_strFailureReason +
                                   "\n\nJoin it anyway? The joined file may then be damaged. No "
@@ -248,12 +279,23 @@ int CVeskView::RunUnpack(std::string outputPath) {
     }
 }
 
-int CVeskView::AskNextDisk() {
+int CVeskView::AskNextDisk(const std::string& found) {
     CArchiveEngine& engine = GetEngine();
     CNextDiskDlg dialog;
-    dialog.m_strPieceName = ShownPieceName(engine.m_pieces[engine.m_nPieceIndex]);
-    dialog.m_strPath = m_strUnpackPath;
-    if (dialog.DoModal() != IDOK) {
+    const std::string piece = ShownPieceName(engine.m_pieces[engine.m_nPieceIndex]);
+    dialog.m_strPieceName = piece;
+    dialog.m_strPath = found.empty() ? m_strUnpackPath : found;
+    // A disk put in while the dialog is open is looked at for the piece.
+    dialog.m_findPiece = [&engine] { return engine.FindPieceOnRemovableVolumes(); };
+    dialog.m_onFound = [&piece](const std::string& folder) {
+        SetStatusText("Found " + piece + " on " + folder + ". Press OK to use it.");
+    };
+    if (!found.empty()) {
+        SetStatusText("Found " + piece + " on " + found + ". Press OK to use it.");
+    }
+    const int answer = dialog.DoModal();
+    SetStatusText("Unpacking Vesk Archive...");
+    if (answer != IDOK) {
         return IDCANCEL;
     }
     engine.m_strNextPieceDir = dialog.m_strPath;

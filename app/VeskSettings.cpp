@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kCore = "Core";
 constexpr const char* kSettings = "Settings";
+constexpr const char* kWriteChecksums = "Write Checksums";
 
 CWinApp& App() {
     return *AfxGetApp();
@@ -37,6 +38,7 @@ void CVeskSettings::Read() {
     m_nWinPosCX = app.GetProfileInt(kSettings, "WinPosCX", kDefaultWidth);
     m_nWinPosCY = app.GetProfileInt(kSettings, "WinPosCY", kDefaultHeight);
     m_nMaxMemory = app.GetProfileInt(kSettings, "Max Memory", 1) & 0xFFFF;
+    m_bWriteChecksums = app.GetProfileInt(kSettings, kWriteChecksums, 0) != 0 ? 1 : 0;
 }
 
 void CVeskSettings::WriteDefaults() {
@@ -48,6 +50,17 @@ void CVeskSettings::WriteDefaults() {
     app.WriteProfileInt(kSettings, "Max Memory", 1);
     m_bSaveSettings = 1;
     m_bSaveWindowSettings = 1;
+    // Stored only once the archive parameters dialog was left: a reset clears it.
+    m_bWriteChecksums = 0;
+    if (app.GetProfileInt(kSettings, kWriteChecksums, -1) != -1) {
+        app.WriteProfileInt(kSettings, kWriteChecksums, 0);
+    }
+}
+
+void CVeskSettings::WriteChecksumChoice() const {
+    if (m_bSaveSettings == 1) {
+        App().WriteProfileInt(kSettings, kWriteChecksums, m_bWriteChecksums);
+    }
 }
 
 void CVeskSettings::CentreIn(const CRect& area) {

@@ -28,14 +28,22 @@ public:
     // Reads every value; one missing or not a number reads as its default.
     void Read();
     // Stores this version's marker and the defaults of the saving options and
-    // of the memory limit, and takes them; the window's place is left as it is.
+    // of the memory limit, and takes them (the checksum choice goes back to
+    // off); the window's place is left as it is.
     void WriteDefaults();
     // The default size, centred in a work area (its own left and top not added).
     void CentreIn(const CRect& area);
     // Stores "Save Settings", then the rest as the saving options allow.
     void Write() const;
 
+    // Stores whether packing writes a checksum file, as the archive
+    // parameters dialog was left, when settings are saved at all. It is
+    // stored here only, at once, not by Write.
+    void WriteChecksumChoice() const;
+
     int m_bSaveWindowSettings = 1;
+    // The archive parameters dialog's checksum file check box, as it was left: off by default.
+    int m_bWriteChecksums = 0;
     int m_nMaxMemory = 1;
     std::uint8_t m_bSaveSettings = 1;
     std::int32_t m_nWinPosCY = kDefaultHeight;

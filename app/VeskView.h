@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/DiskPlace.h"
 #include "dialogs/PathParts.h"
 #include "framework/ListView.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -65,6 +67,21 @@ public:
     BOOL ChooseSourceFile();
     BOOL AskPackParameters();
     BOOL ConfirmBlankDisk();
+    // With prompting: asks for the disk of the next piece, then finds the
+    // folder it is mounted at (CDiskPlace) and gives it to the engine;
+    // FALSE when the user cancelled.
+    BOOL AskForDisk();
+    // After a disk question: applies the rule of CDiskPlace for piece (0: the
+    // description), asking the user where it cannot tell; FALSE when the user
+    // cancelled.
+    BOOL FindPackDisk(const CDiskPlace& place, std::uint32_t piece);
+    // The folder picker for piece (0: the description), opened at start.
+    BOOL PickPackFolder(std::uint32_t piece, const std::string& start, std::string& folder);
+    // NoRoom: another disk, write anyway, or cancel; FALSE when the run ends.
+    BOOL ChooseAfterNoRoom();
+    // With the include flag: a box when disk 1 allocates in blocks larger than
+    // the cluster size; FALSE when the user cancelled there.
+    BOOL WarnAboutBlockSize();
     // Whether the file the engine found in the way (m_strFailurePath) and any
     // other one of this run may be replaced; asked once per run.
     BOOL AskReplaceExisting();
@@ -106,7 +123,13 @@ public:
     // fails.
     BOOL FlushStep(const std::string& path);
 
+    // Where the last disk question found the folder, and where piece 1 went.
+    CDiskPlace m_diskPlace;
+    CDiskPlace m_disk1;
+
 private:
-    // Asks for the directory that holds the next piece: IDOK or IDCANCEL.
-    int AskNextDisk();
+    // Asks for the directory that holds the next piece: IDOK or IDCANCEL. The
+    // dialog proposes found (a folder on a removable volume that holds the
+    // piece) when given, else the folder confirmed last.
+    int AskNextDisk(const std::string& found);
 };

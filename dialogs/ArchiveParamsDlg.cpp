@@ -11,6 +11,7 @@ CArchiveParamsDlg::CArchiveParamsDlg() : CDialog(IDD_ARCHIVE_PARAMS) {
     OnCommand(IDC_INCLUDE_DESCRIPTION, this, &CArchiveParamsDlg::OnInclude);
     OnCommand(IDC_TEXT_FORMAT, this, &CArchiveParamsDlg::OnTextFormat);
     OnCommand(IDC_PROMPT_EACH_FILE, this, &CArchiveParamsDlg::OnPromptEachFile);
+    OnCommand(IDC_WRITE_CHECKSUMS, this, &CArchiveParamsDlg::OnWriteChecksums);
 }
 
 CArchiveParamsDlg::~CArchiveParamsDlg() = default;
@@ -25,6 +26,7 @@ void CArchiveParamsDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_INCLUDE_DESCRIPTION, m_bInclude);
     DDX_Check(pDX, IDC_TEXT_FORMAT, m_bTextFormat);
     DDX_Check(pDX, IDC_PROMPT_EACH_FILE, m_bPromptEachFile);
+    DDX_Check(pDX, IDC_WRITE_CHECKSUMS, m_bWriteChecksums);
     DDX_CBIndex(pDX, IDC_SIZE_UNIT, m_nSizeUnit);
     DDX_CBIndex(pDX, IDC_CLUSTER_PRESET, m_nClusterPreset);
     DDX_Text(pDX, IDC_CLUSTER_SIZE, m_strClusterSize);
@@ -77,6 +79,10 @@ void CArchiveParamsDlg::OnInclude() {
 
 void CArchiveParamsDlg::OnTextFormat() {
     m_bTextFormat = IsChecked(IDC_TEXT_FORMAT);
+}
+
+void CArchiveParamsDlg::OnWriteChecksums() {
+    m_bWriteChecksums = IsChecked(IDC_WRITE_CHECKSUMS);
 }
 
 void CArchiveParamsDlg::OnPromptEachFile() {

@@ -33,6 +33,9 @@ public:
     int m_bInclude = 0;
     int m_bTextFormat = 0;
     int m_bPromptEachFile = 0;
+    // The checksum file check box: set by the caller before DoModal (its last
+    // state, from the settings), read after IDOK.
+    int m_bWriteChecksums = 0;
     int m_nSizeUnit = -1;
     int m_nClusterPreset = -1;
     std::string m_strClusterSize;
@@ -50,6 +53,7 @@ private:
     void OnInclude();
     void OnTextFormat();
     void OnPromptEachFile();
+    void OnWriteChecksums();
     // 1 when the check box has the checked bit in its state, else 0.
     int IsChecked(int nID) const;
 };

@@ -6,7 +6,8 @@
 // every file control is hidden and the hidden file name is "Buffer", so OK
 // leaves the open directory's path plus "/Buffer" in m_ofn.lpstrFile. The
 // caller clears OFN_EXPLORER and names the template (IDD_FOLDER) before
-// DoModal; nothing is ever written to Buffer.
+// DoModal; nothing is ever written to Buffer. The drives list offers the
+// mounted volumes, each stick or card by its label and mount point.
 class CFolderDlg : public CFileDialog {
 public:
     CFolderDlg(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
@@ -16,4 +17,9 @@ public:
     ~CFolderDlg() override;
 
     BOOL OnInitDialog() override;
+
+private:
+    // The drives list: the root and every mounted volume, removable ones
+    // shown by label and mount point (platform::MountedVolumes).
+    void ListVolumes();
 };

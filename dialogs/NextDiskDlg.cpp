@@ -4,16 +4,51 @@
 #include "dialogs/PathParts.h"
 #include "res/DialogIds.h"
 
+#include <QTimer>
+#include <QWidget>
+
 CNextDiskDlg::CNextDiskDlg(CWnd* pParentWnd) : CDialog(IDD_NEXT_DISK, pParentWnd) {
     OnCommand(IDC_NEXT_BROWSE, this, &CNextDiskDlg::OnBrowse);
 }
 
-CNextDiskDlg::~CNextDiskDlg() = default;
+CNextDiskDlg::~CNextDiskDlg() {
+    // The window may outlive the dialog object: its timer must not call back.
+    delete m_timer.data();
+}
 
 void CNextDiskDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_NEXT_PATH, m_strPath);
     DDX_Text(pDX, IDC_NEXT_PIECE_NAME, m_strPieceName);
+}
+
+BOOL CNextDiskDlg::OnInitDialog() {
+    const BOOL result = CDialog::OnInitDialog();
+    // Disks already in when the dialog opened were looked at by the caller.
+    m_watch.Reset();
+    if (m_findPiece && GetSafeHwnd() != nullptr) {
+        m_timer = new QTimer(GetSafeHwnd());
+        m_timer->setInterval(1000);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { CheckNewVolumes(); });
+        m_timer->start();
+    }
+    return result;
+}
+
+void CNextDiskDlg::CheckNewVolumes() {
+    if (!m_findPiece || m_watch.AppearedRemovable().empty()) {
+        return;
+    }
+    m_watch.Reset(); // each disk put in is looked at once
+    const std::string found = m_findPiece();
+    CWnd* field = GetDlgItem(IDC_NEXT_PATH);
+    if (found.empty() || field == nullptr || field->GetWindowText() == found) {
+        return;
+    }
+    field->SetWindowText(found);
+    if (m_onFound) {
+        m_onFound(found);
+    }
 }
 
 void CNextDiskDlg::OnBrowse() {

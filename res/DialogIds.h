@@ -22,6 +22,7 @@ inline constexpr int IDC_CLUSTER_PREDEFINED = 1010;
 inline constexpr int IDC_CLUSTER_USER = 1011;
 inline constexpr int IDC_CLUSTER_PRESET = 1012;
 inline constexpr int IDC_CLUSTER_SIZE = 1013;
+inline constexpr int IDC_WRITE_CHECKSUMS = 1014;
 
 // Next disk (134).
 inline constexpr int IDC_NEXT_PATH = 1002;

@@ -62,7 +62,7 @@ DialogTemplate AboutBox() {
 
 DialogTemplate ArchiveParams() {
     DialogTemplate d =
-        Dialog(IDD_ARCHIVE_PARAMS, "Vesk Archive Parameters", "MS Sans Serif", 354, 135);
+        Dialog(IDD_ARCHIVE_PARAMS, "Vesk Archive Parameters", "MS Sans Serif", 354, 146);
     d.items = {
         Item(K::GroupBox, kNoControlId, "Vesk File Settings", 8, 7, 160, 79),
         Item(K::AutoRadioButton, IDC_DISK_FLOPPY, "1.44M Floppy Disk (1,457,664 Bytes)", 13, 21,
@@ -89,6 +89,8 @@ DialogTemplate ArchiveParams() {
         Item(K::AutoCheckBox, IDC_INCLUDE_DESCRIPTION,
              "Include .VSK file (.VSK File and filename.001 are selected size)", 7, 116, 215, 12,
              S::TabStop),
+        Item(K::AutoCheckBox, IDC_WRITE_CHECKSUMS, "Write checksum file (.SHA256 beside the .VSK)",
+             7, 128, 215, 12, S::TabStop),
         Item(K::DefPushButton, kOk, "OK", 297, 7, 50, 14, S::TabStop),
         Item(K::PushButton, kCancel, "Cancel", 297, 24, 50, 14, S::TabStop),
     };

@@ -501,11 +501,18 @@ TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
     const std::string source = PatternBytes(100000);
     WriteBytes(Source(), source);
     ScriptNew(disk / "photos.vsk", Source(), {"40000", false, false});
+    // Before the first piece: the archive does not fit; the user writes it anyway.
+    CTestSeam::Get().AnswerMessageBox(IDYES);
     CTestSeam::Get().AnswerMessageBox(IDOK);
     app.New();
 
-    ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
-    const auto& box = CTestSeam::Get().MessageBoxes()[0];
+    ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 2u);
+    EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].text,
+              disk.Path() +
+                  " has room for 65,536 bytes, but the archive needs 102,400 bytes.\n\nWrite it "
+                  "anyway? Yes writes it (for a file system that compresses, or reports its free "
+                  "space wrongly); No cancels packing: nothing was written.");
+    const auto& box = CTestSeam::Get().MessageBoxes()[1];
     EXPECT_EQ(box.text, (disk / "photos.002") +
                             "\nNo space left on device\n\nNo description was written; the piece "
                             "written so far stays on its disk. " +

@@ -3,14 +3,17 @@
 #include "FolderPicker.h"
 #include "framework/OldStyleFileDialog.h"
 #include "framework/TestSeam.h"
+#include "platform/MountedVolumes.h"
 #include "res/DialogIds.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
 #include <string>
@@ -189,3 +192,57 @@ TEST(FolderDrives, TheRootAndWhatIsMountedWhereRemovableDisksAppear) {
 }
 
 } // namespace
+
+// The drives list offers the mounted volumes of a made-up mount table: the
+// root, a fixed disk by its mount point, a stick by its label and mount point.
+TEST_F(FolderPicker, TheDrivesAreTheMountedVolumesAndASticksLabelIsShown) {
+    const std::string stick = Path("media/u/STICK2");
+    const std::string fixed = Path("data");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick + "/photos")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fixed)));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("by-label"))));
+    QFile(QString::fromStdString(Path("sdb1"))).open(QIODevice::WriteOnly);
+    QFile::link(QString::fromStdString(Path("sdb1")),
+                QString::fromStdString(Path("by-label/HOLIDAY")));
+    QFile table(QString::fromStdString(Path("mountinfo")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n21 20 8:2 / " + fixed +
+                 " rw - ext4 /dev/sda2 rw\n30 20 8:17 / " + stick + " rw - vfat " + Path("sdb1") +
+                 " rw\n")
+                    .c_str());
+    table.close();
+    platform::MountedVolumes::Sources sources;
+    sources.mountInfo = Path("mountinfo");
+    sources.sysDevBlock = Path("none");
+    sources.byLabel = Path("by-label");
+    sources.removablePlaces = {Path("media/")};
+    const auto previous = platform::MountedVolumes::SetSources(sources);
+    picker.ProposeStartFolder(stick + "/photos");
+
+    ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
+                  auto& drives = Control<QComboBox>(dlg, IDC_FOLDER_DRIVES);
+                  std::vector<std::string> items;
+                  for (int i = 0; i < drives.count(); ++i) {
+                      items.push_back(drives.itemText(i).toStdString());
+                  }
+                  EXPECT_EQ(items, (std::vector<std::string>{"/", fixed, stick}));
+                  // Open in a folder on the stick: the stick is the drive shown.
+                  EXPECT_EQ(drives.currentText().toStdString(), stick);
+                  auto* names = qobject_cast<QStyledItemDelegate*>(drives.view()->itemDelegate());
+                  EXPECT_NE(names, nullptr);
+                  if (names != nullptr) {
+                      EXPECT_EQ(names->displayText(drives.itemText(2), QLocale()).toStdString(),
+                                "HOLIDAY (" + stick + ")");
+                      EXPECT_EQ(names->displayText(drives.itemText(1), QLocale()).toStdString(),
+                                fixed);
+                  }
+                  PickDrive(dlg, fixed);
+                  EXPECT_EQ(ShownPath(dlg), fixed);
+                  PickDrive(dlg, stick);
+                  EXPECT_EQ(ShownPath(dlg), stick);
+                  return IDOK;
+              }),
+              IDOK);
+    platform::MountedVolumes::SetSources(previous);
+    EXPECT_EQ(picker.m_ofn.lpstrFile, stick + "/Buffer");
+}

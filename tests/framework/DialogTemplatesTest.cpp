@@ -86,7 +86,7 @@ TEST(DialogTemplates, AboutBox) {
 
 TEST(DialogTemplates, ArchiveParameters) {
     ExpectTemplate(
-        {131, "Vesk Archive Parameters", "MS Sans Serif", 8, 0, 0, 354, 135},
+        {131, "Vesk Archive Parameters", "MS Sans Serif", 8, 0, 0, 354, 146},
         {
             {K::GroupBox, -1, "Vesk File Settings", 8, 7, 160, 79, S::None},
             {K::AutoRadioButton, 1002, "1.44M Floppy Disk (1,457,664 Bytes)", 13, 21, 135, 12,
@@ -125,6 +125,8 @@ TEST(DialogTemplates, ArchiveParameters) {
             {K::AutoCheckBox, 1000,
              "Include .VSK file (.VSK File and filename.001 are selected size)", 7, 116, 215, 12,
              S::TabStop},
+            {K::AutoCheckBox, 1014, "Write checksum file (.SHA256 beside the .VSK)", 7, 128, 215,
+             12, S::TabStop},
             {K::DefPushButton, 1, "OK", 297, 7, 50, 14, S::TabStop},
             {K::PushButton, 2, "Cancel", 297, 24, 50, 14, S::TabStop},
         });

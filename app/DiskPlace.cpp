@@ -1,0 +1,82 @@
+#include "app/DiskPlace.h"
+
+#include "platform/MountedVolumes.h"
+#include "platform/Path.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// A folder as the mount table writes it: absolute, links resolved; "" when it is not there.
+std::string Canonical(const std::string& folder) {
+    char resolved[PATH_MAX];
+    return ::realpath(folder.c_str(), resolved) == nullptr ? std::string() : resolved;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+std::optional<std::string> CDiskPlace::DiskOf(const std::string& folder, std::string* below) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    std::string disk = std::to_string(st.st_dev);
+    const std::string canonical = Canonical(folder);
+    if (const auto volume = platform::MountedVolumes::Holding(canonical)) {
+        // A fixed mount point may take another disk; the table tells them apart.
+        disk += " " + volume->mountPoint + " " + volume->id;
+        const std::string& mount = volume->mountPoint;
+        if (below != nullptr && mount != "/" && canonical.size() > mount.size() + 1) {
+            *below = canonical.substr(mount.size() + 1);
+        }
+    }
+    return disk;
+}
+
+void CDiskPlace::RememberPlace(const std::string& folder) {
+    m_strFolder = folder;
+    m_strBelow.clear();
+    m_disk = DiskOf(folder, &m_strBelow);
+}
+
+void CDiskPlace::WatchFromNow() {
+    if (m_watch) {
+        m_watch->Reset();
+    } else {
+        m_watch.emplace();
+    }
+}
+
+void CDiskPlace::Remember(const std::string& folder) {
+    RememberPlace(folder);
+    WatchFromNow();
+}
+
+CDiskPlace::Found CDiskPlace::Find() const {
+    const std::vector<platform::Volume> appeared =
+        m_watch ? m_watch->AppearedRemovable() : std::vector<platform::Volume>();
+    if (appeared.size() == 1) {
+        const platform::Volume& volume = appeared.front();
+        if (!m_strBelow.empty()) {
+            const std::string folder = platform::JoinPath(volume.mountPoint, m_strBelow);
+            if (IsFolder(folder)) {
+                return {Finding::Propose, folder};
+            }
+        }
+        return {Finding::Propose, volume.mountPoint};
+    }
+    const std::optional<std::string> now = DiskOf(m_strFolder, nullptr);
+    if (now && m_disk && *now == *m_disk) {
+        return {Finding::Same, m_strFolder};
+    }
+    return {Finding::Ask, {}};
+}
