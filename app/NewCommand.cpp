@@ -434,19 +434,19 @@ BOOL CVeskView::AskForDisk() {
     return FindPackDisk(m_diskPlace, engine.m_nPieceCount + 1);
 }
 
-BOOL CVeskView::FindPackDisk(const CDiskPlace& place, std::uint32_t piece) {
+BOOL CVeskView::FindPackDisk(const engine::DiskPlace& place, std::uint32_t piece) {
     CArchiveEngine& engine = GetEngine();
-    const CDiskPlace::Found found = place.Find();
+    const engine::DiskPlace::Found found = place.Find();
     const std::string what =
         piece == 0 ? std::string("the description") : "piece " + std::to_string(piece);
     std::string folder = found.folder;
-    if (found.finding == CDiskPlace::Finding::Same) {
+    if (found.finding == engine::DiskPlace::Finding::Same) {
         if (piece == 0) {
             engine.m_strNextPackDir = folder; // it may not be where the pieces went last
         }
         return TRUE;
     }
-    if (found.finding == CDiskPlace::Finding::Propose) {
+    if (found.finding == engine::DiskPlace::Finding::Propose) {
         // Yes writes there; No lets the user choose, and Cancel in the picker ends the run.
         if (AfxMessageBox("Write " + what + " to " + folder +
                               "?\nA disk was just mounted there. No lets you choose another "
@@ -457,7 +457,7 @@ BOOL CVeskView::FindPackDisk(const CDiskPlace& place, std::uint32_t piece) {
         }
     } else {
         AfxMessageBox(place.Folder() +
-                          (platform::KindOfEntry(place.Folder()) == platform::EntryKind::Missing
+                          (found.why == engine::DiskPlace::Why::Gone
                                ? " is not there any more: its disk was taken out."
                                : " holds another disk now.") +
                           "\n\nChoose the folder where the disk for " + what +
@@ -511,7 +511,7 @@ BOOL CVeskView::ChooseAfterNoRoom() {
     }
     const std::string said = "Disk " + number + " (" + folder + ") has " + room + ", but piece " +
                              number + " needs " + needed + ".";
-    CDiskPlace place;
+    engine::DiskPlace place;
     place.Remember(engine.CurrentPackDir());
     if (AfxMessageBox(said + "\n\nPut in another disk? Yes: put it in, then press Yes. No: "
                              "write the piece here anyway, or cancel.",
@@ -577,7 +577,7 @@ void CVeskView::FinishPack() {
             const char* text = disk1 ? "Insert Disk 1 Again to Continue."
                                      : "Insert Blank Disk for VESK (.vsk) file.";
             // Disk 1 is known by its piece; a blank disk goes where the last piece went.
-            CDiskPlace place = disk1 ? m_disk1 : CDiskPlace();
+            engine::DiskPlace place = disk1 ? m_disk1 : engine::DiskPlace();
             if (disk1) {
                 place.WatchFromNow();
             } else {

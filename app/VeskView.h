@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DiskPlace.h"
 #include "dialogs/PathParts.h"
+#include "engine/DiskPlace.h"
 #include "framework/ListView.h"
 
 #include <cstdint>
@@ -68,13 +68,13 @@ public:
     BOOL AskPackParameters();
     BOOL ConfirmBlankDisk();
     // With prompting: asks for the disk of the next piece, then finds the
-    // folder it is mounted at (CDiskPlace) and gives it to the engine;
+    // folder it is mounted at (engine::DiskPlace) and gives it to the engine;
     // FALSE when the user cancelled.
     BOOL AskForDisk();
-    // After a disk question: applies the rule of CDiskPlace for piece (0: the
+    // After a disk question: applies the rule of engine::DiskPlace for piece (0: the
     // description), asking the user where it cannot tell; FALSE when the user
     // cancelled.
-    BOOL FindPackDisk(const CDiskPlace& place, std::uint32_t piece);
+    BOOL FindPackDisk(const engine::DiskPlace& place, std::uint32_t piece);
     // The folder picker for piece (0: the description), opened at start.
     BOOL PickPackFolder(std::uint32_t piece, const std::string& start, std::string& folder);
     // NoRoom: another disk, write anyway, or cancel; FALSE when the run ends.
@@ -124,8 +124,8 @@ public:
     BOOL FlushStep(const std::string& path);
 
     // Where the last disk question found the folder, and where piece 1 went.
-    CDiskPlace m_diskPlace;
-    CDiskPlace m_disk1;
+    engine::DiskPlace m_diskPlace;
+    engine::DiskPlace m_disk1;
 
 private:
     // Asks for the directory that holds the next piece: IDOK or IDCANCEL. The

@@ -8,19 +8,18 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
+#include "engine/DiskPlace.h"
 #include "engine/PieceNames.h"
 #include "engine/StatusTexts.h"
 #include "platform/FileError.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Path.h"
-#include "platform/VolumeWatch.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,47 +43,6 @@ std::string Canonical(const std::string& folder) {
     return ::realpath(folder.c_str(), resolved) == nullptr ? std::string() : resolved;
 }
 
-// A folder pieces go to, as it was before a disk question: which disk is in
-// it, and where it lies below that disk, so that the same folder can be found
-// on the next one.
-struct DiskPlace {
-    std::string folder;
-    std::optional<std::string> disk; // the device and the mounted volume; nullopt: not there
-    std::string below;               // photos for /media/u/STICK1/photos, or ""
-};
-
-DiskPlace PlaceOf(const std::string& folder) {
-    DiskPlace place{folder, std::nullopt, {}};
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return place;
-    }
-    std::string disk = std::to_string(st.st_dev);
-    const std::string canonical = Canonical(folder);
-    if (const auto volume = platform::MountedVolumes::Holding(canonical)) {
-        // A fixed mount point may take another disk; the table tells them apart.
-        disk += " " + volume->mountPoint + " " + volume->id;
-        const std::string& mount = volume->mountPoint;
-        if (mount != "/" && canonical.size() > mount.size() + 1) {
-            place.below = canonical.substr(mount.size() + 1);
-        }
-    }
-    place.disk = std::move(disk);
-    return place;
-}
-
-// Where on a disk just mounted the next file goes: the folder it had on the
-// disk before, when that folder is there too, else the disk's root.
-std::string FolderOnVolume(const platform::Volume& volume, const std::string& below) {
-    if (!below.empty()) {
-        const std::string folder = platform::JoinPath(volume.mountPoint, below);
-        if (cli::IsDirectory(folder)) {
-            return folder;
-        }
-    }
-    return volume.mountPoint;
-}
-
 class PackRun {
 public:
     PackRun(const Options& options, Console& console) : m_options(options), m_console(console) {}
@@ -98,11 +56,11 @@ private:
     // --prompt: asks for the disk of the next piece and finds the folder it is
     // mounted at; false when the user cancelled.
     bool AskForDisk();
-    // After a disk question: the folder a disk that appeared since before.folder
-    // was looked at is mounted at, or before.folder when the same disk is still
-    // there, or a folder the user types; nullopt when the user cancelled.
+    // After a disk question: the folder a disk that appeared since before was
+    // made is mounted at, or before's folder when the same disk is still there,
+    // or a folder the user types; nullopt when the user cancelled.
     // what: "Piece 2", "The description"; disk: "disk 2", as the questions name them.
-    std::optional<std::string> FindDisk(const DiskPlace& before, const std::string& what,
+    std::optional<std::string> FindDisk(const engine::DiskPlace& before, const std::string& what,
                                         const std::string& disk);
     // Asks for a folder; Enter takes proposal when there is one.
     std::optional<std::string> AskFolder(const std::string& intro, const std::string& proposal,
@@ -168,14 +126,6 @@ private:
     std::string NextPieceNumber() const { return std::to_string(m_engine.m_nPieceCount + 1); }
     // Notes the piece just written: where it lies, and for piece 1 which disk it is on.
     void PieceWritten();
-    // Remembers the volumes mounted now, before a disk question.
-    void WatchFromNow() {
-        if (m_watch) {
-            m_watch->Reset();
-        } else {
-            m_watch.emplace();
-        }
-    }
     std::string CreateFailure(const std::string& path, const std::string& reason) const;
     void WarnAboutStrays();
     int Finish();
@@ -186,10 +136,7 @@ private:
     bool m_descriptionWasThere = false;
     bool m_checksumsWereThere = false;
     std::vector<std::string> m_piecePaths; // the pieces written, where they lie
-    DiskPlace m_disk1;                     // where piece 1 went, and on which disk
-    // The volumes mounted when the last disk question was asked; made at the
-    // first, so that a run without questions does not read the mount table.
-    std::optional<platform::VolumeWatch> m_watch;
+    engine::DiskPlace m_disk1;             // where piece 1 went, and on which disk
 };
 
 bool PackRun::SetParameters() {
@@ -469,7 +416,7 @@ void PackRun::WarnAboutStrays() {
 void PackRun::PieceWritten() {
     m_piecePaths.push_back(PiecePath());
     if (m_engine.m_nPieceCount == 1) {
-        m_disk1 = PlaceOf(m_engine.CurrentPackDir());
+        m_disk1.RememberPlace(m_engine.CurrentPackDir());
     }
 }
 
@@ -500,33 +447,28 @@ std::optional<std::string> PackRun::AskFolder(const std::string& intro, const st
     }
 }
 
-std::optional<std::string> PackRun::FindDisk(const DiskPlace& before, const std::string& what,
-                                             const std::string& disk) {
-    // A disk put in since the question, even with the last one still in: the
-    // user may plug stick 2 in without pulling stick 1.
-    const std::vector<platform::Volume> appeared =
-        m_watch ? m_watch->AppearedRemovable() : std::vector<platform::Volume>();
-    if (appeared.size() == 1) {
-        const platform::Volume& volume = appeared.front();
+std::optional<std::string> PackRun::FindDisk(const engine::DiskPlace& before,
+                                             const std::string& what, const std::string& disk) {
+    const engine::DiskPlace::Found found = before.Find();
+    if (found.finding == engine::DiskPlace::Finding::Same) {
+        return found.folder;
+    }
+    if (found.finding == engine::DiskPlace::Finding::Propose) {
+        const platform::Volume& volume = found.volume;
         return AskFolder(what + " goes to " + cli::Printable(volume.DisplayName()) +
                              ", just mounted at " + cli::Printable(volume.mountPoint) + ".\n",
-                         FolderOnVolume(volume, before.below), disk);
+                         found.folder, disk);
     }
-    // The same disk in the same folder, or a drive with a mount point of its own.
-    const DiskPlace now = PlaceOf(before.folder);
-    if (now.disk && before.disk && *now.disk == *before.disk) {
-        return before.folder;
-    }
-    const std::string folder = cli::Printable(before.folder);
-    if (now.disk) {
-        return AskFolder(folder + " holds another disk now.\n", before.folder, disk);
+    const std::string folder = cli::Printable(before.Folder());
+    if (found.why == engine::DiskPlace::Why::AnotherDisk) {
+        return AskFolder(folder + " holds another disk now.\n", before.Folder(), disk);
     }
     return AskFolder(folder + " is not there any more: its disk was taken out.\n", {}, disk);
 }
 
 bool PackRun::AskForDisk() {
-    const DiskPlace before = PlaceOf(m_engine.CurrentPackDir());
-    WatchFromNow();
+    engine::DiskPlace before;
+    before.Remember(m_engine.CurrentPackDir());
     if (!ConfirmBlankDisk()) {
         return false;
     }
@@ -560,10 +502,9 @@ bool PackRun::ChooseAfterNoRoom(int& status) {
         eachDisk ? "Disk " + number + " (" + folder + ") has " + room + ", but piece " + number +
                        " needs " + needed + "."
                  : folder + " has " + room + ", but the archive needs " + needed + ".";
-    DiskPlace before;
+    engine::DiskPlace before;
     if (eachDisk) {
-        before = PlaceOf(m_engine.CurrentPackDir());
-        WatchFromNow();
+        before.Remember(m_engine.CurrentPackDir());
     }
     const std::string choices =
         eachDisk ? "Enter r to try another disk, w to write anyway, or q to cancel: "
@@ -634,8 +575,12 @@ std::optional<std::string> PackRun::DescriptionFolder() {
     const bool disk1 = m_engine.m_bIncludeDescription == 1;
     // Disk 1 is known by the piece written to it; a blank disk goes into the
     // drive the last piece was written in.
-    const DiskPlace before = disk1 ? m_disk1 : PlaceOf(m_engine.CurrentPackDir());
-    WatchFromNow();
+    engine::DiskPlace before = disk1 ? m_disk1 : engine::DiskPlace();
+    if (disk1) {
+        before.WatchFromNow();
+    } else {
+        before.Remember(m_engine.CurrentPackDir());
+    }
     if (!Terminal::Confirm(disk1 ? "Insert Disk 1 Again to Continue."
                                  : "Insert Blank Disk for VESK (.vsk) file.")) {
         return std::nullopt;

@@ -1,4 +1,4 @@
-#include "app/DiskPlace.h"
+#include "engine/DiskPlace.h"
 
 #include "platform/MountedVolumes.h"
 #include "platform/Path.h"
@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <vector>
+
+namespace engine {
 
 namespace {
 
@@ -22,9 +24,10 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-} // namespace
-
-std::optional<std::string> CDiskPlace::DiskOf(const std::string& folder, std::string* below) {
+// Which disk holds a folder: its device and the mounted volume; nullopt when
+// the folder is not there. below: where the folder lies below the volume's
+// mount point ("" at its root or on the root file system).
+std::optional<std::string> DiskOf(const std::string& folder, std::string* below) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return std::nullopt;
@@ -42,13 +45,15 @@ std::optional<std::string> CDiskPlace::DiskOf(const std::string& folder, std::st
     return disk;
 }
 
-void CDiskPlace::RememberPlace(const std::string& folder) {
+} // namespace
+
+void DiskPlace::RememberPlace(const std::string& folder) {
     m_strFolder = folder;
     m_strBelow.clear();
     m_disk = DiskOf(folder, &m_strBelow);
 }
 
-void CDiskPlace::WatchFromNow() {
+void DiskPlace::WatchFromNow() {
     if (m_watch) {
         m_watch->Reset();
     } else {
@@ -56,12 +61,14 @@ void CDiskPlace::WatchFromNow() {
     }
 }
 
-void CDiskPlace::Remember(const std::string& folder) {
+void DiskPlace::Remember(const std::string& folder) {
     RememberPlace(folder);
     WatchFromNow();
 }
 
-CDiskPlace::Found CDiskPlace::Find() const {
+DiskPlace::Found DiskPlace::Find() const {
+    // A disk put in since the question, even with the last one still in: the
+    // user may plug stick 2 in without pulling stick 1.
     const std::vector<platform::Volume> appeared =
         m_watch ? m_watch->AppearedRemovable() : std::vector<platform::Volume>();
     if (appeared.size() == 1) {
@@ -69,14 +76,21 @@ CDiskPlace::Found CDiskPlace::Find() const {
         if (!m_strBelow.empty()) {
             const std::string folder = platform::JoinPath(volume.mountPoint, m_strBelow);
             if (IsFolder(folder)) {
-                return {Finding::Propose, folder};
+                return {Finding::Propose, folder, Why::None, volume};
             }
         }
-        return {Finding::Propose, volume.mountPoint};
+        return {Finding::Propose, volume.mountPoint, Why::None, volume};
     }
+    // The same disk in the same folder, or a drive with a mount point of its own.
     const std::optional<std::string> now = DiskOf(m_strFolder, nullptr);
     if (now && m_disk && *now == *m_disk) {
-        return {Finding::Same, m_strFolder};
+        return {Finding::Same, m_strFolder, Why::None, {}};
     }
-    return {Finding::Ask, {}};
+    if (now) {
+        return {Finding::Ask, {}, Why::AnotherDisk, {}};
+    }
+    const bool gone = platform::KindOfEntry(m_strFolder) == platform::EntryKind::Missing;
+    return {Finding::Ask, {}, gone ? Why::Gone : Why::NotAFolder, {}};
 }
+
+} // namespace engine

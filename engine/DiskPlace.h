@@ -5,28 +5,39 @@
 #include <optional>
 #include <string>
 
+namespace engine {
+
 // Where the next file of a pack run goes after the user was asked for a disk.
 // On a Linux desktop every stick is mounted at a folder of its own, so the
 // folder the last piece went to may be gone, or hold another disk, once the
 // user has changed disks.
 //
-// Before the question, Remember() notes the folder, the disk in it and the
-// volumes mounted; after it, Find() applies the rule:
+// A front end makes one before its question (Remember: the folder, the disk
+// in it and the volumes mounted) and asks Find() after it:
 //   exactly one removable volume appeared -> propose its root, or the same
 //     folder below it as before when that exists there (even if the old
 //     folder is still there: stick 2 plugged in beside stick 1);
 //   else the folder is still there on the same disk -> go on;
-//   else -> ask the user for a folder.
-class CDiskPlace {
+//   else -> ask the user for a folder, saying why.
+class DiskPlace {
 public:
     enum class Finding {
-        Propose, // a disk just mounted: ask whether to use m_strFolder
         Same,    // the same disk in the same folder: go on there
-        Ask,     // gone, or another disk there now: the user chooses a folder
+        Propose, // a disk just mounted: ask whether to use Found::folder
+        Ask,     // the user chooses a folder; Found::why says why
+    };
+    // Why the folder cannot be used as it is (Finding::Ask).
+    enum class Why {
+        None,        // Same or Propose
+        Gone,        // nothing has the folder's name any more: its disk was taken out
+        NotAFolder,  // something has its name, but no folder can be reached there
+        AnotherDisk, // a folder is there, on another disk than before
     };
     struct Found {
         Finding finding;
         std::string folder; // Propose: the folder proposed; Same: the folder as before
+        Why why = Why::None;
+        platform::Volume volume; // Propose: the volume just mounted
     };
 
     // Notes the folder and its disk, and the volumes mounted now.
@@ -41,12 +52,10 @@ public:
     const std::string& Folder() const { return m_strFolder; }
 
 private:
-    // Which disk holds a folder: its device and the mounted volume; nullopt
-    // when the folder is not there.
-    static std::optional<std::string> DiskOf(const std::string& folder, std::string* below);
-
     std::string m_strFolder;
-    std::optional<std::string> m_disk;
-    std::string m_strBelow; // photos for /media/u/STICK1/photos, or ""
+    std::optional<std::string> m_disk; // the device and the mounted volume; nullopt: not there
+    std::string m_strBelow;            // photos for /media/u/STICK1/photos, or ""
     std::optional<platform::VolumeWatch> m_watch;
 };
+
+} // namespace engine
