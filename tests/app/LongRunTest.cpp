@@ -4,6 +4,7 @@
 // asks whether to stop, and the file dialogs open where the user was last.
 #include "RunningApp.h"
 
+#include "AppTestHelpers.h"
 #include "FolderContents.h"
 #include "TempDir.h"
 #include "dialogs/ArchiveParamsDlg.h"
@@ -37,15 +38,6 @@ namespace {
 using namespace dialog_test;
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-std::string Binary(const std::string& name, unsigned pieces) {
-    std::string bytes = "VESK\x01\x01";
-    bytes += static_cast<char>(pieces & 0xFF);
-    bytes += static_cast<char>(pieces >> 8);
-    bytes += static_cast<char>(name.size() & 0xFF);
-    bytes += static_cast<char>(name.size() >> 8);
-    return bytes + name;
-}
 
 std::string PieceName(unsigned n) {
     return "photos.00" + std::to_string(n);
@@ -140,6 +132,11 @@ protected:
         WriteBytes(Source(), original);
     }
     void TearDown() override { platform::File::SetDelayPerTransfer(0); }
+    // The next run of a loop starts from an empty out/.
+    void EmptyOut() const {
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+    }
 
     std::string Source() const { return dir / "src/photos.bin"; }
     std::string Description() const { return dir / "out/photos.vsk"; }
@@ -151,7 +148,7 @@ protected:
         for (unsigned i = 0; i < 3; ++i) {
             WriteBytes(dir / ("src/" + PieceName(i + 1)), original.substr(i * kPiece, kPiece));
         }
-        WriteBytes(dir / "src/photos.vsk", Binary("photos.bin", 3));
+        WriteBytes(dir / "src/photos.vsk", BinaryDescription("photos.bin", 3));
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / "src/photos.vsk");
         app.Open();
         ASSERT_EQ(app.Status(), "Vesk Archive Loaded");
@@ -189,7 +186,7 @@ protected:
         if (run == Kind::Unpack) {
             return {{"photos.bin", original}};
         }
-        FolderContents pieces{{"photos.vsk", Binary("photos.bin", 3)}};
+        FolderContents pieces{{"photos.vsk", BinaryDescription("photos.bin", 3)}};
         for (unsigned i = 0; i < 3; ++i) {
             pieces[PieceName(i + 1)] = original.substr(i * kPiece, kPiece);
         }
@@ -205,8 +202,7 @@ TEST_F(LongRun, TheWindowPaintsAndATimerFiresDuringTheSteps) {
     for (Kind run : {Kind::New, Kind::Unpack}) {
         SCOPED_TRACE(NameOf(run));
         CTestSeam::Get().Reset();
-        fs::remove_all(dir / "out");
-        fs::create_directories(dir / "out");
+        EmptyOut();
         RunningApp app;
         WindowWatch watch(app);
         // Each transfer waits long until the window has painted during a
@@ -232,7 +228,7 @@ TEST_F(LongRun, AFileHandedOverWaitsAndCommandsAreDroppedDuringAStep) {
     RunningApp app;
     MakeArchive(app);
     fs::create_directories(dir / "other");
-    WriteBytes(dir / "other/later.vsk", Binary("movie.mkv", 2));
+    WriteBytes(dir / "other/later.vsk", BinaryDescription("movie.mkv", 2));
     QWidget* window = app.Frame().GetSafeHwnd();
     QApplication::setActiveWindow(window);
     QAction* openItem = nullptr;
@@ -294,8 +290,7 @@ TEST_F(LongRun, YesToStopAtACloseEndsTheRunAsACancelLeavingNoPartFileThenCloses)
     for (Kind run : {Kind::New, Kind::Unpack}) {
         SCOPED_TRACE(NameOf(run));
         CTestSeam::Get().Reset();
-        fs::remove_all(dir / "out");
-        fs::create_directories(dir / "out");
+        EmptyOut();
         if (run == Kind::Unpack) {
             WriteBytes(Output(), earlier);
             CTestSeam::Get().AnswerMessageBox(IDYES); // the save dialog: replace it?
@@ -351,8 +346,7 @@ TEST_F(LongRun, NoToStopAtACloseLetsTheRunFinishAndTheWindowStays) {
     for (Kind run : {Kind::New, Kind::Unpack}) {
         SCOPED_TRACE(NameOf(run));
         CTestSeam::Get().Reset();
-        fs::remove_all(dir / "out");
-        fs::create_directories(dir / "out");
+        EmptyOut();
         RunningApp app;
         QWidget* window = app.Frame().GetSafeHwnd();
         int asked = 0;

@@ -3,6 +3,7 @@
 // the disk holds.
 #include "RunningApp.h"
 
+#include "AppTestHelpers.h"
 #include "FolderContents.h"
 #include "SmallDisk.h"
 #include "TempDir.h"
@@ -41,16 +42,7 @@ struct Params {
 // that the room kept for the description is its exact length.
 std::function<int(CArchiveParamsDlg&)> Answer(const Params& p) {
     return [p](CArchiveParamsDlg& d) {
-        Click(d, IDC_DISK_USER);
-        Type(d, IDC_SIZE, p.size);
-        Click(d, IDC_CLUSTER_USER);
-        Type(d, IDC_CLUSTER_SIZE, "1");
-        if (!p.include) {
-            Click(d, IDC_INCLUDE_DESCRIPTION);
-        }
-        if (p.prompt) {
-            Click(d, IDC_PROMPT_EACH_FILE);
-        }
+        AnswerSizeInBytes(d, p.size, p.include, p.prompt);
         if (p.text) {
             Click(d, IDC_TEXT_FORMAT);
         }
@@ -63,31 +55,6 @@ void ScriptNew(const std::string& description, const std::string& source, const 
     seam.AnswerFileDialog(IDOK, description);
     seam.AnswerFileDialog(IDOK, source);
     seam.ExpectDialog<CArchiveParamsDlg>(Answer(p));
-}
-
-std::set<std::string> Files(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-std::string BinaryDescription(unsigned pieces, const std::string& name) {
-    std::string bytes = "VESK\x01\x01";
-    bytes += static_cast<char>(pieces & 0xFF);
-    bytes += static_cast<char>(pieces >> 8);
-    bytes += static_cast<char>(name.size() & 0xFF);
-    bytes += static_cast<char>(name.size() >> 8);
-    return bytes + name;
-}
-
-std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : CTestSeam::Get().MessageBoxes()) {
-        texts.push_back(box.text);
-    }
-    return texts;
 }
 
 // What to do after a file could not be written.
@@ -124,6 +91,11 @@ protected:
     std::string Description() const { return dir / "out/photos.vsk"; }
     std::string Out(const std::string& name) const { return dir / ("out/" + name); }
     void SetUp() override { std::filesystem::create_directory(dir / "out"); }
+    // The next case of a table starts from an empty out/.
+    void EmptyOut() const {
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+    }
 
     TempDir dir;
     RunningApp app;
@@ -211,8 +183,7 @@ TEST_F(NewCommand, PromptsForEachDiskInOrderOrNotAtAll) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         ScriptNew(Description(), Source(), c.params);
         for (std::size_t i = 0; i < c.boxes.size(); ++i) {
             CTestSeam::Get().AnswerMessageBox(IDOK);
@@ -235,7 +206,7 @@ TEST_F(NewCommand, PromptsForEachDiskInOrderOrNotAtAll) {
         }
         EXPECT_EQ(Files(dir / "out"), files);
         EXPECT_EQ(ReadBytes(Description()),
-                  BinaryDescription(static_cast<unsigned>(c.pieces.size()), "photos.bin"));
+                  BinaryDescription("photos.bin", static_cast<unsigned>(c.pieces.size())));
         EXPECT_EQ(run.Rows(), rows);
         EXPECT_EQ(run.Doc().GetTitle(), "photos.vsk");
         ASSERT_NE(run.Bar(), nullptr);
@@ -276,8 +247,7 @@ TEST_F(NewCommand, CancelAtADiskPromptStopsWithThePiecesWrittenSoFar) {
         SCOPED_TRACE(c.okBefore);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         ScriptNew(Description(), Source(), {"1000", false, true});
         for (int i = 0; i < c.okBefore; ++i) {
             CTestSeam::Get().AnswerMessageBox(IDOK);
@@ -318,8 +288,7 @@ TEST_F(NewCommand, TheBarStepsPerPieceUpToAHundredPiecesAndJumpsBeyond) {
         CTestSeam::Get().Reset();
         RunningApp run;
         WriteBytes(Source(), PatternBytes(c.sourceLength));
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         run.Frame().ShowProgressBar();
         BarRecorder bar(run);
         bar.Watch();
@@ -423,8 +392,7 @@ TEST_F(NewCommand, RefusalsSayWhatToChangeAndLeaveNoFileBehind) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         const std::string source = PatternBytes(c.length);
         WriteBytes(Out(c.sourceName), source);
         ScriptNew(Out(c.descriptionName), Out(c.sourceName), c.params);
@@ -457,8 +425,7 @@ TEST_F(NewCommand, ADescriptionThatCannotBeCreatedIsReportedAndWhatTookItsNameSt
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         WriteBytes(Source(), source);
         run.Frame().ShowProgressBar();
         BarRecorder bar(run);
@@ -546,8 +513,7 @@ TEST_F(NewCommand, APieceThatCannotBeFlushedEndsTheRunBeforeTheNextPrompt) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         WriteBytes(Source(), PatternBytes(c.sourceLength));
         run.Frame().ShowProgressBar();
         BarRecorder bar(run);
@@ -593,9 +559,9 @@ TEST_F(NewCommand, FilesInTheWayAreAskedAboutOnceAndNoRemovesOnlyWhatTheRunWrote
     const std::string p1 = source.substr(0, 1000);
     const std::string p2 = source.substr(1000, 1000);
     const std::string p3 = source.substr(2000);
-    const std::string created = BinaryDescription(3, "photos.bin");
+    const std::string created = BinaryDescription("photos.bin", 3);
     const std::string keep = "a file of someone else's";
-    const std::string oldDescription = BinaryDescription(5, "old.bin");
+    const std::string oldDescription = BinaryDescription("old.bin", 5);
     const FolderContents oldArchive = {{"photos.vsk", oldDescription},
                                        {"photos.001", "old 1"},
                                        {"photos.002", "old 2"},
@@ -752,8 +718,7 @@ TEST_F(NewCommand, ATextDescriptionRefusesANameItCannotGiveBack) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         const std::string source = dir / c.sourceName;
         WriteBytes(source, PatternBytes(300));
         ScriptNew(Description(), source, {"1000", false, false, true});
@@ -813,8 +778,7 @@ TEST_F(NewCommand, AFolderOrFifoWhereVeskReadsOrWritesIsRefusedWithItsReason) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         std::filesystem::remove(Source());
         WriteBytes(Source(), PatternBytes(2500));
         CTestSeam& seam = CTestSeam::Get();
@@ -874,13 +838,12 @@ TEST_F(NewCommand, ANewThatDoesNotFinishShowsNoArchiveAndTurnsUnpackOff) {
          "Vesk Archive Aborted"},
     };
     std::filesystem::create_directory(dir / "old");
-    WriteBytes(dir / "old/old.vsk", BinaryDescription(2, "old.bin"));
+    WriteBytes(dir / "old/old.vsk", BinaryDescription("old.bin", 2));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         WriteBytes(Source(), PatternBytes(2500));
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / "old/old.vsk");
         run.Open();
@@ -931,8 +894,7 @@ TEST_F(NewCommand, AFileThatCannotBeWrittenDuringTheRunEndsItWithThePathAndTheRe
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
         RunningApp run;
-        std::filesystem::remove_all(dir / "out");
-        std::filesystem::create_directory(dir / "out");
+        EmptyOut();
         WriteBytes(Source(), source);
         run.Frame().ShowProgressBar();
         BarRecorder bar(run);

@@ -2,6 +2,7 @@
 // dialog, then what the list, the title, the status bar and the Unpack item show.
 #include "RunningApp.h"
 
+#include "AppTestHelpers.h"
 #include "TempDir.h"
 #include "framework/TestSeam.h"
 #include "framework/WinApp.h"
@@ -22,15 +23,6 @@ namespace {
 
 using namespace testing_support;
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string Binary(const std::string& name, unsigned pieces) {
-    std::string bytes = "VESK\x01\x01";
-    bytes += static_cast<char>(pieces & 0xFF);
-    bytes += static_cast<char>(pieces >> 8);
-    bytes += static_cast<char>(name.size() & 0xFF);
-    bytes += static_cast<char>(name.size() >> 8);
-    return bytes + name;
-}
 
 std::string Text(const std::string& name, unsigned pieces) {
     return "TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=" + std::to_string(pieces) + "\r\n" + name +
@@ -58,7 +50,7 @@ TEST_F(OpenCommand, ListsEitherFormWithItsTitleAndEnablesUnpack) {
         const char* file;
         std::string bytes;
     };
-    const Case cases[] = {{"photos.vsk", Binary("photos.bin", 3)},
+    const Case cases[] = {{"photos.vsk", BinaryDescription("photos.bin", 3)},
                           {"notes.vsk", Text("photos.bin", 3)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -93,7 +85,7 @@ TEST_F(OpenCommand, ListsEitherFormWithItsTitleAndEnablesUnpack) {
 }
 
 TEST_F(OpenCommand, ShowsReadingWhileTheListIsRefilledThenLoaded) {
-    WriteBytes(dir / "photos.vsk", Binary("photos.bin", 2));
+    WriteBytes(dir / "photos.vsk", BinaryDescription("photos.bin", 2));
     auto* list = qobject_cast<QAbstractItemView*>(app.View().GetListCtrl().GetSafeHwnd());
     ASSERT_NE(list, nullptr);
     std::vector<std::string> whileRowsAppear;
@@ -106,7 +98,7 @@ TEST_F(OpenCommand, ShowsReadingWhileTheListIsRefilledThenLoaded) {
 }
 
 TEST_F(OpenCommand, CancelKeepsTheRowsButDisablesUnpack) {
-    WriteBytes(dir / "photos.vsk", Binary("photos.bin", 2));
+    WriteBytes(dir / "photos.vsk", BinaryDescription("photos.bin", 2));
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "photos.vsk");
     app.Open();
     ASSERT_TRUE(UnpackEnabled());
@@ -144,7 +136,7 @@ TEST_F(OpenCommand, AnEmptyUnreadableOrForeignFileStillCountsAsLoaded) {
         CTestSeam::Get().Reset();
         RunningApp run;
         // An archive shown before: a failed read leaves no pieces to show.
-        WriteBytes(dir / "old.vsk", Binary("old.bin", 1));
+        WriteBytes(dir / "old.vsk", BinaryDescription("old.bin", 1));
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / "old.vsk");
         run.Open();
         ASSERT_EQ(run.Rows().size(), 2u);

@@ -5,6 +5,7 @@
 // asked, what each disk holds and what the joined file holds.
 #include "RunningApp.h"
 
+#include "AppTestHelpers.h"
 #include "FolderContents.h"
 #include "SmallDisk.h"
 #include "TempDir.h"
@@ -42,38 +43,13 @@ struct Params {
 
 std::function<int(CArchiveParamsDlg&)> Answer(const Params& p) {
     return [p](CArchiveParamsDlg& d) {
-        Click(d, IDC_DISK_USER);
-        Type(d, IDC_SIZE, p.size);
-        Click(d, IDC_CLUSTER_USER);
-        Type(d, IDC_CLUSTER_SIZE, "1");
-        if (!p.include) {
-            Click(d, IDC_INCLUDE_DESCRIPTION);
-        }
-        if (p.prompt) {
-            Click(d, IDC_PROMPT_EACH_FILE);
-        }
+        AnswerSizeInBytes(d, p.size, p.include, p.prompt);
         if (p.checksums !=
             ((d.GetDlgItem(IDC_WRITE_CHECKSUMS)->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0)) {
             Click(d, IDC_WRITE_CHECKSUMS);
         }
         return IDOK;
     };
-}
-
-std::set<std::string> Files(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : CTestSeam::Get().MessageBoxes()) {
-        texts.push_back(box.text);
-    }
-    return texts;
 }
 
 std::string Disk(int n) {

@@ -4,6 +4,7 @@
 #include "RunningApp.h"
 
 #include "../dialogs/FolderPicker.h"
+#include "AppTestHelpers.h"
 #include "FolderContents.h"
 #include "SmallDisk.h"
 #include "TempDir.h"
@@ -32,15 +33,6 @@ using namespace dialog_test;
 using namespace testing_support;
 using Rows = std::vector<std::vector<std::string>>;
 namespace fs = std::filesystem;
-
-std::string Binary(const std::string& name, unsigned pieces) {
-    std::string bytes = "VESK\x01\x01";
-    bytes += static_cast<char>(pieces & 0xFF);
-    bytes += static_cast<char>(pieces >> 8);
-    bytes += static_cast<char>(name.size() & 0xFF);
-    bytes += static_cast<char>(name.size() >> 8);
-    return bytes + name;
-}
 
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(022);
@@ -72,7 +64,7 @@ protected:
         for (unsigned i = 0; i < n; ++i) {
             WriteBytes(Piece(i + 1), original.substr(length * i, length));
         }
-        WriteBytes(dir / "arc/photos.vsk", Binary(storedName, n));
+        WriteBytes(dir / "arc/photos.vsk", BinaryDescription(storedName, n));
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
         app.Open();
         ASSERT_EQ(app.Status(), "Vesk Archive Loaded");
@@ -110,6 +102,13 @@ protected:
             values.push_back(i);
         }
         return values;
+    }
+    // The next case of a table starts with no output, no archive and no
+    // second disk from the case before.
+    void RemoveEarlierRun() const {
+        fs::remove_all(dir / "out");
+        fs::remove_all(dir / "arc");
+        fs::remove_all(dir / "disk2");
     }
     Rows ExpectedRows(unsigned n) const {
         Rows rows{{"photos.bin", "Vesked File"}};
@@ -219,9 +218,7 @@ TEST_F(UnpackCommand, TheFolderPickerPointsTheDialogAtTheDisk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
-        fs::remove_all(dir / "out");
-        fs::remove_all(dir / "arc");
-        fs::remove_all(dir / "disk2");
+        RemoveEarlierRun();
         MakeArchive(2);
         MovePiece(2, "disk2");
         CTestSeam::Get().AnswerFileDialog(IDOK, Output());
@@ -279,7 +276,7 @@ TEST_F(UnpackCommand, CancelAtTheThirdPieceStopsAndUnpackStaysAvailable) {
 
 TEST_F(UnpackCommand, CancelInTheSaveDialogStartsNothing) {
     fs::create_directories(dir / "arc");
-    WriteBytes(dir / "arc/photos.vsk", Binary("photos.bin", 2));
+    WriteBytes(dir / "arc/photos.vsk", BinaryDescription("photos.bin", 2));
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
     app.Open();
     CTestSeam::Get().AnswerFileDialog(IDCANCEL);
@@ -337,7 +334,7 @@ TEST_F(UnpackCommand, OnlyTheLastComponentOfTheStoredNameIsProposed) {
     for (const auto& [stored, proposed] : cases) {
         SCOPED_TRACE(stored);
         CTestSeam::Get().Reset();
-        WriteBytes(dir / "arc/photos.vsk", Binary(stored, 1));
+        WriteBytes(dir / "arc/photos.vsk", BinaryDescription(stored, 1));
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
         app.Open();
         CTestSeam::Get().AnswerFileDialog(IDCANCEL);
@@ -354,7 +351,7 @@ TEST_F(UnpackCommand, RefusalsAreExplainedAndCreateNothing) {
         std::string box;
     };
     const Case cases[] = {
-        {"no pieces", Binary("photos.bin", 0), "out/photos.bin",
+        {"no pieces", BinaryDescription("photos.bin", 0), "out/photos.bin",
          "This archive records no pieces: there is nothing to unpack."},
         {"over a piece", "", "arc/photos.002",
          "The output file would replace the archive's description or one of its pieces. "
@@ -486,9 +483,7 @@ TEST_F(UnpackCommand, AnEarlierOutputStaysAsItWasUntilTheNewOneIsComplete) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
-        fs::remove_all(dir / "out");
-        fs::remove_all(dir / "arc");
-        fs::remove_all(dir / "disk2");
+        RemoveEarlierRun();
         MakeArchive(3);
         WriteBytes(dir / "keep.txt", earlier);
         if (c.link) {
@@ -569,9 +564,7 @@ TEST_F(UnpackCommand, APieceOfTheWrongLengthIsJoinedOnlyWhenTheUserSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
-        fs::remove_all(dir / "out");
-        fs::remove_all(dir / "arc");
-        fs::remove_all(dir / "disk2");
+        RemoveEarlierRun();
         MakeArchive(c.pieces);
         ASSERT_EQ(::truncate(Piece(2).c_str(), 80), 0);
         const std::string joined = original.substr(0, 180) + original.substr(200);
@@ -621,9 +614,7 @@ TEST_F(UnpackCommand, APieceThatIsThereButCannotBeReadIsExplainedBeforeTheNextDi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
-        fs::remove_all(dir / "out");
-        fs::remove_all(dir / "arc");
-        fs::remove_all(dir / "disk2");
+        RemoveEarlierRun();
         MakeArchive(3);
         const std::string disk2 = MovePiece(2, "disk2");
         c.plant(Piece(2)); // in the piece's place
