@@ -53,7 +53,12 @@ std::string CArchiveEngine::PackPiecePath(std::uint32_t k) const {
 }
 
 std::string CArchiveEngine::CurrentPackDir() const {
-    return m_strPackPrefix.empty() ? "." : platform::FolderOf(m_strPackPrefix + "x");
+    // The prefix without its separator; the root keeps it.
+    if (m_strPackPrefix.empty()) {
+        return ".";
+    }
+    return m_strPackPrefix.size() == 1 ? m_strPackPrefix
+                                       : m_strPackPrefix.substr(0, m_strPackPrefix.size() - 1);
 }
 
 EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourceName,

@@ -254,8 +254,9 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     }
     m_fileIn.Close();
     if (m_bVerifying && m_pieceHash.HexDigest() != m_expectedDigests[m_nPieceIndex]) {
-        // Not kept: the output goes back to where this piece began.
-        if (m_fileOut.GetTemporaryPath().empty() == false) {
+        // Not kept: the output goes back to where this piece began (standard
+        // output cannot be taken back; the caller says so).
+        if (!m_strOutputPath.empty()) {
             m_fileOut.TruncateTo(joinedBefore);
         }
         m_nBytesJoined = joinedBefore;
