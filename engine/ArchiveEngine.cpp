@@ -1,5 +1,7 @@
 #include "engine/ArchiveEngine.h"
 
+#include "engine/HashingCopy.h"
+
 CArchiveEngine::CArchiveEngine() = default;
 
 // The file objects close whatever they still hold when they are destroyed.
@@ -7,4 +9,11 @@ CArchiveEngine::~CArchiveEngine() = default;
 
 void CArchiveEngine::CloseSource() {
     m_fileIn.Close();
+}
+
+engine::HashingCopy& CArchiveEngine::HashingThreads() {
+    if (!m_hashingCopy) {
+        m_hashingCopy = std::make_unique<engine::HashingCopy>();
+    }
+    return *m_hashingCopy;
 }

@@ -5,9 +5,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace engine {
+class HashingCopy;
+}
 
 // The result of every engine operation but CloseSource. Callers compare the numbers.
 enum class EngineResult : int {
@@ -267,4 +272,8 @@ private:
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
     EngineResult ReserveChecksumFile(std::uint64_t& pieces);
     std::string m_strLastPieceDir; // while unpacking: where the last piece was found
+    // The threads that hash while checksums are written or checked, started
+    // at the first piece that needs them and kept for the pieces after it.
+    engine::HashingCopy& HashingThreads();
+    std::unique_ptr<engine::HashingCopy> m_hashingCopy;
 };

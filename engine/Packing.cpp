@@ -3,6 +3,7 @@
 
 #include "engine/Arithmetic.h"
 #include "engine/ChecksumFile.h"
+#include "engine/HashingCopy.h"
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
 #include "platform/Memory.h"
@@ -418,9 +419,21 @@ EngineResult CArchiveEngine::ReserveChecksumFile(std::uint64_t& pieces) {
 // Fills the piece's temporary from the source, up to its capacity or the end
 // of the source.
 EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity) {
-    // Checksums need the bytes in the program: the buffered loop then.
-    bool kernelCopy = !m_bWriteChecksums;
     m_pieceHash = platform::Sha256();
+    if (m_bWriteChecksums) {
+        // Checksums need the bytes in the program: through the buffer, hashed
+        // on threads of their own while the next part is copied.
+        const std::uint64_t count = std::min(capacity, m_nSourceLength - m_nBytesRead);
+        const auto copied = HashingThreads().Copy(m_fileIn, m_fileOut, buffer, chunk, count,
+                                                  m_bStopRequested, m_pieceHash, m_wholeHash);
+        m_nBytesRead += copied.copied;
+        if (copied.stopped || copied.copied < count) {
+            m_fileOut.Close(); // the piece in progress is removed: it is not complete
+            return copied.stopped ? EngineResult::Stopped : EngineResult::UnexpectedEnd;
+        }
+        return EngineResult::Ok;
+    }
+    bool kernelCopy = true;
     std::uint64_t written = 0;
     for (;;) {
         if (m_bStopRequested) {
@@ -436,10 +449,6 @@ EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uin
             n = m_fileIn.Read(buffer, chunk);
             if (n > 0) {
                 m_fileOut.Write(buffer, n);
-                if (m_bWriteChecksums) {
-                    m_pieceHash.Add(buffer, n);
-                    m_wholeHash.Add(buffer, n);
-                }
             }
         }
         m_nBytesRead += n;

@@ -3,6 +3,7 @@
 
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
+#include "engine/HashingCopy.h"
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
 #include "platform/Memory.h"
@@ -220,33 +221,45 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // Inside the kernel where it can; through the buffer between file systems,
     // into standard output, when checksums are checked, or once the kernel
     // gives nothing.
-    bool kernelCopy = !m_bVerifying;
     const std::uint64_t joinedBefore = m_nBytesJoined;
     const platform::Sha256 hashBefore = m_wholeHash;
     m_pieceHash = platform::Sha256();
-    for (std::uint64_t left = length; left > 0;) {
-        if (m_bStopRequested) {
+    const auto endedEarly = [&](std::uint64_t got) {
+        return platform::FileError(path, "Ended after " + Bytes(got) + " of its " + Bytes(length) +
+                                             "; the piece changed while it was read");
+    };
+    if (m_bVerifying) {
+        // Hashed on threads of their own while the next part is copied.
+        const auto copied = HashingThreads().Copy(m_fileIn, m_fileOut, buffer.get(), chunk, length,
+                                                  m_bStopRequested, m_pieceHash, m_wholeHash);
+        m_nBytesJoined += copied.copied;
+        if (copied.stopped) {
             m_fileIn.Close(); // the output stays unfinished, under its temporary name
             return EngineResult::Stopped;
         }
-        const std::size_t step = std::min<std::uint64_t>(chunk, left);
-        std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, step) : 0;
-        if (n == 0) {
-            kernelCopy = false;
-            n = m_fileIn.Read(buffer.get(), step);
-            if (n == 0) {
-                throw platform::FileError(path, "Ended after " + Bytes(length - left) + " of its " +
-                                                    Bytes(length) +
-                                                    "; the piece changed while it was read");
-            }
-            m_fileOut.Write(buffer.get(), n);
-            if (m_bVerifying) {
-                m_pieceHash.Add(buffer.get(), n);
-                m_wholeHash.Add(buffer.get(), n);
-            }
+        if (copied.copied < length) {
+            throw endedEarly(copied.copied);
         }
-        left -= n;
-        m_nBytesJoined += n;
+    } else {
+        bool kernelCopy = true;
+        for (std::uint64_t left = length; left > 0;) {
+            if (m_bStopRequested) {
+                m_fileIn.Close(); // the output stays unfinished, under its temporary name
+                return EngineResult::Stopped;
+            }
+            const std::size_t step = std::min<std::uint64_t>(chunk, left);
+            std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, step) : 0;
+            if (n == 0) {
+                kernelCopy = false;
+                n = m_fileIn.Read(buffer.get(), step);
+                if (n == 0) {
+                    throw endedEarly(length - left);
+                }
+                m_fileOut.Write(buffer.get(), n);
+            }
+            left -= n;
+            m_nBytesJoined += n;
+        }
     }
     if (m_fileIn.GetLength() != length) {
         throw platform::FileError(path, "Changed its length while it was read, from " +
