@@ -36,19 +36,20 @@ test-sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The framework and window-command tests once more, built with ThreadSanitizer:
-# the background steps, the boxes they hand to the interface thread and the
-# commands around them. Qt and GLib are not built with it; the suppressions
-# leave out only what happens inside them. Run without address randomisation
+# The framework, window-command and engine tests once more, built with
+# ThreadSanitizer: the background steps, the boxes they hand to the interface
+# thread, the commands around them, and the threads that hash checksums. Qt
+# and GLib are not built with it; the suppressions leave out only what happens
+# inside them. Run without address randomisation
 # (setarch -R), which this compiler's ThreadSanitizer cannot map around.
 TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/framework/qt.tsan.supp halt_on_error=1
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer" \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target framework_tests app_tests -- --no-print-directory
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target framework_tests app_tests engine_tests -- --no-print-directory
 	@norandom=$$(command -v setarch >/dev/null && echo "setarch $$(uname -m) -R"); \
-	for tests in framework/framework_tests app/app_tests; do \
+	for tests in framework/framework_tests app/app_tests engine/engine_tests; do \
 	  echo "ThreadSanitizer: $$tests"; \
 	  TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" QT_QPA_PLATFORM=offscreen \
 	    $$norandom $(TSAN_BUILD)/tests/$$tests --gtest_brief=1 || exit 1; \
