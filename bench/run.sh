@@ -30,7 +30,9 @@
 # verifying unpack <= 1.30 x cat. On a disk, where rounds spread widely, the
 # median ratio must lie within the reference's own spread (its slowest round
 # over its median). Peak resident memory <= the --memory limit + 8 MiB, with and
-# without checksums.
+# without checksums. Each round also times one SHA-256 pass over the file with
+# the library vesk-cli uses (openssl dgst -sha256): the checksum runs hash every
+# byte twice, on two threads, and can never take less than that one pass.
 set -euo pipefail
 shopt -s inherit_errexit # a failure inside $(...) ends the script too
 export LC_ALL=C          # "." in EPOCHREALTIME, byte order in globs and sort
@@ -52,6 +54,7 @@ timer=/usr/bin/time
 [[ $mib =~ ^[1-9][0-9]*$ ]] || die "BENCH_MIB must be a positive whole number, not '$mib'"
 [ -x "$cli" ] || die "$cli is not built (run make first)"
 [ -x "$timer" ] || die "$timer is missing (Debian package time)"
+command -v openssl >/dev/null || die "openssl is missing (Debian package openssl)"
 [ -n "${EPOCHREALTIME:-}" ] || die "needs bash 5 or later (EPOCHREALTIME)"
 if [ ! -d "$base" ] || [ ! -w "$base" ]; then die "TMPDIR=$base is not a writable folder"; fi
 
@@ -121,6 +124,11 @@ vesk_pack_checksum() { "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]
 # The checksum archive shares the pieces (hard links): only its description
 # folder differs, and it holds data.vsk.sha256.
 vesk_unpack_verifying() { "$cli" unpack "$checked/data.vsk" -o "$out" -q; }
+# One SHA-256 pass over the source with the library vesk-cli hashes with: the
+# least time any program takes that hashes every byte once. pack --checksum and
+# the verifying unpack hash every byte twice (its piece and the whole file), on
+# two threads, so this is their floor whatever the copy costs.
+hash_once() { openssl dgst -sha256 "$src" >/dev/null; }
 if [ "$on_disk" -eq 1 ]; then
     cat_unpack() {
         cat "${piece_paths[@]}" >"$out"
@@ -259,6 +267,7 @@ measure() {
             rm -f "$out"
             timed "$T/${second[0]}" "${second[1]}"
         done
+        timed "$T/hash" hash_once
     done
     echo
     rm -rf "$scratch" "$out"
@@ -272,6 +281,13 @@ measure() {
     read -r -a cps <<<"$line"
     line=$(stats "$T/cunpack" "$T/ccat")
     read -r -a cus <<<"$line"
+    local hs hps hus
+    line=$(stats "$T/hash" "$T/csplit")
+    read -r -a hs <<<"$line"
+    line=$(stats "$T/cpack" "$T/hash")
+    read -r -a hps <<<"$line"
+    line=$(stats "$T/cunpack" "$T/hash")
+    read -r -a hus <<<"$line"
     # row LABEL STATS... REFERENCE
     row() {
         printf '%-17s %8.3f %8.3f   %-24s %-18s %s\n' "$1" "$2" "$3" \
@@ -282,9 +298,11 @@ measure() {
     row unpack "${us[@]}" "$cat_name"
     row "pack --checksum" "${cps[@]}" "split -b $piece_bytes"
     row "unpack, verifying" "${cus[@]}" "$cat_name"
-    for f in pack split unpack cat cpack csplit cunpack ccat; do
+    for f in pack split unpack cat cpack csplit cunpack ccat hash; do
         printf '  %-7s rounds (s):%s\n' "$f" "$(awk '{ printf " %.3f", $1 / 1e6 }' "$T/$f")"
     done
+    printf 'floor: one SHA-256 pass over the file (openssl dgst -sha256) %.3f s = %.3fx split; pack --checksum %.3fx it (%.3f..%.3f), the verifying unpack %.3fx it (%.3f..%.3f)\n' \
+        "${hs[0]}" "${hs[2]}" "${hps[2]}" "${hps[3]}" "${hps[4]}" "${hus[2]}" "${hus[3]}" "${hus[4]}"
 
     # Peak resident memory at each buffer limit; on this size's pieces.
     local limits=(2)
@@ -336,6 +354,8 @@ measure() {
         "${cps[2]}" "$(goal "${cps[@]}" 1.30 split)" "$(verdict "${cps[2]}" 1.30 "${cps[5]}" "${cps[6]}")" \
         "${cus[2]}" "$ref_unpack" "$(goal "${cus[@]}" 1.30 cat)" "$(verdict "${cus[2]}" 1.30 "${cus[5]}" "${cus[6]}")" \
         "$rss_text")")
+    summaries+=("$(printf '%s: one SHA-256 pass over the file takes %.3fx split and %.3fx %s; pack --checksum %.3fx that pass, the verifying unpack %.3fx' \
+        "$name" "${hs[2]}" "$(awk -v h="${hs[0]}" -v c="${cus[1]}" 'BEGIN { printf "%.6f", h / c }')" "$ref_unpack" "${hps[2]}" "${hus[2]}")")
 }
 
 measure zip 100431872 --size zip

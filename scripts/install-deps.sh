@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
-  time python3 coreutils
+  time python3 coreutils openssl
   # make package and its checks (packaging/check-package.sh)
   dpkg-dev file desktop-file-utils appstream lintian man-db
 )
