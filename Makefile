@@ -6,10 +6,11 @@ SAN_BUILD  ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 PKG_BUILD  ?= build-package
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run test-sanitize test-tsan fuzz bench package format clean
+.PHONY: all deps configure build test run test-sanitize test-tsan fuzz bench package windows format clean
 
 all: build
 
@@ -76,8 +77,13 @@ package: deps
 	@cmake --build $(PKG_BUILD) -j $(JOBS) --target vesk_package_contents -- --no-print-directory
 	@cd $(PKG_BUILD) && cpack -G DEB
 
+# The engine and vesk-cli cross-built for Windows (mingw-w64) into $(WIN_BUILD),
+# their tests run under Wine; installs mingw-w64 and Wine when they are missing.
+windows:
+	@WINDOWS_BUILD=$(WIN_BUILD) LINUX_BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/windows.sh
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PKG_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PKG_BUILD) $(WIN_BUILD)

@@ -14,7 +14,8 @@ bool ReadArchive(CArchiveEngine& engine, const std::string& path, Console& conso
     engine.m_strDescriptionName = platform::FileNameOf(path);
     // The pieces are looked for in the directory part of the path: a bare name
     // would have them looked for at the root.
-    std::string opened = platform::LastSeparator(path) == std::string::npos ? "./" + path : path;
+    std::string opened =
+        platform::LastSeparator(path) == std::string::npos ? platform::JoinPath(".", path) : path;
     EngineResult result = engine.ReadDescription(opened);
     switch (result) {
     case EngineResult::Ok:

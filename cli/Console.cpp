@@ -1,14 +1,14 @@
 #include "cli/Console.h"
 
 #include "cli/PathNames.h"
-#include "cli/Terminal.h"
+#include "cli/StandardStreams.h"
 #include "platform/FileError.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
 
 Console::Console(bool quiet)
-    : m_quiet(quiet), m_progress(stderr, !quiet && Terminal::ErrorIsTerminal()) {
+    : m_quiet(quiet), m_progress(stderr, !quiet && StandardStreams::ErrorDrawsProgress()) {
     // The engine's message boxes become messages; they only ever offer OK.
     platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
         std::string line = text;

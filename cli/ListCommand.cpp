@@ -6,6 +6,7 @@
 #include "cli/PathNames.h"
 #include "engine/ArchiveEngine.h"
 #include "platform/FileError.h"
+#include "platform/Path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -35,7 +36,7 @@ int RunListCommand(const Options& options, Console& console) {
             failure = errno != 0 ? errno : EIO;
         }
     };
-    put(cli::Printable(engine.m_strStoredName) + "\tVesked File");
+    put(cli::Printable(platform::FileNameFromStoredName(engine.m_strStoredName)) + "\tVesked File");
     for (const std::string& piece : engine.m_pieces) {
         put(cli::Printable(piece));
     }

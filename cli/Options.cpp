@@ -234,7 +234,7 @@ const CommandRow& RowOf(Command command) {
 
 class Parser {
 public:
-    Parser(int argc, const char* const argv[]) : m_args(argv + 1, argv + argc) {}
+    explicit Parser(std::vector<std::string> arguments) : m_args(std::move(arguments)) {}
 
     Options Run();
 
@@ -502,8 +502,8 @@ std::string AboutCommand(Command command) {
 
 } // namespace
 
-Options Options::Parse(int argc, const char* const argv[]) {
-    return Parser(argc, argv).Run();
+Options Options::Parse(std::vector<std::string> arguments) {
+    return Parser(std::move(arguments)).Run();
 }
 
 std::string UsageText() {

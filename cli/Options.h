@@ -46,8 +46,8 @@ struct Options {
     // Set when the command line cannot be used; the text says what is wrong.
     std::string error;
 
-    // Reads argv; never exits. Check error first.
-    static Options Parse(int argc, const char* const argv[]);
+    // Reads the arguments after the program's name; never exits. Check error first.
+    static Options Parse(std::vector<std::string> arguments);
 };
 
 // The usage text printed by --help, written from the same tables the command

@@ -12,6 +12,7 @@
 #include "engine/PieceNames.h"
 #include "engine/StatusTexts.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Path.h"
 
@@ -20,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -39,8 +39,7 @@ std::string Bytes(std::uint64_t n) {
 
 // A folder the way the mount table writes it: absolute, links resolved; "" when it is not there.
 std::string Canonical(const std::string& folder) {
-    char resolved[PATH_MAX];
-    return ::realpath(folder.c_str(), resolved) == nullptr ? std::string() : resolved;
+    return platform::CanonicalPath(folder);
 }
 
 class PackRun {
@@ -144,7 +143,7 @@ bool PackRun::SetParameters() {
     std::string sourceName = platform::FileNameOf(m_options.source);
     const std::string defaultName = cli::StemOf(sourceName) + ".vsk";
     if (description.empty()) {
-        description = "./" + defaultName;
+        description = platform::JoinPath(".", defaultName);
     } else if (cli::EndsWithSeparator(description)) {
         // DIR/ can only mean a folder: never a description named ".vsk".
         const std::string folder = cli::WithoutTrailingSeparators(description);
@@ -665,11 +664,11 @@ bool PackRun::ClearDescriptionDisk(const std::string& path, int& status) {
     // Without --checksum nothing takes its place: it goes, so that it never judges
     // these pieces. A folder or the like of that name is not read as one.
     const platform::EntryKind kind = platform::KindOfEntry(checksums);
+    std::string reason;
     if (m_engine.m_bWriteChecksums == 0 &&
         (kind == platform::EntryKind::RegularFile || kind == platform::EntryKind::SymbolicLink) &&
-        ::unlink(checksums.c_str()) != 0) {
-        const int error = errno;
-        m_console.Error(cli::Printable(checksums) + ": cannot be removed. " + std::strerror(error) +
+        !platform::RemoveFile(checksums, &reason)) {
+        m_console.Error(cli::Printable(checksums) + ": cannot be removed. " + reason +
                         ". It is an earlier archive's and would judge these pieces; the pieces "
                         "stay on their disks and no description was written.");
         status = GiveUp(kExitFailed, kError);
@@ -699,10 +698,9 @@ int PackRun::FailToWriteDescription(bool created) {
 
 bool PackRun::ChecksumNameFits() {
     const std::string name = platform::FileNameOf(ChecksumPath());
-    const long most =
-        ::pathconf(platform::FolderOf(m_engine.m_strDescriptionPath).c_str(), _PC_NAME_MAX);
-    if (m_engine.m_bWriteChecksums == 0 || most <= 0 ||
-        name.size() <= static_cast<std::size_t>(most)) {
+    const std::size_t most =
+        platform::LongestNameIn(platform::FolderOf(m_engine.m_strDescriptionPath));
+    if (m_engine.m_bWriteChecksums == 0 || most == 0 || platform::NameLength(name) <= most) {
         return true;
     }
     m_console.Error("The checksum file's name " + cli::Printable(name) + " would be " +

@@ -1,10 +1,9 @@
 #include "cli/PathNames.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
+#include <algorithm>
 
 namespace cli {
 
@@ -14,28 +13,36 @@ std::string StemOf(const std::string& name) {
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return platform::IsFolder(path);
 }
 
 bool EndsWithSeparator(const std::string& path) {
-    return !path.empty() && path.back() == platform::kPathSeparator;
+    return !path.empty() && platform::IsSeparator(path.back());
 }
 
 std::string WithoutTrailingSeparators(const std::string& path) {
     std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == platform::kPathSeparator) {
+    const std::string::size_type root =
+        std::max<std::string::size_type>(platform::RootLength(path), 1);
+    while (trimmed.size() > root && platform::IsSeparator(trimmed.back())) {
         trimmed.pop_back();
     }
     return trimmed;
 }
 
 std::string FolderProblem(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT ? "does not exist" : std::strerror(errno);
+    std::string reason;
+    switch (platform::LookUpFolder(path, &reason)) {
+    case platform::FolderLookup::Folder:
+        return {};
+    case platform::FolderLookup::NotAFolder:
+        return "is not a folder";
+    case platform::FolderLookup::Missing:
+        return "does not exist";
+    case platform::FolderLookup::Unreadable:
+        break;
     }
-    return S_ISDIR(st.st_mode) ? std::string() : "is not a folder";
+    return reason;
 }
 
 std::string Printable(const std::string& text) {

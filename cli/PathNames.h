@@ -11,7 +11,7 @@ bool IsDirectory(const std::string& path);
 
 // True when the path ends in a separator, so that it can only name a folder.
 bool EndsWithSeparator(const std::string& path);
-// The path without separators at its end (the root stays the root).
+// The path without separators at its end (a root stays the root: "/", "A:\\").
 std::string WithoutTrailingSeparators(const std::string& path);
 // For an -o that ends in a separator: "" when it names a folder, otherwise
 // what is wrong ("does not exist", "is not a folder").

@@ -1,9 +1,8 @@
 #include "cli/Terminal.h"
 
-#include <cerrno>
+#include "cli/StandardStreams.h"
+
 #include <cstdio>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,11 +39,7 @@ std::optional<std::string> TakeLine() {
 } // namespace
 
 bool Terminal::InputIsTerminal() {
-    return ::isatty(STDIN_FILENO) == 1;
-}
-
-bool Terminal::ErrorIsTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
+    return StandardStreams::IsTerminal(StandardStreams::Stream::Input);
 }
 
 std::optional<std::string> Terminal::Ask(const std::string& question) {
@@ -64,24 +59,14 @@ std::optional<std::string> Terminal::AskWatching(const std::string& question,
             std::fputs("\n", stderr);
             return std::nullopt;
         }
-        if (everySecond) {
-            pollfd ready{STDIN_FILENO, POLLIN, 0};
-            const int n = ::poll(&ready, 1, 1000);
-            if (n == 0) {
-                everySecond();
-                std::fflush(stderr);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-        }
         char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
+        const long n = StandardStreams::ReadInput(buffer, sizeof buffer, everySecond ? 1000 : -1);
+        if (n < 0) { // nothing typed for a second
+            everySecond();
+            std::fflush(stderr);
             continue;
         }
-        if (n <= 0) {
+        if (n == 0) {
             input.ended = true;
         } else {
             input.pending.append(buffer, static_cast<std::size_t>(n));

@@ -10,7 +10,6 @@ class Terminal {
 public:
     // True when standard input is a terminal, so somebody can answer.
     static bool InputIsTerminal();
-    static bool ErrorIsTerminal();
 
     // Writes the question and reads one line without its line end; nullopt at
     // the end of the input, which counts as cancelling.

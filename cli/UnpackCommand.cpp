@@ -6,11 +6,13 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
+#include "cli/StandardStreams.h"
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
 #include "engine/StatusTexts.h"
+#include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Path.h"
@@ -18,12 +20,8 @@
 #include "platform/VolumeWatch.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -130,10 +128,19 @@ std::string UnpackRun::ChooseOutput() {
     }
     if (output.empty() || cli::IsDirectory(output)) {
         // The stored name comes from the file: no directory of it is used.
-        std::string name = platform::FileNameOf(m_engine.m_strStoredName);
+        const std::string stored = platform::FileNameFromStoredName(m_engine.m_strStoredName);
+        std::string name = platform::FileNameOf(stored);
         if (name.empty() || name == "." || name == "..") {
-            m_console.Error("The stored name \"" + cli::Printable(m_engine.m_strStoredName) +
+            m_console.Error("The stored name \"" + cli::Printable(stored) +
                             "\" cannot be used as a file name; give the output file with -o.");
+            return {};
+        }
+        const std::string why = platform::WhyNameCannotBeCreated(name);
+        if (!why.empty()) {
+            m_console.Error("The stored name \"" + cli::Printable(stored) +
+                            "\" cannot be a file name here: " +
+                            (name == stored ? "it " : cli::Printable(name) + " ") + why +
+                            ". Nothing was written; give the output file's name with -o NAME.");
             return {};
         }
         output = output.empty() ? name
@@ -192,7 +199,8 @@ void UnpackRun::LookingFor() {
         m_volumesSearched = false;
         m_foundOnVolume.clear();
         m_removableDisks = 0;
-        m_tried = m_engine.m_strArchiveDir.empty() ? "/" : m_engine.m_strArchiveDir;
+        m_tried = m_engine.m_strArchiveDir.empty() ? std::string(1, platform::kPathSeparator)
+                                                   : m_engine.m_strArchiveDir;
     }
 }
 
@@ -286,15 +294,10 @@ std::optional<std::string> UnpackRun::AskForNextDisk(const std::string& piece) {
 }
 
 std::string UnpackRun::PieceAtStandardOutput() const {
-    struct stat out {};
-    if (::fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) {
+    if (!StandardStreams::OutputIsFile()) {
         return {};
     }
-    auto isOutput = [&](const std::string& path) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino;
-    };
-    if (isOutput(m_engine.m_strOpenedPath)) {
+    if (StandardStreams::OutputIsFile(m_engine.m_strOpenedPath)) {
         return m_engine.m_strOpenedPath;
     }
     std::vector<std::string> dirs{platform::FolderOf(m_engine.m_strOpenedPath)};
@@ -302,7 +305,7 @@ std::string UnpackRun::PieceAtStandardOutput() const {
     for (const std::string& dir : dirs) {
         for (const std::string& piece : m_engine.m_pieces) {
             const std::string path = platform::JoinPath(dir, piece);
-            if (isOutput(path)) {
+            if (StandardStreams::OutputIsFile(path)) {
                 return path;
             }
         }
@@ -312,11 +315,9 @@ std::string UnpackRun::PieceAtStandardOutput() const {
 
 // Standard output may be a file: its bytes reach the disk before the run says so.
 int UnpackRun::FinishStandardOutput() {
-    struct stat st {};
-    if (::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(STDOUT_FILENO) != 0 &&
-        errno != EINVAL && errno != EROFS) {
-        const int error = errno;
-        m_console.Error(std::string("standard output: ") + std::strerror(error) +
+    std::string reason;
+    if (!StandardStreams::SyncOutput(reason)) {
+        m_console.Error("standard output: " + reason +
                         "; the joined file could not be flushed to its disk.");
         return GiveUp(kExitFailed, kErrors);
     }
@@ -339,7 +340,7 @@ int UnpackRun::Steps() {
 
     EngineResult result;
     if (m_options.output == kStandardOutput) {
-        if (::isatty(STDOUT_FILENO) == 1) {
+        if (StandardStreams::IsTerminal(StandardStreams::Stream::Output)) {
             return Fail("Standard output is a terminal; send it into a program or a file, or "
                         "give -o a file name.");
         }
@@ -444,10 +445,8 @@ std::string UnpackRun::DamageText() const {
         return path + ": " + m_engine.m_strFailureReason + ".";
     }
     // The pieces before it matched their checksums: it is this one whose length is wrong.
-    struct stat st {};
-    const std::uint64_t length = ::stat(m_engine.m_strFailurePath.c_str(), &st) == 0
-                                     ? static_cast<std::uint64_t>(st.st_size)
-                                     : 0;
+    platform::File piece;
+    const std::uint64_t length = piece.Open(m_engine.m_strFailurePath) ? piece.GetLength() : 0;
     if (length == 0) {
         return path + " is damaged: it is empty, and a piece always holds some bytes.";
     }

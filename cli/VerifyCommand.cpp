@@ -224,8 +224,9 @@ std::string VerifyRun::LineOf(std::uint32_t index, const Finding& finding) const
 void VerifyRun::Put(const std::string& line) {
     m_console.Bar().Clear();
     errno = 0;
-    if (m_writeFailure == 0 &&
-        (std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0)) {
+    // Windows' C library may say so only by the stream's error mark.
+    if (m_writeFailure == 0 && (std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0 ||
+                                std::ferror(stdout))) {
         m_writeFailure = errno != 0 ? errno : EIO;
     }
 }
@@ -260,7 +261,8 @@ int VerifyRun::Summarize(const std::vector<Verdict>& verdicts) {
     if (bads > kNamed) {
         bad += " and " + std::to_string(bads - kNamed) + " more";
     }
-    std::string looked = m_places[0].empty() ? "/" : m_places[0];
+    std::string looked =
+        m_places[0].empty() ? std::string(1, platform::kPathSeparator) : m_places[0];
     for (std::size_t i = 1; i < m_places.size(); ++i) {
         looked += ", " + m_places[i];
     }
@@ -311,9 +313,7 @@ int VerifyRun::Run() {
                           "; it was not used.");
     }
     // Where the unpack run looks first: the description's folder ("" for the root).
-    const std::string& opened = m_engine.m_strOpenedPath;
-    const auto sep = platform::LastSeparator(opened);
-    m_places.push_back(sep == std::string::npos ? "." : opened.substr(0, sep));
+    m_places.push_back(platform::FolderPartOf(m_engine.m_strOpenedPath));
     m_places.insert(m_places.end(), m_options.fromDirs.begin(), m_options.fromDirs.end());
 
     m_chunk = m_options.bufferLimit;

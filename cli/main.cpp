@@ -4,6 +4,7 @@
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
 #include "cli/PackCommand.h"
+#include "cli/StandardStreams.h"
 #include "cli/UnpackCommand.h"
 #include "cli/VerifyCommand.h"
 #include "engine/Version.h"
@@ -65,8 +66,9 @@ int main(int argc, char* argv[]) {
     // Ctrl+C, kill or a closed terminal remove the half-written piece or output
     // and end with 130, 143 or 129; ulimit -f fails a write as a full disk does.
     platform::RemoveTemporariesOnInterrupt();
+    StandardStreams::Prepare();
     TakeVolumeSourcesFromTests();
-    Options options = Options::Parse(argc, argv);
+    Options options = Options::Parse(StandardStreams::Arguments(argc, argv));
     if (!options.error.empty()) {
         std::fprintf(stderr, "vesk-cli: %s\nTry 'vesk-cli --help'.\n", options.error.c_str());
         return kExitUsage;

@@ -1,45 +1,34 @@
 #include "engine/DiskPlace.h"
 
+#include "platform/FileSystem.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Path.h"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
 #include <vector>
 
 namespace engine {
 
 namespace {
 
-// A folder as the mount table writes it: absolute, links resolved; "" when it is not there.
-std::string Canonical(const std::string& folder) {
-    char resolved[PATH_MAX];
-    return ::realpath(folder.c_str(), resolved) == nullptr ? std::string() : resolved;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Which disk holds a folder: its device and the mounted volume; nullopt when
 // the folder is not there. below: where the folder lies below the volume's
 // mount point ("" at its root or on the root file system).
 std::optional<std::string> DiskOf(const std::string& folder, std::string* below) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const auto device = platform::DiskOfFolder(folder);
+    if (!device) {
         return std::nullopt;
     }
-    std::string disk = std::to_string(st.st_dev);
-    const std::string canonical = Canonical(folder);
+    std::string disk = std::to_string(*device);
+    // The folder as the mount table writes it: absolute, links resolved.
+    const std::string canonical = platform::CanonicalPath(folder);
     if (const auto volume = platform::MountedVolumes::Holding(canonical)) {
         // A fixed mount point may take another disk; the table tells them apart.
         disk += " " + volume->mountPoint + " " + volume->id;
         const std::string& mount = volume->mountPoint;
-        if (below != nullptr && mount != "/" && canonical.size() > mount.size() + 1) {
-            *below = canonical.substr(mount.size() + 1);
+        // A drive root ends with its separator as "/" does: nothing more to skip.
+        const std::size_t after = mount.size() + (mount.back() == platform::kPathSeparator ? 0 : 1);
+        if (below != nullptr && mount != "/" && canonical.size() > after) {
+            *below = canonical.substr(after);
         }
     }
     return disk;
@@ -75,7 +64,7 @@ DiskPlace::Found DiskPlace::Find() const {
         const platform::Volume& volume = appeared.front();
         if (!m_strBelow.empty()) {
             const std::string folder = platform::JoinPath(volume.mountPoint, m_strBelow);
-            if (IsFolder(folder)) {
+            if (platform::IsFolder(folder)) {
                 return {Finding::Propose, folder, Why::None, volume};
             }
         }

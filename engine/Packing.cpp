@@ -6,18 +6,15 @@
 #include "engine/HashingCopy.h"
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Path.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 
 using engine::DivideRoundingUp;
 
@@ -223,9 +220,8 @@ EngineResult CArchiveEngine::ClearOldArchive() {
     // new count, which no description would record any more.
     if (platform::KindOfEntry(m_strDescriptionPath) != platform::EntryKind::Missing) {
         const std::uint32_t oldCount = RecordedPieceCount(m_strDescriptionPath);
-        if (::unlink(m_strDescriptionPath.c_str()) != 0) {
+        if (!platform::RemoveFile(m_strDescriptionPath, &m_strFailureReason)) {
             m_strFailurePath = m_strDescriptionPath;
-            m_strFailureReason = std::strerror(errno);
             return EngineResult::CreateFailed;
         }
         for (std::uint32_t k = m_nPlannedPieces + 1; k <= oldCount; ++k) {
@@ -233,7 +229,7 @@ EngineResult CArchiveEngine::ClearOldArchive() {
             const auto kind = platform::KindOfEntry(piece);
             if (kind == platform::EntryKind::RegularFile ||
                 kind == platform::EntryKind::SymbolicLink) {
-                ::unlink(piece.c_str());
+                platform::RemoveFile(piece);
             }
         }
     }
@@ -244,26 +240,22 @@ EngineResult CArchiveEngine::ClearOldArchive() {
         if (replaced != EngineResult::Ok) {
             return replaced;
         }
-        ::unlink(checksums.c_str());
+        platform::RemoveFile(checksums);
     }
     // Whatever else carries a piece name beyond the new count is not ours to remove.
     m_strayPieces.clear();
     const std::string folder = platform::FolderOf(PackPiecePath(1));
     const std::string base = engine::PieceBase(m_strDescriptionName);
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() < base.size() + 3 || name.compare(0, base.size(), base) != 0 ||
-                name.find_first_not_of("0123456789", base.size()) != std::string::npos) {
-                continue;
-            }
-            const std::string digits = name.substr(base.size());
-            const unsigned long long number = digits.size() > 18 ? ULLONG_MAX : std::stoull(digits);
-            if (number > m_nPlannedPieces) {
-                m_strayPieces.push_back(name);
-            }
+    for (const std::string& name : platform::NamesInFolder(folder)) {
+        if (name.size() < base.size() + 3 || name.compare(0, base.size(), base) != 0 ||
+            name.find_first_not_of("0123456789", base.size()) != std::string::npos) {
+            continue;
         }
-        ::closedir(dir);
+        const std::string digits = name.substr(base.size());
+        const unsigned long long number = digits.size() > 18 ? ULLONG_MAX : std::stoull(digits);
+        if (number > m_nPlannedPieces) {
+            m_strayPieces.push_back(name);
+        }
     }
     std::sort(m_strayPieces.begin(), m_strayPieces.end());
     return EngineResult::Ok;
@@ -323,9 +315,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
             return copied;
         }
     } catch (const platform::FileError& error) {
-        const int reason = error.SystemError();
-        if (m_bPromptEachPiece != 1 || error.Path() != path ||
-            (reason != ENOSPC && reason != EDQUOT)) {
+        if (m_bPromptEachPiece != 1 || error.Path() != path || !error.IsDiskFull()) {
             throw;
         }
         // The disk filled up: this piece goes whole onto another one.
@@ -369,16 +359,16 @@ EngineResult CArchiveEngine::PackNextPiece() {
 }
 
 bool CArchiveEngine::DescribeWrittenPiece(const std::string& path, WrittenPiece& piece) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    const auto identity = platform::IdentityOf(path);
+    if (!identity) {
         return false;
     }
     piece = {path,
-             static_cast<std::uint64_t>(st.st_dev),
-             static_cast<std::uint64_t>(st.st_ino),
-             static_cast<std::uint64_t>(st.st_size),
-             static_cast<std::int64_t>(st.st_ctim.tv_sec),
-             static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+             identity->disk,
+             identity->index,
+             identity->length,
+             identity->changedSeconds,
+             identity->changedNanoseconds};
     return true;
 }
 
@@ -480,9 +470,8 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
     std::uint64_t needed = eachDisk ? std::min<std::uint64_t>(CurrentPieceCapacity(), left)
                                     : left + m_nDescriptionReserve;
     std::uint64_t free = space->freeBytes;
-    struct stat replaced {};
-    if (::lstat(path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
-        free += static_cast<std::uint64_t>(replaced.st_blocks) * 512; // about to be replaced
+    if (const auto replaced = platform::IdentityOf(path); replaced && replaced->regular) {
+        free += replaced->allocatedBytes; // about to be replaced
     }
     // A piece takes whole blocks of the file system.
     const std::uint64_t block = std::max<std::uint64_t>(space->blockSize, 1);
@@ -500,7 +489,7 @@ void CArchiveEngine::RemoveWrittenPieces() {
     for (const WrittenPiece& written : m_written) {
         WrittenPiece now;
         if (DescribeWrittenPiece(written.path, now) && now == written) {
-            ::unlink(written.path.c_str());
+            platform::RemoveFile(written.path);
         }
     }
     m_written.clear();

@@ -57,10 +57,9 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     if (m_nPieceCount == 0) {
         return EngineResult::NoPieces;
     }
-    auto sep = platform::LastSeparator(m_strOpenedPath);
     // A description named without any directory lies in the current directory;
     // one in the root ("/photos.vsk") gives "" and so "/photos.001".
-    std::string archiveDir = sep == std::string::npos ? "." : m_strOpenedPath.substr(0, sep);
+    std::string archiveDir = platform::FolderPartOf(m_strOpenedPath);
     m_fileOut.Close(); // an earlier run's output that was never finished goes
     m_strOutputPath = outputPath;
 
@@ -367,8 +366,11 @@ std::string CArchiveEngine::FindPieceOnRemovableVolumes() const {
     // Where the previous piece lay below its volume: photos/ on /media/u/DISK1.
     std::string below;
     if (const auto volume = platform::MountedVolumes::Holding(m_strLastPieceDir)) {
-        if (m_strLastPieceDir.size() > volume->mountPoint.size() && volume->mountPoint != "/") {
-            below = m_strLastPieceDir.substr(volume->mountPoint.size() + 1);
+        // A drive root ends with its separator as "/" does: nothing more to skip.
+        const std::string& mount = volume->mountPoint;
+        const std::size_t after = mount.size() + (platform::IsSeparator(mount.back()) ? 0 : 1);
+        if (m_strLastPieceDir.size() > after && mount != "/") {
+            below = m_strLastPieceDir.substr(after);
         }
     }
     for (const platform::Volume& volume : platform::MountedVolumes::List()) {

@@ -65,8 +65,8 @@ void File::SetDelayPerTransfer(std::uint32_t microseconds) {
 }
 
 File::~File() {
-    if (m_fd >= 0) {
-        ::close(m_fd); // a destructor cannot report; Close() is the checked way
+    if (m_handle >= 0) {
+        ::close(m_handle); // a destructor cannot report; Close() is the checked way
     }
     RemoveTemporary();
 }
@@ -119,12 +119,12 @@ bool File::Open(const std::string& path) {
                     ")");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_fd = fd;
+    m_handle = fd;
     m_path = path;
-    m_ownsDescriptor = true;
+    m_ownsHandle = true;
     m_failure.clear();
     // Files are read once from start to end: let the kernel read ahead further.
-    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(m_handle, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
 }
 
@@ -162,11 +162,11 @@ bool File::Create(const std::string& path) {
         if (keepMode) {
             ::fchmod(fd, replaced.st_mode & 07777);
         }
-        m_fd = fd;
+        m_handle = fd;
         m_path = path;
         m_temporaryPath = temporary;
         m_temporarySlot = slot;
-        m_ownsDescriptor = true;
+        m_ownsHandle = true;
         m_failure.clear();
         return true;
     }
@@ -175,8 +175,8 @@ bool File::Create(const std::string& path) {
 
 bool File::AttachStandardOutput() {
     Close();
-    m_fd = STDOUT_FILENO;
-    m_ownsDescriptor = false;
+    m_handle = STDOUT_FILENO;
+    m_ownsHandle = false;
     m_path = "standard output";
     m_failure.clear();
     return true;
@@ -190,8 +190,8 @@ bool File::Commit(bool replaceExisting, bool flush) {
     if (flush) {
         Sync();
     }
-    const int fd = m_fd;
-    m_fd = -1;
+    const int fd = m_handle;
+    m_handle = kClosed;
     if (::close(fd) != 0 && errno != EINTR) {
         int error = errno;
         RemoveTemporary();
@@ -240,7 +240,7 @@ std::size_t File::Read(void* buffer, std::size_t n) {
     auto* out = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < n) {
-        ssize_t got = ::read(m_fd, out + total, n - total);
+        ssize_t got = ::read(m_handle, out + total, n - total);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -260,7 +260,7 @@ void File::Write(const void* buffer, std::size_t n) {
     const auto* in = static_cast<const char*>(buffer);
     std::size_t total = 0;
     while (total < n) {
-        ssize_t put = ::write(m_fd, in + total, n - total);
+        ssize_t put = ::write(m_handle, in + total, n - total);
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -276,11 +276,11 @@ void File::Write(const void* buffer, std::size_t n) {
 
 std::size_t File::CopyFrom(File& source, std::size_t n) {
     WaitForTheSeam();
-    if (!m_ownsDescriptor) {
+    if (!m_ownsHandle) {
         return 0; // standard output: the bytes pass through the program
     }
     for (;;) {
-        ssize_t copied = ::copy_file_range(source.m_fd, nullptr, m_fd, nullptr, n, 0);
+        ssize_t copied = ::copy_file_range(source.m_handle, nullptr, m_handle, nullptr, n, 0);
         if (copied >= 0) {
             return static_cast<std::size_t>(copied);
         }
@@ -305,33 +305,33 @@ std::size_t File::CopyFrom(File& source, std::size_t n) {
 
 std::uint64_t File::GetLength() const {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
+    if (::fstat(m_handle, &st) != 0) {
         throw FileError::FromErrno(m_path, errno);
     }
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void File::SeekToBegin() {
-    if (::lseek(m_fd, 0, SEEK_SET) < 0) {
+    if (::lseek(m_handle, 0, SEEK_SET) < 0) {
         throw FileError::FromErrno(m_path, errno);
     }
 }
 
 void File::SeekTo(std::uint64_t offset) {
-    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (::lseek(m_handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
         throw FileError::FromErrno(m_path, errno);
     }
 }
 
 void File::TruncateTo(std::uint64_t length) {
-    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0) {
+    if (::ftruncate(m_handle, static_cast<off_t>(length)) != 0) {
         throw FileError::FromErrno(m_path, errno);
     }
     SeekTo(length);
 }
 
 void File::Sync() {
-    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) {
+    if (::fsync(m_handle) != 0 && errno != EINVAL && errno != EROFS) {
         throw FileError::FromErrno(m_path, errno);
     }
 }
@@ -339,16 +339,16 @@ void File::Sync() {
 bool File::IsSameFileAs(const File& other) const {
     struct stat a {};
     struct stat b {};
-    return m_fd >= 0 && other.m_fd >= 0 && ::fstat(m_fd, &a) == 0 && ::fstat(other.m_fd, &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return m_handle >= 0 && other.m_handle >= 0 && ::fstat(m_handle, &a) == 0 &&
+           ::fstat(other.m_handle, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void File::Close() {
-    if (m_fd >= 0) {
-        int fd = m_fd;
-        m_fd = -1;
+    if (m_handle >= 0) {
+        int fd = m_handle;
+        m_handle = kClosed;
         // close() is not retried on EINTR: the descriptor is gone either way on Linux.
-        if (m_ownsDescriptor && ::close(fd) != 0 && errno != EINTR) {
+        if (m_ownsHandle && ::close(fd) != 0 && errno != EINTR) {
             int error = errno;
             RemoveTemporary();
             throw FileError::FromErrno(m_path, error);

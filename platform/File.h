@@ -6,7 +6,9 @@
 
 namespace platform {
 
-// One file object over a POSIX file descriptor: closed, or holding one open file.
+// One file object over the system's handle of an open file (a POSIX file
+// descriptor, a Windows HANDLE): closed, or holding one open file. Bytes are
+// read and written as they are, never translated as text.
 //
 // Open and Create report failure by their result, with the system's reason in
 // FailureReason(), and leave the object closed. Once a file is open, a failing
@@ -28,10 +30,11 @@ public:
 
     // Opens an existing regular file for reading. A folder, a FIFO, a device or
     // a socket is refused with a reason, and opening never waits for a writer.
+    // Names are UTF-8 on every system.
     bool Open(const std::string& path);
     // Creates a new, empty file that will take the name path when committed;
     // until then a file of that name is left as it is. Mode 0666 less the
-    // umask, or the mode of the regular file it will replace.
+    // umask, or the mode of the regular file it will replace (POSIX).
     bool Create(const std::string& path);
     // Writes to this process's standard output; there is no temporary and
     // nothing to commit.
@@ -52,7 +55,8 @@ public:
     void Write(const void* buffer, std::size_t n);
     // Copies up to n bytes from source's position to the end of this file
     // inside the kernel (copy_file_range), without passing them through the
-    // program. Gives how many; 0 when nothing was copied that way: the files
+    // program. Gives how many; 0 when nothing was copied that way (always on
+    // Windows, which has no such call for a part of a file): the files
     // lie on different file systems, the kernel or file system cannot, this is
     // standard output, or the source gave nothing, which may or may not be its
     // end (some file systems give 0 early: a plain Read decides). A failure of
@@ -64,17 +68,19 @@ public:
     void SeekTo(std::uint64_t offset);
     // Cuts the file back to its first length bytes and moves to its end.
     void TruncateTo(std::uint64_t length);
-    // Flushes what was written to the device (fsync); a pipe has nothing to flush.
+    // Flushes what was written to the device (fsync, FlushFileBuffers); a pipe
+    // has nothing to flush.
     void Sync();
     // Closes the file; a created file that was not committed is removed.
     void Close();
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_handle != kClosed; }
     // The file's name: the final name of a created file.
     const std::string& GetPath() const { return m_path; }
     // Where a created file is being written until it is committed ("" otherwise).
     const std::string& GetTemporaryPath() const { return m_temporaryPath; }
-    // True when both objects hold one file (same device and inode).
+    // True when both objects hold one file (same device and inode; on Windows
+    // the same volume serial number and file index).
     bool IsSameFileAs(const File& other) const;
     // Test seam: every read, write and copy waits this long first, so a run
     // lasts while a test watches it. Zero (the default) waits not at all.
@@ -86,15 +92,24 @@ public:
     bool FailureWasMissing() const { return m_failureMissing; }
 
 private:
+#ifdef _WIN32
+    using Handle = void*; // a HANDLE
+    static constexpr Handle kClosed = nullptr;
+#else
+    using Handle = int; // a file descriptor
+    static constexpr Handle kClosed = -1;
+#endif
+
+    // error: the system's number for it, errno or a Windows error code.
     bool Fail(int error);
     bool Fail(std::string reason);
     void RemoveTemporary();
 
-    int m_fd = -1;
+    Handle m_handle = kClosed;
     std::string m_path;
     std::string m_temporaryPath;
     int m_temporarySlot = -1;
-    bool m_ownsDescriptor = true;
+    bool m_ownsHandle = true;
     std::string m_failure;
     bool m_failureMissing = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/FileError.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -11,6 +12,7 @@ FileError::FileError(std::string path, std::string reason)
 FileError FileError::FromErrno(const std::string& path, int error) {
     FileError made(path, std::strerror(error));
     made.m_error = error;
+    made.m_diskFull = error == ENOSPC || error == EDQUOT;
     return made;
 }
 

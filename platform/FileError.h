@@ -13,16 +13,24 @@ public:
 
     // Builds the error from an errno value.
     static FileError FromErrno(const std::string& path, int error);
+    // Builds the error from a Windows error code (GetLastError()), with the
+    // system's message for it. Only the Windows build has it.
+    static FileError FromWindowsError(const std::string& path, unsigned long code);
 
     const std::string& Path() const { return m_path; }
     const std::string& Reason() const { return m_reason; }
-    // The system's error number behind it (ENOSPC, ...), 0 when it has none.
+    // The system's error number behind it: an errno value (ENOSPC, ...) or on
+    // Windows its error code; 0 when it has none.
     int SystemError() const { return m_error; }
+    // Whether the disk (or the user's share of it) is full: another disk may
+    // take what did not fit.
+    bool IsDiskFull() const { return m_diskFull; }
 
 private:
     std::string m_path;
     std::string m_reason;
     int m_error = 0;
+    bool m_diskFull = false;
 };
 
 } // namespace platform

@@ -7,6 +7,14 @@
 
 namespace platform {
 
+bool IsSeparator(char c) {
+    return c == kPathSeparator;
+}
+
+std::string::size_type RootLength(const std::string& path) {
+    return !path.empty() && path[0] == kPathSeparator ? 1 : 0;
+}
+
 std::string::size_type LastSeparator(const std::string& path) {
     return path.rfind(kPathSeparator);
 }
@@ -21,6 +29,11 @@ std::string FolderOf(const std::string& path) {
     return sep == std::string::npos ? "."
            : sep == 0               ? std::string(1, kPathSeparator)
                                     : path.substr(0, sep);
+}
+
+std::string FolderPartOf(const std::string& path) {
+    auto sep = LastSeparator(path);
+    return sep == std::string::npos ? "." : path.substr(0, sep);
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
@@ -47,18 +60,6 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
         }
     }
     return true;
-}
-
-bool MightBeSameFile(const std::string& a, const std::string& b) {
-    if (IsSameFile(a, b)) {
-        return true;
-    }
-    if (!SameNameIgnoringCase(FileNameOf(a), FileNameOf(b))) {
-        return false;
-    }
-    const std::string folderA = FolderOf(a);
-    const std::string folderB = FolderOf(b);
-    return folderA == folderB || IsSameFile(folderA, folderB);
 }
 
 EntryKind KindOfEntry(const std::string& path, std::string* what) {
@@ -101,6 +102,14 @@ bool SyncFileAndDirectory(const std::string& path) {
 
 bool SyncFolder(const std::string& folder) {
     return SyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+std::string WhyNameCannotBeCreated(const std::string&) {
+    return {};
+}
+
+std::string FileNameFromStoredName(const std::string& stored) {
+    return stored;
 }
 
 } // namespace platform

@@ -7,9 +7,9 @@
 namespace platform {
 
 // A SHA-256 over bytes given in any number of parts, from the system's
-// library (OpenSSL's libcrypto here, with the processor's SHA instructions
-// where it has them). Copying takes the state as it is, so a caller can keep
-// it at a point and go back to it.
+// library (OpenSSL's libcrypto on Linux, CNG's bcrypt on Windows, with the
+// processor's SHA instructions where they have them). Copying takes the state
+// as it is, so a caller can keep it at a point and go back to it.
 class Sha256 {
 public:
     Sha256();

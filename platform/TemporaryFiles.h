@@ -16,6 +16,16 @@ public:
     // Removes every file remembered. Async-signal-safe.
     static void RemoveAll() noexcept;
 
+#ifdef _WIN32
+    // Windows handles an interrupt on a thread of its own while the others
+    // go on: File holds this while it remembers and creates a temporary, and
+    // the handler from removing them to the end of the process, so that none
+    // is created behind its back. (A POSIX signal handler interrupts the
+    // thread itself and needs none.)
+    static void LockCreation() noexcept;
+    static void UnlockCreation() noexcept;
+#endif
+
     static constexpr int kSlots = 16;
 };
 

@@ -2,8 +2,19 @@
 status and what the files hold, byte for byte.
 
 Usage: cli_test.py PATH_TO_VESK_CLI [unittest arguments, e.g. a test class]
+       cli_test.py --wine PATH_TO_VESK_CLI_EXE [--linux PATH_TO_VESK_CLI] [unittest arguments]
+
+With --wine the Windows build runs under Wine, in the prefix WINEPREFIX names.
+Path arguments are given as Windows paths (/tmp/x as Z:\\tmp\\x, a/b as a\\b), and
+the texts it prints are compared as the cases are written: Wine's own notes on
+standard error ("wine: ...") are left out and each path is read back with '/'
+(Z:\\tmp\\x\\y as /tmp/x/y). WindowsTest checks Windows' spellings as they are;
+InteropTest (with --linux too) has each build read what the other wrote. Cases
+that need what Windows lacks (terminals, signals, mounts, FIFOs, POSIX modes)
+skip under Wine with the reason.
 """
 
+import hashlib
 import os
 import pty
 import random
@@ -19,10 +30,70 @@ import tempfile
 import time
 import unittest
 
+WINE = None  # the wine program when the Windows build is tested
+LINUX_VESK = None  # with --linux beside --wine: the Linux build, for InteropTest
+if len(sys.argv) > 2 and sys.argv[1] == "--wine":
+    sys.argv.pop(1)
+    WINE = shutil.which("wine")
+    if WINE is None or not os.environ.get("WINEPREFIX"):
+        sys.exit("cli_test.py --wine needs wine and a WINEPREFIX (a folder in the build tree)")
 VESK = os.path.abspath(sys.argv.pop(1))
+if WINE and len(sys.argv) > 2 and sys.argv[1] == "--linux":
+    sys.argv.pop(1)
+    LINUX_VESK = os.path.abspath(sys.argv.pop(1))
 SANITIZED = os.environ.get("VESK_SANITIZED") == "1"
 
+
+def linux_only(why):
+    """Skips a test or a group under Wine, saying why it cannot run there."""
+    return unittest.skipIf(WINE is not None, "Linux only: " + why)
+
+
+def said(linux, windows):
+    """What the build under test says where Linux and Windows (as Wine has it) put a
+    system's reason in words of their own."""
+    return windows if WINE else linux
+
+
+def windows_path(path):
+    """A path as a Windows user of Wine spells it: /tmp/x is Z:\\tmp\\x, a/b is a\\b."""
+    return ("Z:" if path.startswith("/") else "") + path.replace("/", "\\")
+
+
+def windows_argument(argument):
+    if argument.startswith("-"):
+        name, equals, value = argument.partition("=")
+        return name + equals + windows_path(value) if equals and "/" in value else argument
+    return windows_path(argument)
+
+
+def cli_command(*args):
+    """How vesk-cli is started with these arguments: the Windows build through Wine."""
+    if WINE:
+        return [WINE, VESK, *[windows_argument(a) for a in args]]
+    return [VESK, *args]
+
+
+def wine_notes_left_out(text):
+    """Standard error without Wine's own notes (on volumes it cannot read, say)."""
+    return b"".join(line for line in text.splitlines(keepends=True)
+                    if not line.startswith(b"wine: "))
+
+
+def as_written(text):
+    """Under Wine, what the Windows build printed as the cases expect it: Wine's own notes
+    left out, its paths read back with '/'. Unchanged on Linux."""
+    if not WINE:
+        return text
+    lines = text.splitlines(keepends=True)
+    kept = b"".join(line for line in lines if not line.startswith(b"wine: "))
+    return kept.replace(b"Z:\\", b"/").replace(b"\\", b"/")
+
 DONE, FAILED, USAGE, CANCELLED = 0, 1, 2, 3
+# The system's reasons for a file, and for a folder on the way to one, that is not there.
+NO_FILE = said(b"No such file or directory", b"File not found")
+NO_FOLDER = said(b"No such file or directory", b"Path not found")
+DISK_FULL = said(b"No space left on device", b"Disk full")
 PARTIAL = ".vesk-partial-"  # in the name of every file still being written
 
 
@@ -51,6 +122,10 @@ class CliTestCase(unittest.TestCase):
         empty_table = os.path.join(self.tmp, "no-volumes")
         open(empty_table, "wb").close()
         self.env["VESK_TEST_MOUNTINFO"] = empty_table
+        if WINE:
+            # Wine hands the arguments to a Windows program through the locale: UTF-8 keeps
+            # every name.
+            self.env["LC_ALL"] = "C.UTF-8"
         self.work = os.path.join(self.tmp, "work")
         os.mkdir(self.work)
 
@@ -92,14 +167,24 @@ class CliTestCase(unittest.TestCase):
                     found[rel] = ("kind", stat.S_IFMT(info.st_mode))
         return found
 
-    def run_cli(self, *args, cwd=None, stdin=b"", limit=None, timeout=60):
-        """Runs vesk-cli with umask 022; limit, when given, runs in the child before it starts."""
+    def run_cli(self, *args, cwd=None, stdin=b"", limit=None, timeout=60, as_shown=False):
+        """Runs vesk-cli with umask 022; limit, when given, runs in the child before it starts.
+        Under Wine its texts are read back as the cases are written (see as_written) unless
+        as_shown, and never the joined bytes of -o -."""
         def start():
             os.umask(0o022)
             if limit:
                 limit()
-        return subprocess.run([VESK, *args], cwd=cwd or self.work, env=self.env, input=stdin,
-                              capture_output=True, timeout=timeout, preexec_fn=start)
+        result = subprocess.run(cli_command(*args), cwd=cwd or self.work, env=self.env,
+                                input=stdin, capture_output=True, timeout=timeout,
+                                preexec_fn=start)
+        if WINE:
+            data = any(a == "-o" and b == "-" for a, b in zip(args, args[1:]))
+            result.stderr = wine_notes_left_out(result.stderr) if as_shown else \
+                as_written(result.stderr)
+            if not data and not as_shown:
+                result.stdout = as_written(result.stdout)
+        return result
 
     def temporaries(self):
         """Files that are still being written, or were left so, anywhere under the test folder."""
@@ -128,6 +213,11 @@ class CliTestCase(unittest.TestCase):
             self.skipTest("cannot mount a tmpfs here: %r" % mounted.stderr)
         self.addCleanup(subprocess.run, ["umount", where], capture_output=True)
         return where
+
+    def skip_under_wine(self, why):
+        """Skips the test, or the subtest it is called in, under Wine."""
+        if WINE:
+            self.skipTest("Linux only: " + why)
 
     def assertRun(self, result, status, stdout=None, stderr_has=(), stdout_has=()):
         detail = "stdout=%r stderr=%r" % (result.stdout, result.stderr)
@@ -412,8 +502,10 @@ class RefusalTest(CliTestCase):
         self.write("two\nlines.bin", data_of(10))
         os.mkdir(self.path("adir"))
         for args, message in [
-            (["missing.bin"], b"missing.bin: No such file or directory"),
-            (["adir", "-o", "a.vsk"], b"adir: Is a directory"),
+            (["missing.bin"], said(b"missing.bin: No such file or directory",
+                                   b"missing.bin: File not found")),
+            (["adir", "-o", "a.vsk"], said(b"adir: Is a directory",
+                                           b"adir: Not a regular file (a folder)")),
             (["empty.bin"], b"empty.bin is empty"),
             (["data.bin", "--size", "512"], b"choose a larger --size, a smaller --cluster, or"),
             (["data.bin", "--size", "19", "--cluster", "1"], b"no room beside the 19 bytes"),
@@ -428,6 +520,8 @@ class RefusalTest(CliTestCase):
             (["data.bin", "-o", "x.001/"], b"the folder x.001 is not a folder"),
         ]:
             with self.subTest(args=args):
+                if "\n" in args[0]:
+                    self.skip_under_wine("a Windows file name holds no line feed")
                 before = self.tree()
                 self.assertRun(self.run_cli("pack", *args), FAILED, stdout=b"",
                                stderr_has=[message, b"Nothing was written.",
@@ -436,6 +530,8 @@ class RefusalTest(CliTestCase):
         # The same names pack in the binary form, and read back whole.
         for name in ["n" * 100 + ".bin", "two\nlines.bin"]:
             with self.subTest(binary=name):
+                if "\n" in name:
+                    self.skip_under_wine("a Windows file name holds no line feed")
                 self.assertRun(self.run_cli("pack", name, "-o", "b.vsk", "--force", "-q"), DONE)
                 self.assertRun(self.run_cli("unpack", "b.vsk", "-o", "back.bin", "--force"), DONE)
                 self.assertEqual(self.read("back.bin"), self.read(name))
@@ -473,7 +569,7 @@ class RefusalTest(CliTestCase):
         # A folder that is not there fails at the first piece, with the system's reason.
         before = self.tree()
         self.assertRun(self.run_cli("pack", "one.bin", "-o", "nodir/x.vsk"), FAILED, stdout=b"",
-                       stderr_has=[b"nodir/x.001: cannot be created. No such file or directory",
+                       stderr_has=[b"nodir/x.001: cannot be created. " + NO_FOLDER,
                                    b"Nothing was written.", b"Vesk Archive Aborted"])
         self.assertEqual(self.tree(), before)
 
@@ -494,6 +590,7 @@ class RefusalTest(CliTestCase):
                 self.assertEqual(sorted(os.listdir(self.work)),
                                  ["a.bin", stem + ".001", stem + ".002"])
 
+    @linux_only("Wine cannot start within an address-space limit (ulimit -v)")
     def test_memory_that_cannot_be_had(self):
         if SANITIZED:
             self.skipTest("an address-space limit does not suit the sanitizers")
@@ -557,13 +654,13 @@ class RefusalTest(CliTestCase):
             (["arch/d.vsk", "-o", "other/d.001", "--from", "other/"],
              [b"would replace the description"]),
             (["arch/d.vsk", "-o", "nodir/out.bin"],
-             [b"vesk-cli: Error creating output file.\nvesk-cli: No such file or directory\n",
-              b"nodir/out.bin: cannot be created. No such file or directory; choose another -o.",
+             [b"vesk-cli: Error creating output file.\nvesk-cli: " + NO_FOLDER + b"\n",
+              b"nodir/out.bin: cannot be created. " + NO_FOLDER + b"; choose another -o.",
               b"Nothing was written: nodir/out.bin was not created."]),
             (["arch/d.vsk", "-o", "nodir/"],
              [b"-o nodir/: the folder nodir does not exist; create it first"]),
             (["missing.vsk"], [b"Error opening Vesk Description File (.VSK)",
-                               b"missing.vsk: No such file or directory"]),
+                               b"missing.vsk: " + NO_FILE]),
         ]:
             with self.subTest(args=args):
                 before = self.tree()
@@ -571,6 +668,7 @@ class RefusalTest(CliTestCase):
                                stderr_has=messages + [b"Errors Unpacking Vesk Archive"])
                 self.assertEqual(self.tree(), before)
 
+    @linux_only("Windows has no POSIX modes, and Wine takes a Linux link for its target")
     def test_force_replaces_an_existing_output_and_keeps_its_mode(self):
         data = data_of(3000)
         self.write("d.bin", data)
@@ -631,6 +729,9 @@ class PackReplaceTest(CliTestCase):
     def test_existing_files_are_refused_before_anything_is_written(self):
         for files, message, many in self.PLANTS:
             with self.subTest(files=files):
+                if any(isinstance(what, tuple) for what in files.values()):
+                    # Windows finds a link to a file that is missing missing itself.
+                    self.skip_under_wine("Wine takes a Linux link for what it points to")
                 for name in os.listdir(self.work):
                     if name.startswith("data.") and name != "data.bin":
                         os.remove(self.path(name))
@@ -654,6 +755,7 @@ class PackReplaceTest(CliTestCase):
                 self.assertPacked()
                 self.assertFalse(os.path.exists("/nonexistent"))
 
+    @linux_only("Windows has no POSIX modes")
     def test_a_replaced_piece_keeps_its_mode_and_a_new_one_takes_the_umask(self):
         self.write("data.002", b"old piece")
         os.chmod(self.path("data.002"), 0o640)
@@ -757,10 +859,12 @@ class UnpackDamageTest(CliTestCase):
 
     DAMAGE = [
         ("missing", [b"Piece d.002 not found (looked in arch); give its directory with --from."]),
-        ("folder", [b"arch/d.002: Is a directory; the piece is there but cannot be read.",
+        ("folder", [b"arch/d.002: " + said(b"Is a directory", b"Not a regular file (a folder)") +
+                    b"; the piece is there but cannot be read.",
                     b"No readable copy of piece d.002 (looked in arch)"]),
-        ("fifo", [b"arch/d.002: Not a regular file (a FIFO); the piece is there but cannot be "
-                  b"read.", b"No readable copy of piece d.002"]),
+        # Windows takes a FIFO for a pipe.
+        ("fifo", [b"arch/d.002: Not a regular file (" + said(b"a FIFO", b"a pipe") + b"); the "
+                  b"piece is there but cannot be read.", b"No readable copy of piece d.002"]),
         ("short", [b"d.001 is 2,048 bytes long, but d.002 only 1,000 bytes: d.002 is probably "
                    b"cut short. If the pieces are right, give --ignore-lengths to join them as "
                    b"they are."]),
@@ -848,8 +952,10 @@ class StandardOutputTest(CliTestCase):
         subprocess.run(["tar", "cf", "../t.tar", "inner.txt"], cwd=self.path("t"), check=True)
         self.assertRun(self.run_cli("pack", "t.tar", "--size", "4K", "-q"), DONE)
         os.mkdir(self.path("x"))
-        piped = subprocess.run("'%s' unpack ../t.vsk -o - -q | tar xf -" % VESK, shell=True,
-                               cwd=self.path("x"), env=self.env, capture_output=True, timeout=60)
+        unpack = " ".join("'%s'" % word
+                          for word in cli_command("unpack", "../t.vsk", "-o", "-", "-q"))
+        piped = subprocess.run(unpack + " | tar xf -", shell=True, cwd=self.path("x"),
+                               env=self.env, capture_output=True, timeout=60)
         self.assertEqual(piped.returncode, 0, piped.stderr)
         self.assertEqual(self.read("x/inner.txt"), b"inside the tar")
 
@@ -872,7 +978,7 @@ class StandardOutputTest(CliTestCase):
     def test_a_reader_that_goes_away_is_a_failure_said_on_standard_error(self):
         self.write("big.bin", data_of(3 << 20, seed=2))
         self.assertRun(self.run_cli("pack", "big.bin", "--size", "1M", "-q"), DONE)
-        proc = subprocess.Popen([VESK, "unpack", "big.vsk", "-o", "-"], cwd=self.work,
+        proc = subprocess.Popen(cli_command("unpack", "big.vsk", "-o", "-"), cwd=self.work,
                                 env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(proc.stdout.read(10), data_of(3 << 20, seed=2)[:10])
         proc.stdout.close()
@@ -880,7 +986,8 @@ class StandardOutputTest(CliTestCase):
         proc.stderr.close()
         proc.wait(timeout=60)
         self.assertEqual(proc.returncode, FAILED, err)
-        self.assertIn(b"vesk-cli: standard output: Broken pipe", err)
+        self.assertIn(b"vesk-cli: standard output: " + said(b"Broken pipe", b"Pipe not connected"),
+                      err)
         self.assertIn(b"standard output before this", err)
         self.assertIn(b"Errors Unpacking Vesk Archive", err)
 
@@ -891,7 +998,7 @@ class StandardOutputTest(CliTestCase):
             with self.subTest(target=target):
                 before = self.tree()
                 with open(self.path(target), "ab") as appended:  # as >> would
-                    result = subprocess.run([VESK, "unpack", "d.vsk", "-o", "-", *extra],
+                    result = subprocess.run(cli_command("unpack", "d.vsk", "-o", "-", *extra),
                                             cwd=self.work, env=self.env, stdout=appended,
                                             stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual(result.returncode, FAILED)
@@ -900,10 +1007,11 @@ class StandardOutputTest(CliTestCase):
                               b"Send standard output elsewhere.", result.stderr)
                 self.assertEqual(self.tree(), before)
 
+    @linux_only("a Linux terminal is no Windows console")
     def test_a_terminal_is_not_given_the_bytes(self):
         master, slave = pty.openpty()
-        proc = subprocess.run([VESK, "unpack", "d.vsk", "-o", "-"], cwd=self.work, env=self.env,
-                              stdout=slave, stderr=subprocess.PIPE, timeout=60)
+        proc = subprocess.run(cli_command("unpack", "d.vsk", "-o", "-"), cwd=self.work,
+                              env=self.env, stdout=slave, stderr=subprocess.PIPE, timeout=60)
         os.close(slave)
         os.close(master)
         self.assertEqual(proc.returncode, FAILED)
@@ -911,6 +1019,7 @@ class StandardOutputTest(CliTestCase):
                       b"-o a file name.", proc.stderr)
 
 
+@linux_only("Windows has no FIFOs or Unix sockets")
 class FifoTest(CliTestCase):
     """A FIFO is never opened to wait for a writer, and never written or replaced."""
 
@@ -972,15 +1081,16 @@ class ListOutputTest(CliTestCase):
             with self.subTest(name=name):
                 # Only written through this redirection; /dev/full itself is never replaced.
                 with open("/dev/full", "wb") as full:
-                    result = subprocess.run([VESK, "list", name], cwd=self.work, env=self.env,
+                    result = subprocess.run(cli_command("list", name), cwd=self.work, env=self.env,
                                             stdout=full, stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual(result.returncode, FAILED)
                 self.assertEqual(result.stderr, b"vesk-cli: standard output: No space left on "
                                                 b"device; the list could not be written in full.\n")
 
+    @linux_only("Windows has no SIGPIPE")
     def test_a_reader_that_stops_early_ends_the_list_quietly(self):
         self.write("many.vsk", text_description(65535, b"big.bin"))
-        proc = subprocess.Popen([VESK, "list", "many.vsk"], cwd=self.work, env=self.env,
+        proc = subprocess.Popen(cli_command("list", "many.vsk"), cwd=self.work, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(proc.stdout.readline(), b"big.bin\tVesked File\n")
         proc.stdout.close()
@@ -991,6 +1101,7 @@ class ListOutputTest(CliTestCase):
         self.assertEqual(err, b"")
 
 
+@linux_only("signals are Linux's; Ctrl+C is a console's")
 class InterruptTest(CliTestCase):
     """A signal mid-run removes the file being written and ends with 128 plus its number."""
 
@@ -1007,7 +1118,7 @@ class InterruptTest(CliTestCase):
     def interrupt(self, args, growing, sig):
         """Starts vesk-cli, waits until a temporary whose name starts with growing has bytes,
         freezes the run there, sends sig and lets it go on; returns the exit status."""
-        proc = subprocess.Popen([VESK, *args], cwd=self.work, env=self.env,
+        proc = subprocess.Popen(cli_command(*args), cwd=self.work, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         folder = self.work
@@ -1075,6 +1186,7 @@ class InterruptTest(CliTestCase):
                         self.assertEqual(os.path.getsize(self.path(name)), full, name)
 
 
+@linux_only("a file-size limit (ulimit -f) and small disks mounted for the test")
 class FullDiskTest(CliTestCase):
     """A disk that fills, and a file-size limit, end the run with nothing half written."""
 
@@ -1214,7 +1326,7 @@ class PtySession:
 
     def __init__(self, test, args, cwd):
         self.master, slave = pty.openpty()
-        self.proc = subprocess.Popen([VESK, *args], cwd=cwd, env=test.env, stdin=slave,
+        self.proc = subprocess.Popen(cli_command(*args), cwd=cwd, env=test.env, stdin=slave,
                                      stdout=subprocess.PIPE, stderr=slave, close_fds=True)
         os.close(slave)
         self.seen = b""
@@ -1250,6 +1362,7 @@ class PtySession:
         return self.proc.returncode, out
 
 
+@linux_only("questions on a terminal (a pty)")
 class PromptTest(CliTestCase):
     def setUp(self):
         super().setUp()
@@ -1298,7 +1411,7 @@ class PromptTest(CliTestCase):
                                         ["data.%03d" % k for k in range(1, pieces + 1)]))
 
     def test_a_source_that_shrinks_between_disks_is_not_reported_as_created(self):
-        proc = subprocess.Popen([VESK, "pack", "data.bin", "--size", "2K", "--prompt"],
+        proc = subprocess.Popen(cli_command("pack", "data.bin", "--size", "2K", "--prompt"),
                                 cwd=self.work, env=self.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         seen = b""
@@ -1318,7 +1431,7 @@ class PromptTest(CliTestCase):
         self.assertFalse(os.path.exists(self.path("data.vsk")))
 
     def test_a_source_that_grows_while_it_is_packed_is_a_failure(self):
-        proc = subprocess.Popen([VESK, "pack", "data.bin", "--size", "2K", "--prompt"],
+        proc = subprocess.Popen(cli_command("pack", "data.bin", "--size", "2K", "--prompt"),
                                 cwd=self.work, env=self.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         seen = b""
@@ -1366,6 +1479,7 @@ class PromptTest(CliTestCase):
         self.assertEqual(result.stderr, b"")
 
 
+@linux_only("questions on a terminal (a pty)")
 class NextDiskTest(CliTestCase):
     def setUp(self):
         super().setUp()
@@ -1494,7 +1608,7 @@ class PipeSession:
     test has changed the disks; expect() takes the texts in the order they are said."""
 
     def __init__(self, test, args, cwd=None):
-        self.proc = subprocess.Popen([VESK, *args], cwd=cwd or test.work, env=test.env,
+        self.proc = subprocess.Popen(cli_command(*args), cwd=cwd or test.work, env=test.env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         test.addCleanup(lambda: self.proc.poll() is None and self.proc.kill())
@@ -1508,7 +1622,7 @@ class PipeSession:
             chunk = os.read(self.proc.stderr.fileno(), 4096) if ready else b""
             if not chunk:
                 raise AssertionError("no %r in %r" % (text, self.seen[self.at:]))
-            self.seen += chunk
+            self.seen += as_written(chunk)
         found = self.seen.find(text, self.at)
         between = self.seen[self.at:found]
         self.at = found + len(text)
@@ -1522,8 +1636,8 @@ class PipeSession:
         """Ends the input; returns the exit status, standard output and what was said after
         the last text expected."""
         out, err = self.proc.communicate(timeout=60)
-        self.seen += err
-        return self.proc.returncode, out, self.seen[self.at:]
+        self.seen += as_written(err)
+        return self.proc.returncode, as_written(out), self.seen[self.at:]
 
 
 class FakeVolumes:
@@ -1622,6 +1736,7 @@ def proposal(what, label, mount, folder=None):
 DISK_QUESTION_END = b"Press Enter to continue, or q to cancel: "
 
 
+@linux_only("disks made up in a mount table of the test's own")
 class SeveralDisksTest(CliTestCase):
     """pack --prompt onto disks that each have a folder of their own and come and go between
     the questions; unpack finds them again."""
@@ -1823,6 +1938,7 @@ class SeveralDisksTest(CliTestCase):
         self.assertNoTemporaries()
 
 
+@linux_only("disks made up in a mount table of the test's own")
 class FreeSpaceTest(CliTestCase):
     """The free space is looked at before a byte is written: a disk without room is refused
     and another asked for; a disk that fills mid-piece gives the piece whole to the next."""
@@ -1976,6 +2092,7 @@ class FreeSpaceTest(CliTestCase):
                 self.assertEqual(self.read("joined.bin"), data)
 
 
+@linux_only("block sizes of Linux file systems")
 class BlockSizeTest(CliTestCase):
     """With the description's room on disk 1, blocks larger than the cluster are warned about."""
 
@@ -2010,6 +2127,7 @@ class BlockSizeTest(CliTestCase):
                     self.assertNotIn(b"warning", result.stderr)
 
 
+@linux_only("disks made up in a mount table of the test's own")
 class VolumeSearchTest(CliTestCase):
     """unpack looks for a missing piece on the removable disks mounted, and on a terminal
     watches for one put in while it asks."""
@@ -2099,6 +2217,7 @@ class VolumeSearchTest(CliTestCase):
         self.assertEqual(self.read("joined.bin"), self.data)
 
 
+@linux_only("/proc/self/mountinfo and real mounts")
 class RealMountTest(CliTestCase):
     """Two small tmpfs disks, each put in by mounting it at a folder of its own below the
     removable place and taken out by unmounting it, read from the system's own mount table."""
@@ -2210,6 +2329,8 @@ class ChecksumFileTest(CliTestCase):
         data = data_of(5000, seed=21)
         for source, description, extra, cluster in self.CASES:
             with self.subTest(description=description, extra=extra):
+                if any(c in source + description for c in "\\\n"):
+                    self.skip_under_wine("a Windows file name holds no backslash or line break")
                 shutil.rmtree(self.work)
                 os.mkdir(self.work)
                 self.write(os.path.join("src", source), data)
@@ -2323,11 +2444,11 @@ class ChecksumFileTest(CliTestCase):
         disk = self.mount_small_disk("small")  # 16 pages of 4 KiB
         for filler, said, kept in [
             # The four pieces and the description take a page each: none left for the sums.
-            (11 * 4096, [b"vesk-cli: small/e.vsk.sha256: No space left on device",
+            (11 * 4096, [b"vesk-cli: small/e.vsk.sha256: " + DISK_FULL,
                          b"The pieces and the description small/e.vsk are written, but not the "
                          b"checksum file: unpack and verify can check only the pieces' lengths. "
                          b"Pack again with --checksum --force to have one."], ["e.vsk"]),
-            (12 * 4096, [b"vesk-cli: small/e.vsk: No space left on device",
+            (12 * 4096, [b"vesk-cli: small/e.vsk: " + DISK_FULL,
                          b"The pieces are written, the description and the checksum file are "
                          b"not."], []),
         ]:
@@ -2353,7 +2474,7 @@ class ChecksumFileTest(CliTestCase):
         result = self.run_cli("pack", "f.bin", "-o", "small/e.vsk", "--size", "2K",
                               "--no-include", "--checksum", "--ignore-space", "--force")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-            b"vesk-cli: small/e.009: No space left on device",
+            b"vesk-cli: small/e.009: " + DISK_FULL,
             b"Pieces small/e.001 to small/e.008 are kept, but no description or checksum file "
             b"was written: they are no archive until the file is packed again. The earlier "
             b"description small/e.vsk and its checksum file small/e.vsk.sha256 were removed "
@@ -2664,6 +2785,7 @@ class ChecksumUnpackTest(CliTestCase):
         self.assertRun(result, FAILED, stdout=self.data, stderr_has=[
             b"The 7,000 bytes written to standard output are not to be trusted; discard them."])
 
+    @linux_only("questions on a terminal (a pty) and disks in a mount table of the test's own")
     def test_a_damaged_piece_is_asked_for_on_a_terminal_and_found_on_a_removable_disk(self):
         self.fresh()
         self.damage("flipped")
@@ -2720,8 +2842,10 @@ class VerifyTest(CliTestCase):
     # The damage of UnpackDamageTest, the piece unpack stops at and verify's line for it.
     DAMAGE = [
         ("missing", b"d.002: missing"),
-        ("folder", b"d.002: damaged (arch/d.002 cannot be read: Is a directory)"),
-        ("fifo", b"d.002: damaged (arch/d.002 cannot be read: Not a regular file (a FIFO))"),
+        ("folder", b"d.002: damaged (arch/d.002 cannot be read: " +
+         said(b"Is a directory", b"Not a regular file (a folder)") + b")"),
+        ("fifo", b"d.002: damaged (arch/d.002 cannot be read: Not a regular file (" +
+         said(b"a FIFO", b"a pipe") + b"))"),
         ("short", b"d.002: wrong length (arch/d.002 has 1,000 bytes, fewer than d.001's 2,048)"),
         ("empty", b"d.001: wrong length (arch/d.001 is empty)"),
         ("middle short", b"d.003: wrong length (arch/d.003 has 2,047 bytes, not the 2,048 of "
@@ -2784,11 +2908,278 @@ class VerifyTest(CliTestCase):
         disk = self.mount_small_disk("full", size="4k")
         self.write("full/filler", b"x" * 4096)
         with open(os.path.join(disk, "report"), "wb") as out:
-            result = subprocess.run([VESK, "verify", "arch/d.vsk"], cwd=self.work, env=self.env,
-                                    stdout=out, stderr=subprocess.PIPE, timeout=60)
+            result = subprocess.run(cli_command("verify", "arch/d.vsk"), cwd=self.work,
+                                    env=self.env, stdout=out, stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, FAILED)
         self.assertIn(b"standard output: No space left on device; the report could not be "
                       b"written in full.", result.stderr)
+
+
+
+@unittest.skipUnless(WINE, "the Windows build under Wine: cli_test.py --wine VESK_CLI_EXE")
+class WindowsTest(CliTestCase):
+    """What only Windows has: its spellings of paths, the bytes of a binary file kept as they
+    are, names Windows cannot create, names in an old code page, sizes past 32 bits. The texts
+    are compared as the Windows build prints them, '\' and all."""
+
+    def win(self, rel=""):
+        """The Windows spelling of a path below the test's folder: Z:\tmp\...\work\rel."""
+        return windows_path(self.path(rel).rstrip("/"))
+
+    def shown(self, *args, **kwargs):
+        return self.run_cli(*args, as_shown=True, **kwargs)
+
+    def test_a_binary_file_goes_through_byte_for_byte(self):
+        # Line ends, the end-of-file mark of text mode, and pieces of no whole number of sectors.
+        data = (b"\n\r\n\x1a\r\x00" * 3000) + data_of(7001)
+        self.write("src/data.bin", data)
+        os.mkdir(self.path("disk"))
+        for extra in [["--size", "1000", "--no-include"], ["--size", "2500"]]:
+            with self.subTest(extra=extra):
+                result = self.shown("pack", self.win("src/data.bin"), "-o",
+                                    self.win("disk") + "\\", "--force", *extra)
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
+                pieces = sorted(n for n in os.listdir(self.path("disk")) if n != "data.vsk")
+                self.assertEqual(b"".join(self.read("disk/" + n) for n in pieces), data)
+                size = int(extra[1])
+                self.assertTrue(all(len(self.read("disk/" + n)) <= size for n in pieces))
+                self.assertEqual(self.read("disk/data.vsk"),
+                                 binary_description(len(pieces), b"data.bin"))
+                self.assertRun(self.shown("unpack", self.win("disk\\data.vsk"), "-o",
+                                          self.win("back.bin"), "--force"),
+                               DONE, stdout=b"Vesk Archive Unpacked\n")
+                self.assertEqual(self.read("back.bin"), data)
+                joined = self.shown("unpack", self.win("disk/data.vsk"), "-o", "-", "-q")
+                self.assertRun(joined, DONE, stdout=data)
+                for name in pieces:
+                    os.remove(self.path("disk/" + name))
+        self.assertNoTemporaries()
+
+    def test_names_with_letters_of_any_script(self):
+        name = "F\u00eate \u00e9t\u00e9 \u2013 \u03a9\u03bc\u03ad\u03b3\u03b1 \u0414\u0438\u0441\u043a"
+        data = data_of(5000, seed=3)
+        self.write("\u00dcber/" + name + ".tar", data)
+        os.mkdir(self.path("\u0434\u0438\u0441\u043a"))
+        disk = self.win("\u0434\u0438\u0441\u043a")
+        self.assertRun(self.shown("pack", self.win("\u00dcber/" + name + ".tar"), "-o",
+                                  disk + "\\", "--size", "2K", "--checksum"),
+                       DONE, stdout=b"Vesk Archive Created\n")
+        stored = (name + ".tar").encode()
+        self.assertEqual(self.read("\u0434\u0438\u0441\u043a/" + name + ".vsk"),
+                         binary_description(3, stored))
+        description = disk + "\\" + name + ".vsk"
+        self.assertRun(self.shown("list", description, "-q"), DONE, stdout=b"".join(
+            [stored + b"\tVesked File\n"] +
+            [(name + ".%03d\n" % k).encode() for k in (1, 2, 3)]))
+        self.assertRun(self.shown("verify", description), DONE,
+                       stdout_has=[(name + ".003: ok\n").encode(), b"All 3 pieces are good"])
+        os.mkdir(self.path("out"))
+        self.assertRun(self.shown("unpack", description, "-o", self.win("out") + "\\"), DONE)
+        self.assertEqual(self.read("out/" + name + ".tar"), data)
+
+    def test_a_drive_relative_path_lies_in_the_drive_s_current_folder(self):
+        # Z:photos.vsk is photos.vsk in Z:'s current folder, here the test's work folder.
+        data = data_of(5000, seed=4)
+        self.write("photos.tar", data)
+        self.assertRun(self.shown("pack", "Z:photos.tar", "-o", "Z:photos.vsk", "--size", "2K"),
+                       DONE, stdout=b"Vesk Archive Created\n")
+        self.assertEqual(self.read("photos.vsk"), binary_description(3, b"photos.tar"))
+        self.assertEqual(b"".join(self.pieces("photos", 3)), data)
+        self.assertRun(self.shown("list", "Z:photos.vsk", "-q"), DONE,
+                       stdout=b"photos.tar\tVesked File\nphotos.001\nphotos.002\nphotos.003\n")
+        self.assertRun(self.shown("verify", "Z:photos.vsk"), DONE, stdout_has=[b"photos.003: ok"])
+        self.assertRun(self.shown("unpack", "Z:photos.vsk", "-o", "Z:back.tar"), DONE)
+        self.assertEqual(self.read("back.tar"), data)
+        # A stored name keeps no drive and no folder.
+        self.write("arch/d.vsk", binary_description(1, b"C:photos.bin"))
+        self.write("arch/d.001", data)
+        self.assertRun(self.shown("unpack", "arch\\d.vsk"), DONE)
+        self.assertEqual(self.read("photos.bin"), data)
+
+    def test_mixed_separators_and_a_drive_root(self):
+        data = data_of(5000, seed=5)
+        self.write("photos.tar", data)
+        os.mkdir(self.path("disk"))
+        mixed = "z:" + self.path("disk").replace("/", "\\", 3) + "/"  # z:\tmp\x/work/disk/
+        self.assertRun(self.shown("pack", "photos.tar", "-o", mixed, "--size", "2K"), DONE)
+        self.assertEqual(self.read("disk/photos.vsk"), binary_description(3, b"photos.tar"))
+        self.assertRun(self.shown("unpack", mixed + "photos.vsk", "-o", "back.tar"), DONE)
+        self.assertEqual(self.read("back.tar"), data)
+        # The \\?\ form of a long path, a root of its own: \\?\Z:\ before the folders.
+        long_form = "\\\\?\\" + self.win("disk\\photos.vsk")
+        self.assertRun(self.shown("list", long_form, "-q"), DONE,
+                       stdout=b"photos.tar\tVesked File\nphotos.001\nphotos.002\nphotos.003\n")
+        self.assertRun(self.shown("verify", long_form), DONE, stdout_has=[b"photos.003: ok"])
+        self.assertRun(self.shown("unpack", long_form, "-o", "\\\\?\\" + self.win("long.tar")),
+                       DONE)
+        self.assertEqual(self.read("long.tar"), data)
+        # A drive of the test's own, whose root is a folder here: V:\photos.vsk, V:\photos.001.
+        devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+        letter = next((c for c in "vwxyuts" if not os.path.lexists(os.path.join(devices, c + ":"))),
+                      None)
+        if letter is None:
+            self.skipTest("no drive letter is free in the Wine prefix")
+        os.mkdir(self.path("root"))
+        os.symlink(self.path("root"), os.path.join(devices, letter + ":"))
+        self.addCleanup(os.remove, os.path.join(devices, letter + ":"))
+        root = letter.upper() + ":\\"
+        self.assertRun(self.shown("pack", "photos.tar", "-o", root, "--size", "2K"), DONE)
+        self.assertEqual(sorted(os.listdir(self.path("root"))),
+                         ["photos.001", "photos.002", "photos.003", "photos.vsk"])
+        self.assertRun(self.shown("list", root + "photos.vsk", "-q"), DONE,
+                       stdout=b"photos.tar\tVesked File\nphotos.001\nphotos.002\nphotos.003\n")
+        self.assertRun(self.shown("verify", root + "photos.vsk"), DONE,
+                       stdout_has=[b"photos.003: ok"])
+        os.remove(self.path("root/photos.002"))
+        self.assertRun(self.shown("unpack", root + "photos.vsk", "-o", "again.tar"), FAILED,
+                       stderr_has=[b"Piece photos.002 not found (looked in " +
+                                   root.encode() + b"); give its directory with --from."])
+        self.assertRun(self.shown("unpack", root + "photos.vsk", "-o", root + "back.tar",
+                                  "--from", self.win("disk")), DONE)
+        self.assertEqual(self.read("root/back.tar"), data)
+
+    def test_two_spellings_of_one_file_are_one_file(self):
+        data = data_of(5000, seed=6)
+        self.write("data.bin", data)
+        os.mkdir(self.path("arch"))
+        self.assertRun(self.shown("pack", "data.bin", "-o", "arch\\d.vsk", "--size", "2K", "-q"),
+                       DONE)
+        other = self.win("arch").lower().replace("\\", "/")  # z:/tmp/.../arch
+        for args, said_text in [
+            (["unpack", "arch\\d.vsk", "-o", other + "/D.002", "--force"],
+             b"would replace the description or one of its pieces"),
+            (["unpack", "arch\\d.vsk", "-o", other + "/D.VSK", "--force"],
+             b"would replace the description or one of its pieces"),
+            (["unpack", "arch\\d.vsk", "-o", self.win("ARCH\\D.003"), "--force"],
+             b"would replace the description or one of its pieces"),
+            (["pack", self.win("data.bin"), "-o", self.win("").lower() + "/DATA.BIN", "--force"],
+             b"would replace"),
+        ]:
+            with self.subTest(args=args):
+                before = self.tree()
+                self.assertRun(self.shown(*args), FAILED, stdout=b"", stderr_has=[said_text])
+                self.assertEqual(self.tree(), before)
+
+    def test_stored_names_windows_cannot_create_are_refused_before_anything_is_written(self):
+        data = data_of(100)
+        self.write("arch/d.001", data)
+        os.mkdir(self.path("out"))
+        for stored, why in [
+            (b"aux.tar", b"it is the name of a device on Windows (AUX), whatever its extension"),
+            (b"Com1.txt", b"it is the name of a device on Windows (COM1)"),
+            (b"photos.tar:hidden", b"it holds ':', with which Windows would write a hidden "
+             b"stream inside another file"),
+            (b"why?.txt", b"it holds '?', which Windows does not take in a file name"),
+            (b'say "hi"', b"it holds '\"'"),
+            (b"report.", b"it ends in a full stop, which Windows would take off the name"),
+            (b"report ", b"it ends in a blank"),
+            (b"dir/nul", b"nul is the name of a device on Windows (NUL)"),
+        ]:
+            for output in [[], ["-o", "out\\"], ["-o", self.win("out")]]:
+                with self.subTest(stored=stored, output=output):
+                    self.write("arch/d.vsk", binary_description(1, stored))
+                    before = self.tree()
+                    result = self.shown("unpack", "arch\\d.vsk", *output)
+                    self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                        b'The stored name "' + stored + b'" cannot be a file name here: ' + why,
+                        b"Nothing was written; give the output file's name with -o NAME.",
+                        b"Errors Unpacking Vesk Archive"])
+                    self.assertEqual(self.tree(), before)
+            with self.subTest(stored=stored, output="-o NAME"):
+                self.assertRun(self.shown("unpack", "arch\\d.vsk", "-o", "out\\given.bin",
+                                          "--force"), DONE)
+                self.assertEqual(self.read("out/given.bin"), data)
+
+    def test_a_stored_name_in_an_old_code_page(self):
+        # Not UTF-8: the bytes of a system whose code page was 1252, Wine's by default.
+        self.write("arch/d.vsk", binary_description(1, b"caf\xe9.txt"))
+        self.write("arch/d.001", b"an old archive's bytes")
+        self.assertRun(self.shown("list", "arch\\d.vsk", "-q"), DONE,
+                       stdout=b"caf\xc3\xa9.txt\tVesked File\nd.001\n")
+        self.assertRun(self.shown("unpack", "arch\\d.vsk"), DONE)
+        self.assertEqual(self.read("caf\u00e9.txt"), b"an old archive's bytes")
+
+    def test_a_source_over_4_gib(self):
+        length = (4 << 30) + (1 << 20) + 7
+        size = 2000 << 20
+        if shutil.disk_usage(self.tmp).free < length + (1 << 30):
+            self.skipTest("the pieces of a file over 4 GiB need more room than is free here")
+        tail = data_of(4096, seed=7)
+        with open(self.path("big.bin"), "wb") as f:  # sparse: no room taken but for the tail
+            f.truncate(length - len(tail))
+            f.seek(length - len(tail))
+            f.write(tail)
+        if os.stat(self.path("big.bin")).st_blocks * 512 > 1 << 20:
+            self.skipTest("the file system here keeps no sparse file")
+        os.mkdir(self.path("disk"))
+        # Without --checksum: SHA-256 through Wine's CNG would take most of a minute here.
+        self.assertRun(self.shown("pack", "big.bin", "-o", "disk\\", "--size", str(size),
+                                  "--no-include"),
+                       DONE, stdout=b"Vesk Archive Created\n")
+        self.assertEqual(self.read("disk/big.vsk"), binary_description(3, b"big.bin"))
+        self.assertEqual([os.path.getsize(self.path("disk/big.%03d" % k)) for k in (1, 2, 3)],
+                         [size, size, length - 2 * size])
+        whole = hashlib.sha256()
+        zeros = bytes(1 << 20)
+        left = length - len(tail)
+        while left:
+            whole.update(zeros[:min(left, len(zeros))])
+            left -= min(left, len(zeros))
+        whole.update(tail)
+        joined = hashlib.sha256()
+        count = 0
+        with subprocess.Popen(cli_command("unpack", "disk\\big.vsk", "-o", "-", "-q"),
+                              cwd=self.work, env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE) as proc:
+            while chunk := proc.stdout.read(1 << 20):
+                joined.update(chunk)
+                count += len(chunk)
+            err = proc.stderr.read()
+            self.assertEqual(proc.wait(timeout=300), DONE, err)
+        self.assertEqual(count, length)
+        self.assertEqual(joined.hexdigest(), whole.hexdigest())
+
+
+@unittest.skipUnless(WINE and LINUX_VESK,
+                     "both builds: cli_test.py --wine VESK_CLI_EXE --linux VESK_CLI")
+class InteropTest(CliTestCase):
+    """An archive written by one build is read by the other byte for byte: the Windows build
+    under Wine, the Linux build as it is."""
+
+    def linux(self, *args):
+        return subprocess.run([LINUX_VESK, *args], cwd=self.work, env=self.env,
+                              capture_output=True, timeout=60)
+
+    def windows(self, *args):
+        return self.run_cli(*args, as_shown=True)
+
+    def test_each_build_reads_what_the_other_wrote(self):
+        data = (b"\r\n\x1a" * 1000) + data_of(9000, seed=8)
+        self.write("photos.tar", data)
+        builds = {"linux": self.linux, "windows": self.windows}
+        for form in [[], ["--text"]]:
+            written = {}
+            for writer in ["windows", "linux"]:
+                with self.subTest(form=form, writer=writer):
+                    reader = builds["linux" if writer == "windows" else "windows"]
+                    disk = writer + "".join(form)
+                    os.mkdir(self.path(disk))
+                    self.assertRun(builds[writer]("pack", "photos.tar", "-o", disk + "/",
+                                                  "--size", "3000", "--checksum", *form),
+                                   DONE, stdout=b"Vesk Archive Created\n")
+                    written[writer] = {n: self.read(disk + "/" + n)
+                                       for n in os.listdir(self.path(disk))}
+                    description = disk + "/photos.vsk"
+                    self.assertRun(reader("list", description, "-q"), DONE, stdout=b"".join(
+                        [b"photos.tar\tVesked File\n"] +
+                        [b"photos.%03d\n" % k for k in range(1, 6)]))
+                    self.assertRun(reader("verify", description), DONE, stdout_has=[
+                        b"All 5 pieces are good: each matches its checksum"])
+                    self.assertRun(reader("unpack", description, "-o", disk + "-back.tar"),
+                                   DONE, stdout=b"Vesk Archive Unpacked\n")
+                    self.assertEqual(self.read(disk + "-back.tar"), data)
+            # Both builds write the same files, byte for byte.
+            self.assertEqual(written["windows"], written["linux"])
 
 
 if __name__ == "__main__":

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using engine::ChecksumFile;
 using testing_support::PatternBytes;
@@ -16,6 +14,7 @@ using Names = std::vector<std::string>;
 
 namespace {
 
+#ifndef _WIN32
 // What GNU sha256sum prints for the files named, run in dir.
 std::string Sha256sumOf(const std::string& dir, const Names& names) {
     std::string command = "cd '" + dir + "' && sha256sum --";
@@ -32,6 +31,7 @@ std::string Sha256sumOf(const std::string& dir, const Names& names) {
     }
     return output;
 }
+#endif
 
 } // namespace
 
@@ -82,6 +82,10 @@ protected:
 };
 
 TEST_F(ChecksumTest, TheFileIsWhatSha256sumWritesForThePiecesAndTheWholeFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "GNU sha256sum, and the names with a line feed or a backslash it is "
+                    "given, are Linux's";
+#else
     const std::string names[] = {"plain.tar", "with space é.tar", "back\\slash.tar",
                                  "line\nfeed.tar"};
     for (const std::string& stored : names) {
@@ -102,6 +106,7 @@ TEST_F(ChecksumTest, TheFileIsWhatSha256sumWritesForThePiecesAndTheWholeFile) {
     EXPECT_EQ(std::system(
                   ("cd '" + m_dir.Path() + "' && sha256sum -c --quiet photos.vsk.sha256").c_str()),
               0);
+#endif
 }
 
 TEST_F(ChecksumTest, LinesNotInTheFormAreRefused) {
@@ -140,8 +145,10 @@ TEST_F(ChecksumTest, TheFirstDiskHoldsThePieceTheDescriptionAndTheChecksumFile) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pieceSize << " " << c.cluster << " " << c.length);
-        Write("big.iso", "");
-        ASSERT_EQ(::truncate(At("big.iso").c_str(), static_cast<off_t>(c.length)), 0);
+        const std::string whyNot = testing_support::MakeSparseFile(At("big.iso"), c.length);
+        if (!whyNot.empty()) {
+            GTEST_SKIP() << whyNot;
+        }
         m_engine.m_nFormat = c.format;
         m_engine.m_nClusterSize = c.cluster;
         m_engine.m_bIncludeDescription = 1;
@@ -164,8 +171,10 @@ TEST_F(ChecksumTest, TheFirstDiskHoldsThePieceTheDescriptionAndTheChecksumFile) 
         m_engine.CloseSource();
     }
     // Tens of thousands of floppy-size pieces: the checksum file alone is larger than a disk.
-    Write("big.iso", "");
-    ASSERT_EQ(::truncate(At("big.iso").c_str(), 30000ll * 1457664), 0);
+    const std::string whyNot = testing_support::MakeSparseFile(At("big.iso"), 30000ll * 1457664);
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << whyNot;
+    }
     m_engine.m_nFormat = DescriptionFormat::Binary;
     m_engine.m_nClusterSize = 512;
     EXPECT_EQ(BeginPackInto("big.iso", 1457664), EngineResult::ChecksumsDoNotFit);
@@ -175,7 +184,7 @@ TEST_F(ChecksumTest, TheFirstDiskHoldsThePieceTheDescriptionAndTheChecksumFile) 
 TEST_F(ChecksumTest, ADamagedPieceIsNotKeptAndAGoodCopyElsewhereCompletesTheJoin) {
     const std::string source = PatternBytes(4000, 6);
     PackWithChecksums("data.bin", source, 1000);
-    ASSERT_EQ(::mkdir(At("copy").c_str(), 0755), 0);
+    MakeFolder("copy");
     for (const char* piece : {"photos.001", "photos.002", "photos.003", "photos.004"}) {
         std::filesystem::copy_file(At(piece), At(std::string("copy/") + piece));
     }

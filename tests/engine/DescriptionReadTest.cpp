@@ -167,13 +167,17 @@ TEST_F(DescriptionReadTest, ABinaryDescriptionCutShortAnywhereIsDamaged) {
 }
 
 TEST_F(DescriptionReadTest, AFileThatCannotBeOpenedShowsTheOpenError) {
-    ASSERT_EQ(::mkdir(At("folder.vsk").c_str(), 0755), 0);
-    ASSERT_EQ(::mkfifo(At("fifo.vsk").c_str(), 0644), 0);
-    const std::pair<std::string, std::string> cases[] = {
-        {At("missing.vsk"), "No such file or directory"},
-        {At("folder.vsk"), "Is a directory"},
-        {At("fifo.vsk"), "Not a regular file (a FIFO)"}, // at once, not waiting for a writer
+    MakeFolder("folder.vsk");
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {At("missing.vsk"), testing_support::MissingFileReason()},
+        {At("folder.vsk"), testing_support::FolderOpenedReason()},
     };
+#ifdef _WIN32
+    cases.push_back({At("NUL"), "Not a regular file (a character device)"}); // in any folder
+#else
+    ASSERT_EQ(::mkfifo(At("fifo.vsk").c_str(), 0644), 0);
+    cases.push_back({At("fifo.vsk"), "Not a regular file (a FIFO)"}); // at once, no waiting
+#endif
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         m_engine.m_pieces = {"old.001"};

@@ -151,7 +151,7 @@ TEST_F(DescriptionWriteTest, WriteThenReadGivesTheSameArchiveInBothForms) {
 }
 
 TEST_F(DescriptionWriteTest, ADescriptionThatCannotBeCreatedIsCreateFailed) {
-    ASSERT_EQ(::mkdir(At("folder.vsk").c_str(), 0755), 0);
+    MakeFolder("folder.vsk");
     for (const std::string& path : {At("no-such-dir/photos.vsk"), At("folder.vsk")}) {
         SCOPED_TRACE(path);
         m_engine.m_strDescriptionPath = path;

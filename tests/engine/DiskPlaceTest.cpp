@@ -50,6 +50,9 @@ const char* Name(Why why) {
 class DiskPlaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows lists its drives itself; there is no mount table to make up";
+#endif
         m_base = std::filesystem::canonical(m_dir.Path()).string();
         platform::MountedVolumes::Sources sources;
         sources.mountInfo = At("mountinfo");
@@ -59,10 +62,14 @@ protected:
         m_previous = platform::MountedVolumes::SetSources(sources);
         Mount({});
     }
-    void TearDown() override { platform::MountedVolumes::SetSources(m_previous); }
+    void TearDown() override {
+        platform::MountedVolumes::SetSources(m_previous);
+    }
 
 public: // the cases below change disks through these
-    std::string At(const std::string& name) const { return m_base + "/" + name; }
+    std::string At(const std::string& name) const {
+        return m_base + "/" + name;
+    }
     void MakeFolder(const std::string& name) const {
         std::filesystem::create_directories(At(name));
     }
@@ -319,4 +326,27 @@ TEST_F(DiskPlaceTest, APlaceRememberedAgainForgetsTheFolderBelowTheLastDisk) {
     const DiskPlace::Found found = place.Find();
     EXPECT_STREQ(Name(found.finding), "Propose");
     EXPECT_EQ(found.folder, At("media/STICK3"));
+}
+
+// On the system's own disks, without a question asked: the folder itself
+// goes on while it is there, and a folder gone or a file in its place is asked about.
+TEST(DiskPlaceOnTheSystemTest, TheRememberedFolderGoesOnUntilItIsGoneOrNoFolder) {
+    testing_support::TempDir dir;
+    const std::string folder = dir / "pieces";
+    std::filesystem::create_directory(folder);
+    DiskPlace place;
+    place.RememberPlace(folder);
+    DiskPlace::Found found = place.Find();
+    EXPECT_STREQ(Name(found.finding), "Same");
+    EXPECT_EQ(found.folder, folder);
+
+    std::filesystem::remove(folder);
+    found = place.Find();
+    EXPECT_STREQ(Name(found.finding), "Ask");
+    EXPECT_STREQ(Name(found.why), "Gone");
+
+    testing_support::WriteBytes(folder, "a file where the folder was");
+    found = place.Find();
+    EXPECT_STREQ(Name(found.finding), "Ask");
+    EXPECT_STREQ(Name(found.why), "NotAFolder");
 }

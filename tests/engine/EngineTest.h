@@ -2,11 +2,10 @@
 
 #include "engine/ArchiveEngine.h"
 #include "tests/engine/MessageBoxRecorder.h"
+#include "tests/platform/SystemFacts.h"
 #include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,13 +32,23 @@ protected:
         testing_support::WriteBytes(At(name), bytes);
     }
     std::string Read(const std::string& name) const { return testing_support::ReadBytes(At(name)); }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(At(name)); }
+    bool Exists(const std::string& name) const {
+        return std::filesystem::exists(testing_support::PathOf(At(name)));
+    }
+    void MakeFolder(const std::string& name) const {
+        ASSERT_TRUE(std::filesystem::create_directory(testing_support::PathOf(At(name)))) << name;
+    }
+    // Cuts a file back, or makes it longer with zeros.
+    void SetLength(const std::string& name, std::uint64_t length) const {
+        std::filesystem::resize_file(testing_support::PathOf(At(name)), length);
+    }
 
     // The names in the directory, sorted.
     std::vector<std::string> Listing() const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry :
+             std::filesystem::directory_iterator(testing_support::PathOf(m_dir.Path()))) {
+            names.push_back(testing_support::Utf8Of(entry.path().filename()));
         }
         std::sort(names.begin(), names.end());
         return names;

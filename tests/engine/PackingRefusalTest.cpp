@@ -1,16 +1,13 @@
 // Runs that BeginPack refuses before anything is created, and what it leaves.
 #include "tests/engine/EngineTest.h"
 
-#include <unistd.h>
-
 using testing_support::PatternBytes;
 using Names = std::vector<std::string>;
 
 class PackingRefusalTest : public EngineTest {
 protected:
     void MakeSparse(const std::string& name, std::uint64_t length) {
-        Write(name, "");
-        ASSERT_EQ(::truncate(At(name).c_str(), static_cast<off_t>(length)), 0);
+        ASSERT_EQ(testing_support::MakeSparseFile(At(name), length), "");
     }
 };
 
@@ -128,11 +125,11 @@ TEST_F(PackingRefusalTest, ARunThatWouldOverwriteItsSourceIsRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing_support::TempDir dir;
-        ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+        std::filesystem::create_directory(dir / "sub");
         const std::string bytes = PatternBytes(c.length);
         testing_support::WriteBytes(dir / c.source, bytes);
         if (!c.link.empty()) {
-            ASSERT_EQ(::link((dir / c.source).c_str(), (dir / c.link).c_str()), 0);
+            std::filesystem::create_hard_link(dir / c.source, dir / c.link);
         }
         CArchiveEngine engine;
         engine.m_bIncludeDescription = 0;
@@ -146,8 +143,8 @@ TEST_F(PackingRefusalTest, ARunThatWouldOverwriteItsSourceIsRefused) {
         }
         EXPECT_EQ(testing_support::ReadBytes(dir / c.source), bytes);
         if (c.result == EngineResult::DescriptionIsPiece) { // nothing was created
-            EXPECT_NE(::access((dir / "photos.001").c_str(), F_OK), 0);
-            EXPECT_NE(::access((dir / "photos.002").c_str(), F_OK), 0);
+            EXPECT_FALSE(std::filesystem::exists(dir / "photos.001"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "photos.002"));
         }
     }
 }

@@ -4,8 +4,6 @@
 #include "tests/engine/EngineTest.h"
 #include "tests/platform/SmallDisk.h"
 
-#include <unistd.h>
-
 using testing_support::PatternBytes;
 using Names = std::vector<std::string>;
 
@@ -13,8 +11,7 @@ class PackingTest : public EngineTest {
 protected:
     // A source of `length` bytes that reads as zeros and takes no room on the disk.
     void MakeSparse(const std::string& name, std::uint64_t length) {
-        Write(name, "");
-        ASSERT_EQ(::truncate(At(name).c_str(), static_cast<off_t>(length)), 0);
+        ASSERT_EQ(testing_support::MakeSparseFile(At(name), length), "");
     }
 };
 
@@ -182,7 +179,7 @@ TEST_F(PackingTest, ASourceThatShrinksEndsWithUnexpectedEndAndKeepsEarlierPieces
         m_engine.m_nBufferLimit = 300;
         ASSERT_EQ(BeginPackInto("data.bin", 1000), EngineResult::Ok);
         ASSERT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);
-        ASSERT_EQ(::truncate(At("data.bin").c_str(), c.shrinkTo), 0);
+        SetLength("data.bin", c.shrinkTo);
 
         EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::UnexpectedEnd);
         EXPECT_EQ(Listing(), c.files);
@@ -218,7 +215,7 @@ TEST_F(PackingTest, NoMemoryReadsNothingAndTheBufferNeverExceedsTheLimit) {
 
 TEST_F(PackingTest, APieceThatCannotBeCreatedIsCreateFailedWithTheReason) {
     // The disk was taken out after the first piece: its folder is gone.
-    ASSERT_EQ(::mkdir(At("disk").c_str(), 0755), 0);
+    MakeFolder("disk");
     Write("data.bin", PatternBytes(2500));
     m_engine.m_bIncludeDescription = 0;
     m_engine.m_nBufferLimit = 400;
@@ -229,7 +226,7 @@ TEST_F(PackingTest, APieceThatCannotBeCreatedIsCreateFailedWithTheReason) {
     std::filesystem::rename(At("disk"), At("taken-out"));
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::CreateFailed);
     EXPECT_EQ(m_engine.m_strFailurePath, At("disk/photos.002"));
-    EXPECT_EQ(m_engine.m_strFailureReason, "No such file or directory");
+    EXPECT_EQ(m_engine.m_strFailureReason, testing_support::MissingFolderReason());
     EXPECT_EQ(m_engine.m_nBytesRead, 1000u); // nothing is read for a piece with nowhere to go
     EXPECT_EQ(m_engine.m_pieces, Names{"photos.001"});
     EXPECT_TRUE(m_engine.m_fileIn.IsOpen());
@@ -303,9 +300,9 @@ TEST_F(PackingTest, PiecesAreNamedByTheReadingRule) {
 
 TEST_F(PackingTest, SourcesOfFourGibibytesAndMoreAreMeasuredWhole) {
     const std::uint64_t length = (std::uint64_t{1} << 32) + 10;
-    Write("huge.img", "");
-    if (::truncate(At("huge.img").c_str(), static_cast<off_t>(length)) != 0) {
-        GTEST_SKIP() << "this file system holds no sparse file of 4 GiB";
+    const std::string whyNot = testing_support::MakeSparseFile(At("huge.img"), length);
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << whyNot;
     }
     struct Case {
         std::uint32_t pieceSize;

@@ -4,12 +4,12 @@
 #include "platform/Memory.h"
 #include "tests/engine/EngineTest.h"
 
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using testing_support::PatternBytes;
 
@@ -101,9 +101,9 @@ TEST_F(PieceCheckTest, PieceLengthsAreCheckedAgainstThePiecesBefore) {
 
 TEST_F(PieceCheckTest, APieceJoinedAnywayIsTakenFromWhereItWasFound) {
     MakeArchive({1000, 1000, 500});
-    ASSERT_EQ(::mkdir(At("disk2").c_str(), 0755), 0);
+    MakeFolder("disk2");
     std::filesystem::rename(At("photos.002"), At("disk2/photos.002"));
-    ASSERT_EQ(::truncate(At("disk2/photos.002").c_str(), 600), 0);
+    SetLength("disk2/photos.002", 600);
     ASSERT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NextPiece);
     ASSERT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed);
     m_engine.m_strNextPieceDir = At("disk2");
@@ -122,14 +122,10 @@ TEST_F(PieceCheckTest, APieceThatChangesWhileItIsReadIsAReadErrorNamingIt) {
         std::string reason;
     };
     const Case cases[] = {
-        {"shrinks", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 400), 0); },
+        {"shrinks", [](const std::string& p) { std::filesystem::resize_file(p, 400); },
          "Ended after 400 bytes of its 1,000 bytes; the piece changed while it was read"},
         {"grows",
-         [](const std::string& p) {
-             int fd = ::open(p.c_str(), O_WRONLY | O_APPEND);
-             ASSERT_EQ(::write(fd, "more", 4), 4);
-             ::close(fd);
-         },
+         [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "more"; },
          "Changed its length while it was read, from 1,000 bytes to 1,004 bytes"},
     };
     for (const auto& c : cases) {
@@ -161,17 +157,23 @@ TEST_F(PieceCheckTest, APieceThatChangesWhileItIsReadIsAReadErrorNamingIt) {
 TEST_F(PieceCheckTest, APieceThatIsThereButCannotBeReadSaysWhyAndIsNotMissing) {
     MakeArchive({1000, 1000, 500});
     std::filesystem::remove(At("photos.002"));
+#ifdef _WIN32
+    MakeFolder("photos.002");
+    const std::string reason = testing_support::FolderOpenedReason();
+#else
     ASSERT_EQ(::mkfifo(At("photos.002").c_str(), 0644), 0);
+    const std::string reason = "Not a regular file (a FIFO)";
+#endif
     ASSERT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::NextPiece);
     EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed); // at once: no waiting
     EXPECT_EQ(m_engine.m_bPieceMissing, 0);
     EXPECT_EQ(m_engine.m_strFailurePath, At("photos.002"));
-    EXPECT_EQ(m_engine.m_strFailureReason, "Not a regular file (a FIFO)");
+    EXPECT_EQ(m_engine.m_strFailureReason, reason);
 
     std::filesystem::remove(At("photos.002"));
     EXPECT_EQ(m_engine.UnpackNextPiece(), EngineResult::OpenFailed);
     EXPECT_EQ(m_engine.m_bPieceMissing, 1);
-    EXPECT_EQ(m_engine.m_strFailureReason, "No such file or directory");
+    EXPECT_EQ(m_engine.m_strFailureReason, testing_support::MissingFileReason());
     m_engine.AbandonRun();
 }
 
@@ -191,7 +193,9 @@ TEST_F(PieceCheckTest, APieceBeyondTheRecordedCountIsPointedOut) {
 TEST_F(PieceCheckTest, AnExistingOutputIsAskedAboutAndKeptUntilTheNewOneIsWhole) {
     const std::string joined = MakeArchive({1000, 1000, 500});
     Write("out.bin", "earlier output");
+#ifndef _WIN32
     ::chmod(At("out.bin").c_str(), 0640);
+#endif
     EXPECT_EQ(m_engine.BeginUnpack(At("out.bin")), EngineResult::ReplacesFile);
     EXPECT_EQ(m_engine.m_strFailurePath, At("out.bin"));
     EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
@@ -203,26 +207,26 @@ TEST_F(PieceCheckTest, AnExistingOutputIsAskedAboutAndKeptUntilTheNewOneIsWhole)
     EXPECT_EQ(m_engine.m_nBytesJoined, 2000u);
     ASSERT_EQ(m_engine.UnpackNextPiece(), EngineResult::Finished);
     EXPECT_EQ(Read("out.bin"), joined);
+#ifndef _WIN32 // Windows has no POSIX modes to keep
     struct stat st {};
     ASSERT_EQ(::stat(At("out.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
     EXPECT_EQ(Listing(), (std::vector<std::string>{"out.bin", "photos.001", "photos.002",
                                                    "photos.003", "photos.vsk"}));
 }
 
 TEST_F(PieceCheckTest, JoiningIntoStandardOutputWritesTheBytesThere) {
     const std::string joined = MakeArchive({1000, 1000, 500});
-    const int saved = ::dup(STDOUT_FILENO);
-    const int capture = ::open(At("captured").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(capture, 0);
-    ::dup2(capture, STDOUT_FILENO);
-    EngineResult result = m_engine.BeginUnpackToStandardOutput();
-    while (result == EngineResult::NextPiece) {
-        result = m_engine.UnpackNextPiece();
+    EngineResult result;
+    {
+        const testing_support::StandardOutputTo captured(At("captured"));
+        ASSERT_TRUE(captured.Redirected());
+        result = m_engine.BeginUnpackToStandardOutput();
+        while (result == EngineResult::NextPiece) {
+            result = m_engine.UnpackNextPiece();
+        }
     }
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    ::close(capture);
     EXPECT_EQ(result, EngineResult::Finished);
     EXPECT_EQ(Read("captured"), joined);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"captured", "photos.001", "photos.002",
@@ -237,7 +241,7 @@ TEST_F(PieceCheckTest, AStopRequestedFromAnotherThreadEndsThePieceAsACancelDoes)
     platform::File::SetDelayPerTransfer(2000);
     EngineResult result = m_engine.BeginUnpack(At("out.bin"));
     std::thread stopper([this] {
-        ::usleep(20000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         m_engine.m_bStopRequested = 1;
     });
     while (result == EngineResult::NextPiece) {

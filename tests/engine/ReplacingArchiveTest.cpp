@@ -3,7 +3,6 @@
 #include "tests/engine/EngineTest.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using testing_support::PatternBytes;
 using Names = std::vector<std::string>;
@@ -77,7 +76,10 @@ TEST_F(ReplacingArchiveTest, NoToTheQuestionRemovesOnlyWhatThisRunWrote) {
 }
 
 TEST_F(ReplacingArchiveTest, ALinkAtAPieceNameIsReplacedNeverFollowed) {
-    ASSERT_EQ(::mkdir(At("other").c_str(), 0755), 0);
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that tests do not have";
+#else
+    MakeFolder("other");
     Write("other/keep.txt", "keep me");
     ASSERT_EQ(::symlink("other/keep.txt", At("photos.002").c_str()), 0);
     ASSERT_EQ(::symlink("photos.vsk", At("photos.003").c_str()), 0); // dangling for now
@@ -94,6 +96,7 @@ TEST_F(ReplacingArchiveTest, ALinkAtAPieceNameIsReplacedNeverFollowed) {
     EXPECT_EQ(Read("other/keep.txt"), "keep me");
     EXPECT_EQ(Read("photos.vsk").substr(0, 4), "VESK");
     EXPECT_EQ(platform::KindOfEntry("/dev/null"), platform::EntryKind::Other);
+#endif
 }
 
 TEST_F(ReplacingArchiveTest, AReplacedArchiveTakesItsExtraPiecesAlongAndLeavesOthersNamed) {
@@ -131,19 +134,23 @@ TEST_F(ReplacingArchiveTest, FoldersFifosAndDevicesAtANameAreRefusedBeforeAnythi
         std::string name;
         std::string what;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"photos.vsk", "a folder"},
         {"photos.002", "a folder"},
-        {"photos.003", "a FIFO"},
     };
+#ifndef _WIN32
+    cases.push_back({"photos.003", "a FIFO"});
+#endif
     Write("data.bin", m_source);
     m_engine.m_bIncludeDescription = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.what == "a FIFO") {
-            ASSERT_EQ(::mkfifo(At(c.name).c_str(), 0644), 0);
+        if (c.what == "a folder") {
+            MakeFolder(c.name);
         } else {
-            ASSERT_EQ(::mkdir(At(c.name).c_str(), 0755), 0);
+#ifndef _WIN32
+            ASSERT_EQ(::mkfifo(At(c.name).c_str(), 0644), 0);
+#endif
         }
         EXPECT_EQ(BeginPackInto("data.bin", 1000), EngineResult::NotAFile);
         EXPECT_EQ(m_engine.m_strFailurePath, At(c.name));
@@ -151,8 +158,7 @@ TEST_F(ReplacingArchiveTest, FoldersFifosAndDevicesAtANameAreRefusedBeforeAnythi
                   "Not a regular file (" + c.what + "); only a file or a link is replaced");
         EXPECT_FALSE(m_engine.m_fileIn.IsOpen());
         EXPECT_EQ(Listing(), (Names{"data.bin", c.name}));
-        ::rmdir(At(c.name).c_str());
-        ::unlink(At(c.name).c_str());
+        std::filesystem::remove(At(c.name));
     }
 }
 

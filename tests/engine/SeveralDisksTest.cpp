@@ -5,8 +5,6 @@
 #include "tests/engine/EngineTest.h"
 #include "tests/platform/SmallDisk.h"
 
-#include <sys/stat.h>
-
 using testing_support::PatternBytes;
 using testing_support::SmallDisk;
 using Names = std::vector<std::string>;
@@ -51,7 +49,7 @@ protected:
 
 TEST_F(SeveralDisksTest, PiecesGoWhereEachDiskIsAndTheDescriptionBackToTheFirst) {
     for (const char* disk : {"stick1", "stick2", "stick3"}) {
-        ASSERT_EQ(::mkdir(At(disk).c_str(), 0755), 0);
+        MakeFolder(disk);
     }
     BeginOnto(At("stick1/photos.vsk"), 2500, 1000);
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);
@@ -73,7 +71,7 @@ TEST_F(SeveralDisksTest, PiecesGoWhereEachDiskIsAndTheDescriptionBackToTheFirst)
 TEST_F(SeveralDisksTest, AFolderGivenForTheNextPieceIsCheckedAsTheFirstWas) {
     BeginOnto(At("photos.vsk"), 2500, 1000);
     ASSERT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);
-    ASSERT_EQ(::mkdir(At("other").c_str(), 0755), 0);
+    MakeFolder("other");
     Write("other/photos.002", "a user's own file");
     m_engine.m_strNextPackDir = At("other");
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::ReplacesFile);
@@ -151,6 +149,9 @@ TEST_F(SeveralDisksTest, ADiskThatFillsMidPieceGetsThePieceWholeOnTheNextDisk) {
 }
 
 TEST_F(SeveralDisksTest, AMissingPieceIsFoundOnARemovableVolume) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lists its drives itself; there is no mount table to make up";
+#endif
     for (const char* dir : {"media/DISK1/photos", "media/DISK2/photos", "media/DISK3", "fixed"}) {
         std::filesystem::create_directories(At(dir));
     }

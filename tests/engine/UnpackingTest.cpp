@@ -7,15 +7,15 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 using testing_support::PatternBytes;
 
 namespace {
 
-const ShownBox kCreateError{"Error creating output file.\nNo such file or directory", "Vesk",
-                            platform::MB_OK};
+const ShownBox kCreateError{"Error creating output file.\n" +
+                                testing_support::MissingFolderReason(),
+                            "Vesk", platform::MB_OK};
 
+#ifndef _WIN32
 // How many of this process's open descriptors name `path`.
 int OpenDescriptorsOn(const std::string& path) {
     int count = 0;
@@ -28,6 +28,7 @@ int OpenDescriptorsOn(const std::string& path) {
     }
     return count;
 }
+#endif
 
 } // namespace
 
@@ -55,7 +56,7 @@ protected:
 
     std::string MakeOtherDir(const std::string& name) {
         std::string dir = At(name);
-        EXPECT_EQ(::mkdir(dir.c_str(), 0755), 0);
+        EXPECT_TRUE(std::filesystem::create_directory(dir));
         return dir;
     }
 };
@@ -145,7 +146,7 @@ TEST_F(UnpackingTest, AnOutputThatCannotBeCreatedShowsItsMessageWithTheReason) {
     EXPECT_EQ(m_engine.BeginUnpack(At("no-such-dir/out.bin")), EngineResult::CreateFailed);
     EXPECT_EQ(m_boxes.Take(), std::vector<ShownBox>{kCreateError});
     EXPECT_EQ(m_engine.m_strFailurePath, At("no-such-dir/out.bin"));
-    EXPECT_EQ(m_engine.m_strFailureReason, "No such file or directory");
+    EXPECT_EQ(m_engine.m_strFailureReason, testing_support::MissingFolderReason());
     EXPECT_EQ(m_engine.m_nMode, EngineMode::Unpack);
     EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
 }
@@ -153,20 +154,23 @@ TEST_F(UnpackingTest, AnOutputThatCannotBeCreatedShowsItsMessageWithTheReason) {
 TEST_F(UnpackingTest, OnlyAFileOrALinkIsReplacedByTheOutput) {
     MakeArchive({"one"});
     MakeOtherDir("folder");
-    ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0644), 0);
-    ASSERT_EQ(::symlink("/dev/null", At("to-device").c_str()), 0);
     struct Case {
         std::string name;
         EngineResult result;
         std::string reason;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"folder", EngineResult::NotAFile,
          "Not a regular file (a folder); only a file or a link is replaced"},
-        {"fifo", EngineResult::NotAFile,
-         "Not a regular file (a FIFO); only a file or a link is replaced"},
-        {"to-device", EngineResult::ReplacesFile, "File exists"}, // asked about, then replaced
     };
+#ifndef _WIN32 // FIFOs and /dev/null are Linux's
+    ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", At("to-device").c_str()), 0);
+    cases.push_back({"fifo", EngineResult::NotAFile,
+                     "Not a regular file (a FIFO); only a file or a link is replaced"});
+    // Asked about, then replaced.
+    cases.push_back({"to-device", EngineResult::ReplacesFile, "File exists"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(m_engine.BeginUnpack(At(c.name)), c.result);
@@ -174,12 +178,16 @@ TEST_F(UnpackingTest, OnlyAFileOrALinkIsReplacedByTheOutput) {
         EXPECT_EQ(m_engine.m_strFailureReason, c.reason);
         EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
     }
+#ifdef _WIN32
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"folder", "photos.001", "photos.vsk"}));
+#else
     m_engine.m_bReplaceExisting = 1;
     EXPECT_EQ(m_engine.BeginUnpack(At("to-device")), EngineResult::Finished);
     EXPECT_EQ(Read("to-device"), "one"); // the link was replaced, never followed
     EXPECT_EQ(platform::KindOfEntry("/dev/null"), platform::EntryKind::Other);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"fifo", "folder", "photos.001", "photos.vsk",
                                                    "to-device"}));
+#endif
 }
 
 TEST_F(UnpackingTest, NoMemoryClosesThePieceAndAppendsNothing) {
@@ -211,17 +219,25 @@ TEST_F(UnpackingTest, AnOutputThatIsTheDescriptionOrAPieceIsRefused) {
     };
     MakeArchive({"one", "two", "three"});
     MakeOtherDir("sub");
-    ASSERT_EQ(::link(At("photos.001").c_str(), At("linked.bin").c_str()), 0);
-    ASSERT_EQ(::symlink(At("photos.vsk").c_str(), At("symlink.vsk").c_str()), 0);
+    std::filesystem::create_hard_link(At("photos.001"), At("linked.bin"));
     const std::string description = Read("photos.vsk");
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"the description", At("photos.vsk")},
         {"the description through ..", At("sub/../photos.vsk")},
-        {"a symbolic link to the description", At("symlink.vsk")},
         {"the first piece", At("photos.001")},
         {"the last piece", At("photos.003")},
         {"a hard link to a piece", At("linked.bin")},
     };
+#ifdef _WIN32
+    // One file whatever the case and the separator.
+    std::string forward = At("PHOTOS.VSK");
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    cases.push_back({"the description in other letters and separators", forward});
+    cases.push_back({"the last piece through another spelling", At("SUB\\..\\Photos.003")});
+#else
+    ASSERT_EQ(::symlink(At("photos.vsk").c_str(), At("symlink.vsk").c_str()), 0);
+    cases.push_back({"a symbolic link to the description", At("symlink.vsk")});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(m_engine.BeginUnpack(c.output), EngineResult::OverwritesArchive);
@@ -285,9 +301,15 @@ TEST_F(UnpackingTest, DestroyingTheEngineMidwayClosesAndRemovesTheUnfinishedOutp
     ASSERT_EQ(engine->ReadDescription(At("photos.vsk")), EngineResult::Ok);
     ASSERT_EQ(engine->BeginUnpack(At("out.bin")), EngineResult::NextPiece);
     const std::string partial = engine->m_fileOut.GetTemporaryPath();
+#ifndef _WIN32
     EXPECT_EQ(OpenDescriptorsOn(partial), 1);
+#endif
     engine.reset();
+#ifndef _WIN32
     EXPECT_EQ(OpenDescriptorsOn(partial), 0);
+#endif
+    // (On Windows a removed file keeps its name while a handle is open on it:
+    // the listing below shows the handle closed as well.)
     EXPECT_EQ(Read("out.bin"), "the earlier output"); // kept byte for byte
     EXPECT_EQ(Listing(),
               (std::vector<std::string>{"out.bin", "photos.001", "photos.002", "photos.vsk"}));

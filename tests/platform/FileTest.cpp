@@ -3,12 +3,16 @@
 #include "platform/Path.h"
 #include "platform/TemporaryFiles.h"
 #include "tests/platform/SmallDisk.h"
+#include "tests/platform/SystemFacts.h"
 #include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <string>
@@ -16,8 +20,10 @@
 
 using platform::File;
 using platform::FileError;
+using testing_support::PathOf;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
+using testing_support::Utf8Of;
 using testing_support::WriteBytes;
 
 namespace {
@@ -80,18 +86,20 @@ TEST(FileTest, OpenOfAMissingFileOrADirectoryFailsAndLeavesTheObjectClosed) {
 // The names in a folder, sorted.
 std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(dir))) {
+        names.push_back(Utf8Of(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
+#ifndef _WIN32
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
+#endif
 
 TEST(FileTest, ACreatedFileTakesItsNameOnlyWhenCommitted) {
     TempDir dir;
@@ -138,6 +146,134 @@ TEST(FileTest, AFileNotCommittedIsRemovedAndTheOldOneKept) {
     EXPECT_EQ(ReadBytes(dir / "kept"), "old bytes");
 }
 
+TEST(FileTest, BytesGoThroughAsTheyAreToAFileAndToStandardOutput) {
+    // Every byte value, and those a text mode would change or stop at:
+    // LF, CR, CR LF, and 0x1A (the end of a text file to the C library on Windows).
+    std::string bytes("\n\r\r\n\x1a\n\n\r", 8);
+    for (int value = 0; value < 256; ++value) {
+        bytes += static_cast<char>(value);
+    }
+    bytes += std::string("\x1a", 1) + "end\n";
+    TempDir dir;
+
+    File out;
+    ASSERT_TRUE(out.Create(dir / "binary.bin"));
+    out.Write(bytes.data(), bytes.size());
+    EXPECT_EQ(out.GetLength(), bytes.size());
+    ASSERT_TRUE(out.Commit(false, true));
+    EXPECT_EQ(ReadBytes(dir / "binary.bin"), bytes);
+
+    File in;
+    ASSERT_TRUE(in.Open(dir / "binary.bin"));
+    EXPECT_EQ(in.GetLength(), bytes.size());
+    EXPECT_EQ(ReadAll(in, 7), bytes);
+    in.Close();
+
+    {
+        const testing_support::StandardOutputTo redirected(dir / "stdout.bin");
+        ASSERT_TRUE(redirected.Redirected());
+        File standardOutput;
+        ASSERT_TRUE(standardOutput.AttachStandardOutput());
+        standardOutput.Write(bytes.data(), bytes.size());
+        standardOutput.Sync();
+        ASSERT_TRUE(standardOutput.Commit(false, true)); // nothing to commit
+    }
+    EXPECT_EQ(ReadBytes(dir / "stdout.bin"), bytes);
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"binary.bin", "stdout.bin"}));
+}
+
+TEST(FileTest, AFileOfMoreThanFourGibibytesIsMeasuredAndReadToItsFarEnd) {
+    TempDir dir;
+    // 5 GiB and 3 bytes: cut to 32 bits, the length would be 1 GiB and 3 bytes.
+    const std::uint64_t length = (std::uint64_t{5} << 30) + 3;
+    const std::string whyNot = testing_support::MakeSparseFile(dir / "huge.img", length, "end");
+    if (!whyNot.empty()) {
+        GTEST_SKIP() << whyNot;
+    }
+    File file;
+    ASSERT_TRUE(file.Open(dir / "huge.img"));
+    EXPECT_EQ(file.GetLength(), length);
+    char buffer[16] = {};
+    file.SeekTo(length - 5);
+    ASSERT_EQ(file.Read(buffer, sizeof buffer), 5u); // from 5 bytes before the end, to the end
+    EXPECT_EQ(std::string(buffer, 5), std::string("\0\0end", 5));
+    file.SeekTo(std::uint64_t{4} << 30);
+    ASSERT_EQ(file.Read(buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
+    file.Close();
+
+    // A created file cut back from beyond 4 GiB keeps exactly the length asked for.
+    File created;
+    ASSERT_TRUE(created.Create(dir / "cut.img"));
+    created.TruncateTo(length);
+    EXPECT_EQ(created.GetLength(), length);
+    created.TruncateTo(10);
+    EXPECT_EQ(created.GetLength(), 10u);
+    created.Write("x", 1);
+    ASSERT_TRUE(created.Commit(false, false));
+    EXPECT_EQ(ReadBytes(dir / "cut.img"), std::string(10, '\0') + "x");
+}
+
+TEST(FileTest, NamesWithLettersBeyondAsciiAreCreatedCommittedAndOpened) {
+    TempDir dir;
+    const std::string name = "fotos-åäö-日本.bin";
+    const std::string bytes = testing_support::PatternBytes(3000, 7);
+    File out;
+    ASSERT_TRUE(out.Create(dir / name));
+    out.Write(bytes.data(), bytes.size());
+    const std::vector<std::string> writing = Listing(dir.Path());
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_EQ(writing[0].rfind("." + name + ".vesk-partial-", 0), 0u) << writing[0];
+    EXPECT_EQ(dir / writing[0], out.GetTemporaryPath());
+    ASSERT_TRUE(out.Commit(false, true));
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{name}); // the name, letter for letter
+
+    File in;
+    ASSERT_TRUE(in.Open(dir / name));
+    EXPECT_EQ(in.GetPath(), dir / name);
+    EXPECT_EQ(ReadAll(in, 1000), bytes);
+    File missing;
+    EXPECT_FALSE(missing.Open(dir / "fotos-åäö-日本.txt"));
+    EXPECT_TRUE(missing.FailureWasMissing());
+}
+
+TEST(FileTest, TwoOpensOfOneFileAreTheSameFileWhateverTheSpelling) {
+    TempDir dir;
+    WriteBytes(dir / "a.bin", "one file");
+    WriteBytes(dir / "b.bin", "one file"); // the same bytes, another file
+    std::filesystem::create_directory(PathOf(dir / "sub"));
+    std::filesystem::create_hard_link(PathOf(dir / "a.bin"), PathOf(dir / "hard.bin"));
+    struct Case {
+        std::string spelling;
+        bool same;
+    };
+    std::vector<Case> cases = {
+        {dir / "a.bin", true},
+        {dir / "sub/../a.bin", true},
+        {dir / "hard.bin", true}, // another name of it
+        {dir / "b.bin", false},
+    };
+#ifdef _WIN32
+    // Either separator, any case: one file on Windows.
+    std::string forward = dir.Path();
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    cases.push_back({forward + "/A.BIN", true});
+    cases.push_back({dir / "SUB\\..\\a.Bin", true});
+#endif
+    File a;
+    ASSERT_TRUE(a.Open(dir / "a.bin"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        File other;
+        ASSERT_TRUE(other.Open(c.spelling));
+        EXPECT_EQ(a.IsSameFileAs(other), c.same);
+        EXPECT_EQ(other.IsSameFileAs(a), c.same);
+    }
+    File closed;
+    EXPECT_FALSE(a.IsSameFileAs(closed));
+    EXPECT_FALSE(closed.IsSameFileAs(a));
+}
+
 TEST(FileTest, ReopeningClosesTheEarlierFileFirst) {
     TempDir dir;
     WriteBytes(dir / "a", "first");
@@ -153,10 +289,8 @@ TEST(FileTest, ReopeningClosesTheEarlierFileFirst) {
     EXPECT_EQ(ReadAll(file, 2), "first");
 }
 
-TEST(FileTest, CommitReplacesOnlyWhenAllowedAndNeverFollowsALink) {
+TEST(FileTest, CommitReplacesOnlyWhenAllowed) {
     TempDir dir;
-    WriteBytes(dir / "target.txt", "the link's target");
-    std::filesystem::create_symlink(dir / "target.txt", dir / "link");
     WriteBytes(dir / "taken", "appeared meanwhile");
 
     File file;
@@ -168,7 +302,28 @@ TEST(FileTest, CommitReplacesOnlyWhenAllowedAndNeverFollowsALink) {
               "it is");
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ(ReadBytes(dir / "taken"), "appeared meanwhile");
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"taken"}); // no temporary left
 
+    for (const bool flush : {false, true}) {
+        SCOPED_TRACE(flush);
+        ASSERT_TRUE(file.Create(dir / "taken"));
+        file.Write(flush ? "flushed" : "newer", flush ? 7 : 5);
+        ASSERT_TRUE(file.Commit(/*replaceExisting=*/true, flush));
+        EXPECT_EQ(ReadBytes(dir / "taken"), flush ? "flushed" : "newer");
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"taken"});
+    }
+}
+
+TEST(FileTest, CommitReplacesALinkNeverFollowingIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows that tests do not have";
+#endif
+    TempDir dir;
+    WriteBytes(dir / "target.txt", "the link's target");
+    std::filesystem::create_symlink(dir / "target.txt", dir / "link");
+    WriteBytes(dir / "taken", "appeared meanwhile");
+
+    File file;
     ASSERT_TRUE(file.Create(dir / "link"));
     file.Write("new", 3);
     ASSERT_TRUE(file.Commit(/*replaceExisting=*/true, false));
@@ -179,6 +334,9 @@ TEST(FileTest, CommitReplacesOnlyWhenAllowedAndNeverFollowsALink) {
 }
 
 TEST(FileTest, ANewFileHasTheUsualModeAndAReplacedOneKeepsItsOwn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no POSIX modes";
+#else
     TempDir dir;
     const mode_t mask = ::umask(022);
     WriteBytes(dir / "private", "old");
@@ -191,24 +349,32 @@ TEST(FileTest, ANewFileHasTheUsualModeAndAReplacedOneKeepsItsOwn) {
     ::umask(mask);
     EXPECT_EQ(ModeOf(dir / "private"), 0600u);
     EXPECT_EQ(ModeOf(dir / "new"), 0644u);
+#endif
 }
 
 TEST(FileTest, OnlyRegularFilesAreOpenedOrReplaced) {
     TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
-    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    std::filesystem::create_directory(PathOf(dir / "folder"));
     struct Case {
         std::string name;
         std::string openReason;
         std::string createReason;
     };
-    const Case cases[] = {
-        {"fifo", "Not a regular file (a FIFO)",
-         "Not a regular file (a FIFO); only a file or a link is replaced"},
-        {"folder", "Is a directory",
+    std::vector<Case> cases = {
+        {"folder", testing_support::FolderOpenedReason(),
          "Not a regular file (a folder); only a file or a link is replaced"},
-        {"missing", "No such file or directory", ""},
+        {"missing", testing_support::MissingFileReason(), ""},
     };
+    std::vector<std::string> made = {"folder"};
+#ifdef _WIN32
+    // A reserved name is the device in every folder.
+    cases.push_back({"NUL", "Not a regular file (a character device)", ""});
+#else
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    cases.push_back({"fifo", "Not a regular file (a FIFO)",
+                     "Not a regular file (a FIFO); only a file or a link is replaced"});
+    made.insert(made.begin(), "fifo");
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         File file;
@@ -221,10 +387,11 @@ TEST(FileTest, OnlyRegularFilesAreOpenedOrReplaced) {
         }
         EXPECT_FALSE(file.IsOpen());
     }
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"fifo", "folder"}));
+    EXPECT_EQ(Listing(dir.Path()), made);
     File file;
     EXPECT_FALSE(file.Create(dir / "no-such-folder/x"));
-    EXPECT_EQ(file.FailureReason(), "No such file or directory");
+    EXPECT_EQ(file.FailureReason(), testing_support::MissingFolderReason());
+    EXPECT_FALSE(file.FailureReason().empty());
 }
 
 TEST(FileTest, TemporaryNamesFitTheFileSystemAndTooLongNamesAreRefused) {
@@ -244,6 +411,33 @@ TEST(FileTest, TemporaryNamesFitTheFileSystemAndTooLongNamesAreRefused) {
 
 TEST(FileTest, AnInterruptRemovesTheTemporariesBeingWritten) {
     TempDir dir;
+#ifdef _WIN32
+    // Windows removes a name still open when its last handle closes: here as
+    // the process ends, which is what the console's interrupt handler does
+    // right after. The process is a child that runs this test again from its
+    // start: it is told this run's folder, and removes the folder it made.
+    if (std::getenv("VESK_TEST_FOLDER") == nullptr) {
+        ASSERT_EQ(::_putenv_s("VESK_TEST_FOLDER", dir.Path().c_str()), 0);
+    }
+    EXPECT_EXIT(
+        {
+            const std::string folder = std::getenv("VESK_TEST_FOLDER");
+            std::filesystem::remove_all(PathOf(dir.Path()));
+            File file;
+            if (!file.Create(folder + "\\out.bin")) {
+                std::_Exit(1);
+            }
+            file.Write("partial", 7);
+            if (Listing(folder).size() != 1) {
+                std::_Exit(2);
+            }
+            platform::TemporaryFiles::RemoveAll(); // what the interrupt handler does
+            std::_Exit(130);                       // and how it ends the process
+        },
+        testing::ExitedWithCode(130), "");
+    ASSERT_EQ(::_putenv_s("VESK_TEST_FOLDER", ""), 0);
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+#else
     File file;
     ASSERT_TRUE(file.Create(dir / "out.bin"));
     file.Write("partial", 7);
@@ -251,6 +445,7 @@ TEST(FileTest, AnInterruptRemovesTheTemporariesBeingWritten) {
     platform::TemporaryFiles::RemoveAll(); // what the signal handler does
     EXPECT_TRUE(Listing(dir.Path()).empty());
     file.Close();
+#endif
 }
 
 TEST(FileTest, AWriteToAFullDiskThrowsFileErrorWithPathAndReason) {
@@ -282,4 +477,42 @@ TEST(FileTest, FileErrorIsARuntimeErrorBuiltFromErrno) {
     EXPECT_EQ(error.Reason(), "No such file or directory");
     const std::runtime_error& base = error;
     EXPECT_STREQ(base.what(), "/some/path: No such file or directory");
+}
+
+// A full disk (or quota) is what lets a run go on with the next disk; every
+// other failure ends it.
+TEST(FileTest, FileErrorSaysWhetherTheDiskIsFull) {
+    struct Case {
+        int error;
+        bool full;
+    };
+#ifdef _WIN32
+    const Case cases[] = {
+        {112, true},   // ERROR_DISK_FULL
+        {39, true},    // ERROR_HANDLE_DISK_FULL
+        {1295, true},  // ERROR_DISK_QUOTA_EXCEEDED
+        {5, false},    // ERROR_ACCESS_DENIED
+        {1117, false}, // ERROR_IO_DEVICE
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const FileError error = FileError::FromWindowsError("Z:\\disk\\photos.002",
+                                                            static_cast<unsigned long>(c.error));
+        EXPECT_EQ(error.IsDiskFull(), c.full);
+        EXPECT_EQ(error.SystemError(), c.error);
+        EXPECT_EQ(error.Path(), "Z:\\disk\\photos.002");
+        ASSERT_FALSE(error.Reason().empty());
+        EXPECT_NE(error.Reason().back(), '.'); // it goes inside a sentence
+        EXPECT_EQ(error.Reason().find('\n'), std::string::npos);
+        EXPECT_EQ(std::string(error.what()), "Z:\\disk\\photos.002: " + error.Reason());
+    }
+#else
+    const Case cases[] = {{ENOSPC, true}, {EDQUOT, true}, {EIO, false}, {EACCES, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const FileError error = FileError::FromErrno("/disk/photos.002", c.error);
+        EXPECT_EQ(error.IsDiskFull(), c.full);
+        EXPECT_EQ(error.SystemError(), c.error);
+    }
+#endif
 }

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using platform::MountedVolumes;
 using platform::Volume;
@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 class MountedVolumesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows lists its drives itself; there is no mount table to make up";
+#endif
         for (const char* dir :
              {"mnt/root", "mnt/media/u/STICK", "mnt/card", "mnt/usbdisk", "mnt/space dir",
               "sys/devices/pci0/block/sda/sda1", "sys/devices/pci0/usb1/1-1/block/sdb/sdb1",
@@ -61,7 +64,9 @@ protected:
         sources.removablePlaces = {m_dir / "mnt/media/"};
         m_previous = MountedVolumes::SetSources(sources);
     }
-    void TearDown() override { MountedVolumes::SetSources(m_previous); }
+    void TearDown() override {
+        MountedVolumes::SetSources(m_previous);
+    }
 
     void Table(const std::vector<std::string>& lines) const {
         std::string text;
@@ -127,4 +132,45 @@ TEST_F(MountedVolumesTest, AWatchSaysWhichVolumesAppearedSinceItWasMade) {
     EXPECT_EQ(appeared[1].mountPoint, m_dir / "mnt/card");
     watch.Reset();
     EXPECT_TRUE(watch.Appeared().empty());
+}
+
+// The system's own volumes, as a program finds them where it runs: every one
+// with a root, a size and a unit of allocation, the one that holds a folder,
+// and the room there.
+TEST(MountedVolumesOfTheSystemTest, TheFolderOfATestIsOnAListedVolumeWithRoomAndBlocks) {
+    TempDir dir;
+    const std::vector<Volume> volumes = MountedVolumes::List();
+    ASSERT_FALSE(volumes.empty());
+    for (const Volume& volume : volumes) {
+        SCOPED_TRACE(volume.mountPoint);
+        EXPECT_FALSE(volume.mountPoint.empty());
+        EXPECT_FALSE(volume.id.empty());
+        EXPECT_GT(volume.blockSize, 0u);
+        EXPECT_FALSE(volume.DisplayName().empty());
+    }
+    const std::string canonical =
+        testing_support::Utf8Of(fs::canonical(testing_support::PathOf(dir.Path())));
+    const auto holding = MountedVolumes::Holding(canonical);
+    ASSERT_TRUE(holding.has_value()) << canonical;
+    EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(), [&](const Volume& volume) {
+        return volume.mountPoint == holding->mountPoint;
+    }));
+#ifdef _WIN32
+    // A drive: its letter's root, found without regard to case or separator.
+    ASSERT_EQ(holding->mountPoint.size(), 3u);
+    EXPECT_EQ(holding->mountPoint.substr(1), ":\\");
+    EXPECT_EQ(std::toupper(static_cast<unsigned char>(canonical[0])), holding->mountPoint[0]);
+    std::string lower = canonical;
+    lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
+    std::replace(lower.begin(), lower.end(), '\\', '/');
+    const auto spelt = MountedVolumes::Holding(lower);
+    ASSERT_TRUE(spelt.has_value()) << lower;
+    EXPECT_EQ(spelt->mountPoint, holding->mountPoint);
+#endif
+    const auto space = MountedVolumes::SpaceAt(dir.Path());
+    ASSERT_TRUE(space.has_value());
+    EXPECT_GT(space->totalBytes, 0u);
+    EXPECT_LE(space->freeBytes, space->totalBytes);
+    EXPECT_GT(space->blockSize, 0u);
+    EXPECT_FALSE(MountedVolumes::SpaceAt(dir / "no-such-folder" + "/deeper").has_value());
 }

@@ -3,13 +3,37 @@
 #include <cstddef>
 #include <string>
 
-#include <stdlib.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#ifdef _WIN32
+
+namespace testing_support {
+
+// Windows mounts no small file system for a test: every test that needs a
+// disk that fills up skips with kWhyNot.
+class SmallDisk {
+public:
+    static constexpr const char* kWhyNot =
+        "no small disk can be mounted for a test on Windows (a full disk is tested on Linux)";
+
+    explicit SmallDisk(std::size_t) {}
+    bool Mounted() const { return false; }
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "\\" + name; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace testing_support
+
+#else
+
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -51,3 +75,5 @@ private:
 };
 
 } // namespace testing_support
+
+#endif

@@ -1,0 +1,37 @@
+#include "platform/FileError.h"
+
+#include "platform/win32/SystemMessage.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+// ERROR_DISK_QUOTA_EXCEEDED: the user's share of the disk is used up.
+// mingw-w64's headers do not name it.
+constexpr unsigned long kDiskQuotaExceeded = 1295;
+} // namespace
+
+FileError::FileError(std::string path, std::string reason)
+    : std::runtime_error(path + ": " + reason), m_path(std::move(path)),
+      m_reason(std::move(reason)) {}
+
+FileError FileError::FromErrno(const std::string& path, int error) {
+    FileError made(path, std::strerror(error));
+    made.m_error = error;
+    made.m_diskFull = error == ENOSPC;
+    return made;
+}
+
+FileError FileError::FromWindowsError(const std::string& path, unsigned long code) {
+    FileError made(path, SystemMessage(code));
+    made.m_error = static_cast<int>(code);
+    made.m_diskFull =
+        code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == kDiskQuotaExceeded;
+    return made;
+}
+
+} // namespace platform

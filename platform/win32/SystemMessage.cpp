@@ -1,0 +1,29 @@
+#include "platform/win32/SystemMessage.h"
+
+#include "platform/win32/WideText.h"
+
+#include <windows.h>
+
+namespace platform {
+
+std::string SystemMessage(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD chars = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = chars > 0 && text != nullptr ? std::wstring(text, chars) : L"";
+    ::LocalFree(text);
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    if (!message.empty() && message.back() == L'.') {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        return "Windows error " + std::to_string(code);
+    }
+    return Narrow(message);
+}
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#include "platform/win32/WideText.h"
+
+#include <climits>
+
+#include <windows.h>
+
+namespace platform {
+
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) {
+        return {};
+    }
+    const int bytes = static_cast<int>(utf8.size());
+    const int chars = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
+    if (chars <= 0) {
+        return {};
+    }
+    std::wstring wide(static_cast<std::size_t>(chars), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, wide.data(), chars);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& utf16) {
+    if (utf16.empty() || utf16.size() > static_cast<std::size_t>(INT_MAX)) {
+        return {};
+    }
+    const int chars = static_cast<int>(utf16.size());
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), chars, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return {};
+    }
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), chars, narrow.data(), bytes, nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring WidenPath(const std::string& utf8) {
+    std::wstring path = Widen(utf8);
+    // Room for the 8.3 name a folder's entry may take, as CreateDirectoryW counts.
+    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) {
+        return path;
+    }
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return path;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD chars = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (chars == 0 || chars >= needed) {
+        return path;
+    }
+    full.resize(chars);
+    if (full.compare(0, 2, L"\\\\") == 0) {
+        return L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
+    }
+    return L"\\\\?\\" + full;
+}
+
+} // namespace platform

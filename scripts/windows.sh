@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Cross-builds the engine and vesk-cli for 64-bit Windows with Debian's
+# mingw-w64 into build-windows/ and runs their tests under Wine, in a Wine
+# prefix inside the build folder (the user's own ~/.wine and home are never
+# touched). Installs mingw-w64, Wine and GoogleTest's sources when they are
+# missing (with sudo when not root). Exits non-zero when a test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${WINDOWS_BUILD:-build-windows}
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+timings=()
+phase_start=$SECONDS
+phase_done() {
+  timings+=("$1 $((SECONDS - phase_start)) s")
+  phase_start=$SECONDS
+}
+
+# 1. The cross compiler, Wine and GoogleTest's sources (no gtest is packaged for mingw).
+packages=(mingw-w64 wine wine64 googletest)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+phase_done install
+
+# 2. Configure and build: the engine, vesk-cli.exe and the GoogleTest programs.
+cmake -S . -B "$BUILD" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j "$JOBS" -- --no-print-directory
+phase_done "configure and build"
+
+# 3. A Wine prefix of the build's own, its home and temporary folder in the
+# build too. Wine's server is started first and Wine warmed up once: without
+# that the first start inside a test harness hung until its timeout.
+root=$(pwd -P)/$BUILD
+export WINEPREFIX="$root/wine-prefix"
+export HOME="$root/wine-home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache"
+export WINEDEBUG=-all
+# No Mono or Gecko to offer, no menu entries or file associations written.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+mkdir -p "$WINEPREFIX" "$HOME" "$root/wine-temp"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1
+# The tests' folders are made below a Z:\ path, as a user's files are.
+temp=$(winepath -w "$root/wine-temp")
+wine reg add 'HKCU\Environment' /v TEMP /t REG_SZ /d "$temp" /f >/dev/null 2>&1
+wine reg add 'HKCU\Environment' /v TMP /t REG_SZ /d "$temp" /f >/dev/null 2>&1
+phase_done "Wine prefix"
+
+# 4. The platform and engine tests under Wine (ctest runs them through it).
+status=0
+if ! (cd "$BUILD" && ctest --output-on-failure --timeout 900 -j "$JOBS"); then
+  status=1
+fi
+phase_done "platform and engine tests"
+
+# 5. The CLI's process tests under Wine; with the Linux build beside it (make test
+# builds it), each build reads what the other wrote.
+cli=(--wine "$BUILD/cli/vesk-cli.exe")
+linux_cli=${LINUX_BUILD:-build}/cli/vesk-cli
+if [ -x "$linux_cli" ]; then
+  cli+=(--linux "$linux_cli")
+else
+  echo "No Linux build at $linux_cli: the tests between the two builds skip"
+fi
+if ! timeout 1800 python3 tests/cli/cli_test.py "${cli[@]}" -v; then
+  status=1
+fi
+phase_done "CLI process tests"
+
+wineserver -k 2>/dev/null || true
+trap - EXIT
+echo "Windows build: ${timings[*]/%/;}"
+if [ "$status" -ne 0 ]; then
+  echo "Windows tests FAILED" >&2
+else
+  echo "Windows tests passed"
+fi
+exit "$status"
