@@ -40,8 +40,10 @@ std::string FolderPrefixOf(const std::string& path) {
     return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
+// What goes before a name in folder, as JoinPath puts it: a separator after
+// the folder unless it ends in one (or, on Windows, in a drive's colon).
 std::string AsFolderPrefix(const std::string& folder) {
-    return folder.back() == platform::kPathSeparator ? folder : folder + platform::kPathSeparator;
+    return platform::IsSeparator(folder.back()) ? folder : platform::JoinPath(folder, "");
 }
 
 } // namespace
@@ -51,12 +53,9 @@ std::string CArchiveEngine::PackPiecePath(std::uint32_t k) const {
 }
 
 std::string CArchiveEngine::CurrentPackDir() const {
-    // The prefix without its separator; the root keeps it.
-    if (m_strPackPrefix.empty()) {
-        return ".";
-    }
-    return m_strPackPrefix.size() == 1 ? m_strPackPrefix
-                                       : m_strPackPrefix.substr(0, m_strPackPrefix.size() - 1);
+    // The folder that holds a name put after the prefix: "." for none, a root
+    // ("/", "A:\") with its separator, a drive's current folder as "A:".
+    return platform::FolderOf(m_strPackPrefix + "x");
 }
 
 EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourceName,
