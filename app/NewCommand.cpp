@@ -316,7 +316,7 @@ BOOL CVeskView::PackPieces() {
             return FALSE;
         }
         if (packed == EngineResult::ReplacesFile) {
-            if (AskReplaceExisting()) {
+            if (AskReplaceExisting(TRUE)) {
                 engine.m_bReplaceExisting = 1; // once per run: Yes covers the rest
                 continue;
             }
@@ -590,9 +590,19 @@ void CVeskView::FinishPack() {
     }
     std::string unflushed;
     if (outcome == Outcome::Created) {
-        if (RunEngineStep([&engine] { return engine.WriteDescription(); }) != EngineResult::Ok) {
+        EngineResult written = RunEngineStep([&engine] { return engine.WriteDescription(); });
+        if (written == EngineResult::ReplacesFile) {
+            // An earlier archive's description or checksum file on this disk.
+            if (AskReplaceExisting(FALSE)) {
+                engine.m_bReplaceExisting = 1;
+                written = RunEngineStep([&engine] { return engine.WriteDescription(); });
+            } else {
+                outcome = Outcome::Aborted;
+            }
+        }
+        if (outcome == Outcome::Created && written != EngineResult::Ok) {
             outcome = Outcome::Failed;
-        } else if (engine.m_bPromptEachPiece == 1) {
+        } else if (outcome == Outcome::Created && engine.m_bPromptEachPiece == 1) {
             try {
                 // The archive is complete: a stop asked for meanwhile changes nothing.
                 FlushStep(engine.m_strDescriptionPath);
@@ -634,12 +644,15 @@ void CVeskView::FinishPack() {
     }
 }
 
-BOOL CVeskView::AskReplaceExisting() {
+BOOL CVeskView::AskReplaceExisting(BOOL removeOnNo) {
     const std::string& path = GetEngine().m_strFailurePath;
     const std::string text = platform::FileNameOf(path) + " already exists in " +
                              platform::FolderOf(path) +
                              ".\nReplace it? Yes replaces it and any other file of this archive "
-                             "in the way; No stops and removes what this run wrote.";
+                             "in the way; No stops and " +
+                             (removeOnNo ? "removes what this run wrote."
+                                         : "writes no description: the pieces stay on their "
+                                           "disks, and cannot be unpacked without it.");
     return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

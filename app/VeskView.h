@@ -83,8 +83,10 @@ public:
     // the cluster size; FALSE when the user cancelled there.
     BOOL WarnAboutBlockSize();
     // Whether the file the engine found in the way (m_strFailurePath) and any
-    // other one of this run may be replaced; asked once per run.
-    BOOL AskReplaceExisting();
+    // other one of this run may be replaced; asked once per run. The question
+    // says what No does: remove what the run wrote, or, once all the pieces
+    // are written, leave them without a description.
+    BOOL AskReplaceExisting(BOOL removeOnNo);
     // Has the engine begin the run; FALSE when it refused (the run is then
     // ended and told).
     BOOL BeginPackRun();

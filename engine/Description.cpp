@@ -5,6 +5,7 @@
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
+#include "platform/FileSystem.h"
 #include "platform/LineReader.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
@@ -34,6 +35,23 @@ EngineResult CArchiveEngine::WriteDescription() {
             return EngineResult::OverwritesSource;
         }
         m_strDescriptionPath = path;
+    }
+    // On a disk of its own the description may find an earlier archive's, as
+    // a piece may: asked about the same way. That archive's checksum file goes
+    // even when this one writes none, so that it never judges these pieces.
+    const std::string checksums = engine::ChecksumFile::PathFor(m_strDescriptionPath);
+    for (const std::string& target : {m_strDescriptionPath, checksums}) {
+        const EngineResult checked = CheckTarget(target);
+        if (checked != EngineResult::Ok) {
+            return checked;
+        }
+    }
+    const platform::EntryKind old = platform::KindOfEntry(checksums);
+    if (!m_bWriteChecksums &&
+        (old == platform::EntryKind::RegularFile || old == platform::EntryKind::SymbolicLink) &&
+        !platform::RemoveFile(checksums, &m_strFailureReason)) {
+        m_strFailurePath = checksums;
+        return EngineResult::CreateFailed;
     }
     // Written under a temporary name and renamed when complete, so a
     // description on disk is always whole.

@@ -409,17 +409,30 @@ TEST_F(NewCommand, RefusalsSayWhatToChangeAndLeaveNoFileBehind) {
 
 TEST_F(NewCommand, ADescriptionThatCannotBeCreatedIsReportedAndWhatTookItsNameStays) {
     const std::string source = PatternBytes(2500);
-    // Something takes the description's name while the pieces are written.
+    const std::string cannot = "The description file could not be created.\n" + Description() +
+                               "\nNot a regular file (a folder); only a file or a link is "
+                               "replaced\n\nThe pieces are written, but without their "
+                               "description they cannot be unpacked. " +
+                               kCheckTheDisk;
+    const std::string replace =
+        "photos.vsk already exists in " + (dir / "out") +
+        ".\nReplace it? Yes replaces it and any other file of this archive in the way; No stops "
+        "and writes no description: the pieces stay on their disks, and cannot be unpacked "
+        "without it.";
+    // Something takes the description's name while the pieces are written: a
+    // file is asked about (No keeps it), a folder is never replaced.
     struct Case {
         const char* name;
         std::function<void()> takeName;
-        std::string reason;
+        int answer;
+        std::string box;
+        std::string status;
     };
     const Case cases[] = {
-        {"another file", [&] { WriteBytes(Description(), "someone else's"); },
-         "Another file took this name while it was being written; that file was left as it is"},
-        {"a folder", [&] { std::filesystem::create_directory(Description()); },
-         "Not a regular file (a folder); only a file or a link is replaced"},
+        {"another file", [&] { WriteBytes(Description(), "someone else's"); }, IDNO, replace,
+         "New Vesk Archive Aborted"},
+        {"a folder", [&] { std::filesystem::create_directory(Description()); }, IDOK, cannot,
+         "Error Creating Vesk Archive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,16 +448,11 @@ TEST_F(NewCommand, ADescriptionThatCannotBeCreatedIsReportedAndWhatTookItsNameSt
             }
         });
         ScriptNew(Description(), Source(), {"1000", false, false});
-        CTestSeam::Get().AnswerMessageBox(IDOK);
+        CTestSeam::Get().AnswerMessageBox(c.answer);
         run.New();
 
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                                  "The description file could not be created.\n" + Description() +
-                                  "\n" + c.reason +
-                                  "\n\nThe pieces are written, but without their description "
-                                  "they cannot be unpacked. " +
-                                  kCheckTheDisk});
-        EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
+        EXPECT_EQ(run.Status(), c.status);
         EXPECT_TRUE(run.Rows().empty());
         EXPECT_FALSE(run.UnpackEnabled());
         // No temporary is left beside them.

@@ -273,6 +273,63 @@ TEST_F(SeveralDisksCommand, WhenTheFolderIsGoneTheFolderPickerAsksAndNoThereToo)
     EXPECT_TRUE(Files(disks.Stick("OTHER")).empty());
 }
 
+// The description's blank disk holds an earlier archive of the same name:
+// asked about once. Yes replaces its description and removes its checksum
+// file, so that it never judges these pieces; No writes no description and
+// leaves both as they were.
+TEST_F(SeveralDisksCommand, AnEarlierArchiveOnTheDescriptionsDiskIsAskedAbout) {
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        CTestSeam::Get().Reset();
+        for (const char* left : {"media", "pulled-STICK1", "pulled-STICK2"}) {
+            fs::remove_all(dir / left);
+        }
+        FakeDisks disks(dir);
+        disks.PlugIn("STICK1");
+        WriteBytes(Source(), PatternBytes(1500));
+        ScriptNew(disks.Stick("STICK1") + "/photos.vsk", {"1000"});
+        AnswerBox(IDOK);
+        AnswerBox(IDOK, [&] {
+            disks.Pull("STICK1");
+            disks.PlugIn("STICK2");
+        });
+        AnswerBox(IDYES);
+        AnswerBox(IDOK, [&] {
+            disks.Pull("STICK2");
+            disks.PlugIn("OLD");
+            WriteBytes(disks.Stick("OLD") + "/photos.vsk", "an earlier description");
+            WriteBytes(disks.Stick("OLD") + "/photos.vsk.sha256", "an earlier archive's checksums");
+        });
+        AnswerBox(IDYES);
+        AnswerBox(answer);
+        app.New();
+
+        const std::vector<std::string> texts = BoxTexts();
+        ASSERT_EQ(texts.size(), 6u);
+        EXPECT_EQ(texts[3], "Insert Blank Disk for VESK (.vsk) file.");
+        EXPECT_EQ(texts[4], Propose("the description", disks.Stick("OLD")));
+        EXPECT_EQ(texts[5], "photos.vsk already exists in " + disks.Stick("OLD") +
+                                ".\nReplace it? Yes replaces it and any other file of this "
+                                "archive in the way; No stops and writes no description: the "
+                                "pieces stay on their disks, and cannot be unpacked without it.");
+        EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
+        const std::string old = disks.Stick("OLD");
+        if (answer == IDYES) {
+            EXPECT_EQ(app.Status(), "Vesk Archive Created");
+            EXPECT_EQ(Files(old), std::set<std::string>{"photos.vsk"});
+            EXPECT_EQ(ReadBytes(old + "/photos.vsk"),
+                      std::string("VESK\x01\x01\x02\x00\x0a\x00photos.bin", 20));
+        } else {
+            EXPECT_EQ(app.Status(), "New Vesk Archive Aborted");
+            EXPECT_EQ(Files(old), (std::set<std::string>{"photos.vsk", "photos.vsk.sha256"}));
+            EXPECT_EQ(ReadBytes(old + "/photos.vsk"), "an earlier description");
+            EXPECT_EQ(ReadBytes(old + "/photos.vsk.sha256"), "an earlier archive's checksums");
+        }
+        disks.PlugBack("STICK2");
+        EXPECT_EQ(Files(disks.Stick("STICK2")), std::set<std::string>{"photos.002"});
+    }
+}
+
 TEST_F(SeveralDisksCommand, ADiskWithoutRoomIsRefusedBeforeAnyByteAndTheNextOneTakesThePieces) {
     SmallDisk first(64);
     SmallDisk second(64);

@@ -98,14 +98,16 @@ TEST_F(DescriptionWriteTest, ADescriptionThatAppearedDuringTheRunIsNotReplacedUn
     ASSERT_EQ(BeginPackInto("report.doc", 1000), EngineResult::Ok);
     ASSERT_EQ(PackRest(), NextPiecesThenFinished(3));
     Write("photos.vsk", "someone else's");
-    EXPECT_EQ(m_engine.WriteDescription(), EngineResult::CreateFailed);
+    // Asked about before anything is written, as a piece in the way is.
+    EXPECT_EQ(m_engine.WriteDescription(), EngineResult::ReplacesFile);
     EXPECT_EQ(m_engine.m_strFailurePath, At("photos.vsk"));
-    EXPECT_EQ(m_engine.m_strFailureReason,
-              "Another file took this name while it was being written; that file was left as "
-              "it is");
+    EXPECT_EQ(m_engine.m_strFailureReason, "File exists");
     EXPECT_EQ(Read("photos.vsk"), "someone else's");
     EXPECT_EQ(Listing(), (std::vector<std::string>{"photos.001", "photos.002", "photos.003",
                                                    "photos.vsk", "report.doc"}));
+    m_engine.m_bReplaceExisting = 1;
+    ASSERT_EQ(m_engine.WriteDescription(), EngineResult::Ok);
+    EXPECT_EQ(Read("photos.vsk"), kBinaryReport3);
 }
 
 TEST_F(DescriptionWriteTest, WriteThenReadGivesTheSameArchiveInBothForms) {
@@ -150,13 +152,18 @@ TEST_F(DescriptionWriteTest, WriteThenReadGivesTheSameArchiveInBothForms) {
     }
 }
 
-TEST_F(DescriptionWriteTest, ADescriptionThatCannotBeCreatedIsCreateFailed) {
+TEST_F(DescriptionWriteTest, ADescriptionThatCannotBeCreatedIsRefusedAndNothingIsWritten) {
     MakeFolder("folder.vsk");
-    for (const std::string& path : {At("no-such-dir/photos.vsk"), At("folder.vsk")}) {
+    m_engine.m_bReplaceExisting = 1;
+    const std::pair<std::string, EngineResult> cases[] = {
+        {At("no-such-dir/photos.vsk"), EngineResult::CreateFailed},
+        {At("folder.vsk"), EngineResult::NotAFile}, // never replaced, whatever was agreed
+    };
+    for (const auto& [path, result] : cases) {
         SCOPED_TRACE(path);
         m_engine.m_strDescriptionPath = path;
         m_engine.m_strSourceName = "report.doc";
-        EXPECT_EQ(m_engine.WriteDescription(), EngineResult::CreateFailed);
+        EXPECT_EQ(m_engine.WriteDescription(), result);
         EXPECT_FALSE(m_engine.m_fileDescription.IsOpen());
     }
     EXPECT_EQ(Listing(), std::vector<std::string>{"folder.vsk"});

@@ -80,6 +80,62 @@ TEST_F(SeveralDisksTest, AFolderGivenForTheNextPieceIsCheckedAsTheFirstWas) {
     m_engine.AbandonRun();
 }
 
+// The description's own disk may hold an earlier archive of that name: asked
+// about before anything is written there, as a piece in the way is. Agreed,
+// the description is replaced and the earlier checksum file goes whether or
+// not this archive has one, so that it never judges these pieces.
+TEST_F(SeveralDisksTest, AnEarlierArchiveOnTheDescriptionsDiskIsAskedAboutAndItsChecksumFileGoes) {
+    struct Case {
+        bool oldDescription;
+        bool oldChecksums;
+        bool writeChecksums;
+    } cases[] = {{true, true, false},
+                 {false, true, false},
+                 {true, false, false},
+                 {true, true, true},
+                 {false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.oldDescription ? "old description, " : "") +
+                     (c.oldChecksums ? "old checksum file, " : "") +
+                     (c.writeChecksums ? "writing checksums" : "writing none"));
+        std::filesystem::remove_all(At("stick1"));
+        std::filesystem::remove_all(At("blank"));
+        std::filesystem::remove(At("joined.bin"));
+        ASSERT_TRUE(std::filesystem::create_directory(At("stick1")));
+        ASSERT_TRUE(std::filesystem::create_directory(At("blank")));
+        if (c.oldDescription) {
+            Write("blank/photos.vsk", "an earlier description");
+        }
+        if (c.oldChecksums) {
+            Write("blank/photos.vsk.sha256", "an earlier archive's checksums");
+        }
+        m_engine.m_bReplaceExisting = 0;
+        m_engine.m_bWriteChecksums = c.writeChecksums ? 1 : 0;
+        BeginOnto(At("stick1/photos.vsk"), 2500, 1000);
+        ASSERT_EQ(PackRest(), NextPiecesThenFinished(3));
+        m_engine.m_strNextPackDir = At("blank");
+        ASSERT_EQ(m_engine.WriteDescription(), EngineResult::ReplacesFile);
+        EXPECT_EQ(m_engine.m_strFailurePath,
+                  At(c.oldDescription ? "blank/photos.vsk" : "blank/photos.vsk.sha256"));
+        if (c.oldDescription) {
+            EXPECT_EQ(Read("blank/photos.vsk"), "an earlier description");
+        }
+        if (c.oldChecksums) {
+            EXPECT_EQ(Read("blank/photos.vsk.sha256"), "an earlier archive's checksums");
+        }
+
+        m_engine.m_bReplaceExisting = 1;
+        ASSERT_EQ(m_engine.WriteDescription(), EngineResult::Ok);
+        EXPECT_EQ(Exists("blank/photos.vsk.sha256"), c.writeChecksums);
+        CArchiveEngine reader;
+        reader.m_strDescriptionName = "photos.vsk";
+        ASSERT_EQ(reader.ReadDescription(At("blank/photos.vsk")), EngineResult::Ok);
+        EXPECT_EQ(reader.m_nPieceCount, 3u);
+        EXPECT_EQ(Join(At("blank/photos.vsk"), {At("stick1"), At("stick1"), At("stick1")}),
+                  m_source);
+    }
+}
+
 TEST_F(SeveralDisksTest, ADiskWithoutRoomIsRefusedBeforeAnyByteAndTheRunGoesOnOnTheNext) {
     SmallDisk first(64);
     SmallDisk second(64);
