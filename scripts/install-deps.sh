@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Vesk need,
 # and only those that are missing. Uses sudo when not run as root.
+#
+#   scripts/install-deps.sh              the packages of make run and make test
+#   scripts/install-deps.sh PACKAGE...   those packages instead (make windows)
 set -euo pipefail
 
 packages=(
@@ -13,6 +16,9 @@ packages=(
   # make package and its checks (packaging/check-package.sh)
   dpkg-dev file desktop-file-utils appstream lintian man-db
 )
+if [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -17,23 +17,7 @@ phase_done() {
 }
 
 # 1. The cross compiler, Wine and GoogleTest's sources (no gtest is packaged for mingw).
-packages=(mingw-w64 wine wine64 googletest)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh mingw-w64 wine wine64 googletest
 phase_done install
 
 # 2. Configure and build: the engine, vesk-cli.exe and the GoogleTest programs.
