@@ -1362,7 +1362,6 @@ class PtySession:
         return self.proc.returncode, out
 
 
-@linux_only("questions on a terminal (a pty)")
 class PromptTest(CliTestCase):
     def setUp(self):
         super().setUp()
@@ -1445,6 +1444,7 @@ class PromptTest(CliTestCase):
         with open(self.path("data.bin"), "ab") as f:  # pieces 1 and 2 are written
             f.write(b"written meanwhile")
         out, err = proc.communicate(b"\n\n", timeout=60)
+        err = as_written(err)
         self.assertEqual(proc.returncode, FAILED, err)
         self.assertEqual(out, b"")
         self.assertIn(b"data.bin changed while it was packed: it is longer now than when packing "
@@ -1456,6 +1456,7 @@ class PromptTest(CliTestCase):
         self.assertEqual(sorted(os.listdir(self.work)), ["data.001", "data.002", "data.bin"])
         self.assertEqual(self.read("data.001") + self.read("data.002"), self.data[:3584])
 
+    @linux_only("questions on a terminal (a pty)")
     def test_pack_on_a_terminal_asks_and_shows_progress(self):
         session = PtySession(self, ["pack", "data.bin", "--size", "2K", "--prompt"], self.work)
         for k in (1, 2, 3):
@@ -1479,7 +1480,6 @@ class PromptTest(CliTestCase):
         self.assertEqual(result.stderr, b"")
 
 
-@linux_only("questions on a terminal (a pty)")
 class NextDiskTest(CliTestCase):
     def setUp(self):
         super().setUp()
@@ -1514,6 +1514,7 @@ class NextDiskTest(CliTestCase):
             b"Nothing was written: out/data.bin was not created."])
         self.assertEqual(os.listdir(self.path("out")), [])  # two pieces joined, none kept
 
+    @linux_only("FIFOs")
     def test_a_piece_that_is_there_but_unreadable_is_said_and_looked_for_further(self):
         os.rename(self.path("disk2/data.002"), self.path("disk3/data.002"))
         os.mkdir(self.path("disk2/data.002"))  # root reads anything: a folder cannot be read
@@ -1535,6 +1536,7 @@ class NextDiskTest(CliTestCase):
         self.assertFalse(os.path.exists(self.path("out/again.bin")))
         self.assertNoTemporaries()
 
+    @linux_only("questions on a terminal (a pty)")
     def test_an_unreadable_piece_on_a_terminal_is_said_before_the_question(self):
         os.mkdir(self.path("disk1/data.003"))
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin",
@@ -1547,6 +1549,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(status, DONE, session.seen)
         self.assertEqual(self.read("out/data.bin"), self.data)
 
+    @linux_only("questions on a terminal (a pty)")
     def test_a_typed_folder_where_the_output_takes_a_piece_name_is_not_read(self):
         # The output is named like piece 3; typing its folder would read the output itself.
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.003",
@@ -1562,6 +1565,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(status, DONE, session.seen)
         self.assertEqual(self.read("out/data.003"), self.data)
 
+    @linux_only("questions on a terminal (a pty)")
     def test_the_next_disk_question_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin"], self.work)
         session.expect(b"Inset Next Disk or Enter")
@@ -1582,6 +1586,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(out, b"Vesk Archive Unpacked\n")
         self.assertEqual(self.read("out/data.bin"), self.data)
 
+    @linux_only("questions on a terminal (a pty)")
     def test_q_cancels_and_no_prompt_fails_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/a.bin",
                                     "--from", "disk2"], self.work)
