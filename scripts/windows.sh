@@ -39,12 +39,38 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX" "$HOME" "$root/wine-temp"
 trap 'wineserver -k 2>/dev/null || true' EXIT
-wineserver -p
-wine cmd /c exit >/dev/null 2>&1
+# A server of this prefix left by an earlier run goes first; then one that
+# stays up for the whole run.
+restart_wineserver() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p
+}
+# wine_step WHAT COMMAND...: one step of making the prefix, tried again once
+# with a fresh server when it fails (a first start on a busy machine has
+# failed so); a failure says which step and what Wine printed.
+# What Wine prints goes to a file, not a pipe: the services it starts keep
+# their standard output open for as long as the server runs.
+wine_step() {
+  local what=$1 attempt log=$root/wine-step.log
+  shift
+  for attempt in 1 2; do
+    if "$@" >"$log" 2>&1; then
+      return 0
+    fi
+    echo "windows.sh: $what failed (attempt $attempt of 2): $(cat "$log")" >&2
+    restart_wineserver
+  done
+  return 1
+}
+restart_wineserver
+wine_step "the first start of Wine" wine cmd /c exit
 # The tests' folders are made below a Z:\ path, as a user's files are.
-temp=$(winepath -w "$root/wine-temp")
-wine reg add 'HKCU\Environment' /v TEMP /t REG_SZ /d "$temp" /f >/dev/null 2>&1
-wine reg add 'HKCU\Environment' /v TMP /t REG_SZ /d "$temp" /f >/dev/null 2>&1
+wine_step "naming the temporary folder" winepath -w "$root/wine-temp"
+temp=$(head -n 1 "$root/wine-step.log")
+for variable in TEMP TMP; do
+  wine_step "setting $variable" wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$temp" /f
+done
 phase_done "Wine prefix"
 
 # 4. The platform and engine tests under Wine (ctest runs them through it).
