@@ -2155,40 +2155,71 @@ class VolumeSearchTest(CliTestCase):
             shutil.copy(self.path(name), os.path.join(where, name))
 
     def test_missing_pieces_are_found_on_the_removable_disks(self):
+        """With the checksum file a copy found there is proven and joined; without it nothing
+        shows it is this archive's, so it is not used and the run names where it lies."""
+        self.assertRun(self.run_cli("pack", "data.bin", "--size", "2K", "--no-include", "-q",
+                                    "--force", "--checksum"), DONE)
         v = self.volumes
         for label in ("STICK1", "STICK2", "STICK3"):
             v.disk(label)
         v.disk("FIXED", at=os.path.join(v.root, "srv/fixed"))  # mounted, but not removable
         v.plug("STICK1", "STICK2", "STICK3", "FIXED")
-        found = lambda k, label, rel="": b"Piece data.%03d found on %s." % (
-            k, os.path.join(v.at(label), rel).rstrip("/").encode())
-        for layout, extra, status, said, unsaid in [
+        folder = lambda label, rel="": os.path.join(v.at(label), rel).rstrip("/").encode()
+        home, root = folder("STICK1", "photos"), folder("STICK1")  # where each description is
+
+        def found(k, at, where):
+            return (b"Piece data.%03d found on %s matches its checksum in %s/data.vsk.sha256; it "
+                    b"was joined from there." % (k, where, at))
+
+        def seen(k, tried, where):
+            return (b"Piece data.%03d not found (looked in %s). A file data.%03d lies on %s, but "
+                    b"without a checksum file nothing shows it is this archive's piece and not "
+                    b"an older archive's of the same name and length, so it was not used; if it "
+                    b"is this archive's, give --from %s." % (k, tried, k, where, where))
+
+        for layout, extra, status, said, unsaid, failing in [
             # the same folder below each disk as the previous piece's, or the disk's root
             ([("STICK1", "photos"), ("STICK1", "photos"), ("STICK2", "photos"),
-              ("STICK3", "")], [], DONE, [found(2, "STICK2", "photos"), found(3, "STICK3")], []),
+              ("STICK3", "")], [], DONE,
+             [found(2, home, folder("STICK2", "photos")), found(3, home, folder("STICK3"))], [],
+             seen(2, home, folder("STICK2", "photos"))),
             # --from is looked in first
             ([("STICK1", ""), ("STICK1", ""), ("copy", ""), ("STICK3", "")],
-             ["--from", "copy"], DONE, [found(3, "STICK3")], [b"data.002 found"]),
+             ["--from", "copy"], DONE, [found(3, root, folder("STICK3"))], [b"data.002 found"],
+             seen(3, root + b", copy", folder("STICK3"))),
             # a disk that is not removable is not looked at
             ([("STICK1", ""), ("STICK1", ""), ("STICK2", ""), ("FIXED", "")], [], FAILED,
-             [found(2, "STICK2"), b"Piece data.003 not found (looked in %s, and on the 3 "
-              b"removable disks mounted); give its directory with --from."
-              % v.at("STICK1").encode()],
-             [b"data.003 found"]),
+             [found(2, root, folder("STICK2")), b"Piece data.003 not found (looked in %s, and "
+              b"on the 3 removable disks mounted); give its directory with --from." % root],
+             [b"data.003 found"], seen(2, root, folder("STICK2"))),
         ]:
-            with self.subTest(layout=layout):
-                for label in ("STICK1", "STICK2", "STICK3", "FIXED"):
-                    shutil.rmtree(v.at(label))
-                    os.mkdir(v.at(label))
-                shutil.rmtree(self.path("copy"), ignore_errors=True)
-                self.pieces_onto(layout)
-                result = self.run_cli("unpack", os.path.join(v.at(*layout[0]), "data.vsk"),
-                                      "-o", "joined.bin", "--force", *extra)
-                self.assertRun(result, status, stderr_has=said)
-                for text in unsaid:
-                    self.assertNotIn(text, result.stderr)
-                if status == DONE:
-                    self.assertEqual(self.read("joined.bin"), self.data)
+            for checksums in (True, False):
+                with self.subTest(layout=layout, checksums=checksums):
+                    for label in ("STICK1", "STICK2", "STICK3", "FIXED"):
+                        shutil.rmtree(v.at(label))
+                        os.mkdir(v.at(label))
+                    shutil.rmtree(self.path("copy"), ignore_errors=True)
+                    self.pieces_onto(layout)
+                    if checksums:
+                        shutil.copy(self.path("data.vsk.sha256"),
+                                    os.path.join(v.at(*layout[0]), "data.vsk.sha256"))
+                    before = self.tree()
+                    result = self.run_cli("unpack", os.path.join(v.at(*layout[0]), "data.vsk"),
+                                          "-o", "joined.bin", *extra)
+                    if checksums:
+                        self.assertRun(result, status, stderr_has=said)
+                        for text in unsaid:
+                            self.assertNotIn(text, result.stderr)
+                        if status == DONE:
+                            self.assertEqual(self.read("joined.bin"), self.data)
+                            os.remove(self.path("joined.bin"))
+                        else:
+                            self.assertEqual(self.tree(), before)
+                    else:
+                        self.assertRun(result, FAILED, stderr_has=[
+                            failing, b"Nothing was written: joined.bin was not created."])
+                        self.assertNotIn(b"found on", result.stderr)
+                        self.assertEqual(self.tree(), before)
 
     def test_on_a_terminal_a_disk_put_in_while_it_asks_is_found(self):
         v = self.volumes
@@ -2813,7 +2844,8 @@ class ChecksumUnpackTest(CliTestCase):
         result = self.run_cli("unpack", "arch/d.vsk", "-o", "again.bin")
         self.assertRun(result, DONE, stderr_has=[
             mismatch(b"d.002"),
-            b"Piece d.002 found on " + volumes.at("STICK").encode() + b"."])
+            volumes.at("STICK", "d.002").encode() + b" matches its checksum; it was joined in "
+            b"place of the damaged copy."])
         self.assertEqual(self.read("again.bin"), self.data)
 
 
