@@ -488,8 +488,7 @@ TEST_F(UnpackFromSticks, AnOlderArchivesPieceOnAStickIsOnlyFilledInAndJoinedAtOk
         });
         app.Unpack();
         const std::vector<std::string> expected = {
-            stick.Path(),
-            "Found photos.002 on " + stick.Path() + ". Press OK to use it.",
+            stick.Path(), "Found photos.002 on " + stick.Path() + ". Press OK to use it.",
             original.substr(0, 100), // piece 1 only
         };
         EXPECT_EQ(shown, expected);
@@ -499,8 +498,8 @@ TEST_F(UnpackFromSticks, AnOlderArchivesPieceOnAStickIsOnlyFilledInAndJoinedAtOk
         } else { // the user vouched for it
             EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
             EXPECT_EQ(Contents(dir / "out"),
-                      (FolderContents{{"photos.bin", original.substr(0, 100) + older +
-                                                         original.substr(200)}}));
+                      (FolderContents{
+                          {"photos.bin", original.substr(0, 100) + older + original.substr(200)}}));
         }
     }
     EXPECT_EQ(ReadBytes(stick / "photos.002"), older);

@@ -1865,19 +1865,18 @@ class SeveralDisksTest(CliTestCase):
                 with open(os.path.join(where(*description_at), "data.vsk"), "rb") as f:
                     self.assertEqual(f.read(), binary_description(3, b"data.bin"))
                 self.assertNoTemporaries()
-                # Every disk in: unpack finds each piece on its disk, the rest in --from.
+                # Every disk in: without a checksum file a piece on a stick is taken only
+                # where the user points, so each disk's folder is given with --from.
                 for label in v.disks:
                     if label not in v.mounted:
                         v.plug(label)
+                folders = [arg for label, rel in places if label is not None
+                           for arg in ("--from", where(label, rel))]
                 result = self.run_cli("unpack", os.path.join(where(*description_at),
                                                              "data.vsk"),
-                                      "-o", "joined.bin", "--force", "--from", "copy")
+                                      "-o", "joined.bin", "--force", "--from", "copy", *folders)
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
                 self.assertEqual(self.read("joined.bin"), self.data)
-                for k, (label, rel) in enumerate(places[1:], 2):
-                    if label is not None and where(label, rel) != where(*places[k - 2]):
-                        self.assertIn(b"Piece data.%03d found on %s." % (
-                            k, where(label, rel).encode()), result.stderr)
 
     def test_the_description_of_no_include_goes_onto_the_blank_disk_put_in_for_it(self):
         v = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
@@ -1907,10 +1906,10 @@ class SeveralDisksTest(CliTestCase):
         self.assertEqual(os.listdir(v.at("BLANK")), ["data.vsk"])
         self.assertEqual(os.listdir(v.at("STICK1")), ["data.001"])
         self.assertEqual(os.listdir(v.at("STICK2")), ["data.002"])
-        result = self.run_cli("unpack", v.at("BLANK", "data.vsk"), "-o", "joined.bin")
-        self.assertRun(result, DONE, stderr_has=[
-            b"Piece data.001 found on " + v.at("STICK1").encode() + b".",
-            b"Piece data.002 found on " + v.at("STICK2").encode() + b"."])
+        # without a checksum file the sticks' pieces are taken only where the user points
+        result = self.run_cli("unpack", v.at("BLANK", "data.vsk"), "-o", "joined.bin", "--from",
+                              v.at("STICK1"), "--from", v.at("STICK2"))
+        self.assertRun(result, DONE)
         self.assertEqual(self.read("joined.bin"), self.data)
 
     def test_a_folder_that_would_put_a_piece_over_the_source_is_refused(self):
@@ -2089,11 +2088,10 @@ class FreeSpaceTest(CliTestCase):
                                  [["data.001"], ["data.002"], ["data.003", "data.vsk"]])
                 with open(os.path.join(d2, "data.002"), "rb") as f:
                     self.assertEqual(f.read(), data[48 * 1024:96 * 1024])
+                # without a checksum file the disks' pieces are taken where the user points
                 result = self.run_cli("unpack", os.path.join(d3, "data.vsk"), "-o",
-                                      "joined.bin", "--force")
-                self.assertRun(result, DONE, stderr_has=[
-                    b"Piece data.001 found on %s." % d1.encode(),
-                    b"Piece data.002 found on %s." % d2.encode()])
+                                      "joined.bin", "--force", "--from", d1, "--from", d2)
+                self.assertRun(result, DONE)
                 self.assertEqual(self.read("joined.bin"), data)
 
 
