@@ -217,11 +217,6 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         m_fileIn.Close();
         return EngineResult::NoMemory;
     }
-    // Exactly the length the piece had when it was opened: a piece that gives
-    // fewer bytes, or changes its length meanwhile, cannot be trusted.
-    // Inside the kernel where it can; through the buffer between file systems,
-    // into standard output, when checksums are checked, or once the kernel
-    // gives nothing.
     if (proveFirst && m_bVerifying && m_strOutputPath.empty()) {
         // Standard output cannot be taken back: a copy nobody pointed to is
         // read through once before it may go there.
@@ -231,6 +226,11 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             return proven;
         }
     }
+    // Exactly the length the piece had when it was opened: a piece that gives
+    // fewer bytes, or changes its length meanwhile, cannot be trusted.
+    // Inside the kernel where it can; through the buffer between file systems,
+    // into standard output, when checksums are checked, or once the kernel
+    // gives nothing.
     const std::uint64_t joinedBefore = m_nBytesJoined;
     const platform::Sha256 hashBefore = m_wholeHash;
     m_pieceHash = platform::Sha256();
