@@ -216,8 +216,17 @@ int CVeskView::RunUnpack(std::string outputPath) {
                                   "of another copy in the next window, or Cancel to stop.",
                               MB_OK | MB_ICONEXCLAMATION);
             }
-            if (AskNextDisk(engine.m_bPieceMissing == 1 ? engine.FindPieceOnRemovableVolumes()
-                                                        : std::string()) == IDCANCEL) {
+            if (engine.m_bPieceMissing == 1) {
+                // A copy on a removable volume may be an older archive's piece
+                // of the same name and length: it is only filled in, and
+                // joined once the user presses OK.
+                engine.m_sighting = engine.SightPieceOnRemovableVolumes();
+            } else {
+                engine.m_sighting = PieceSighting();
+            }
+            if (AskNextDisk(engine.m_sighting.kind == PieceSighting::Kind::NotTaken
+                                ? engine.m_sighting.folder
+                                : std::string()) == IDCANCEL) {
                 return kCancelled;
             }
             r = next();

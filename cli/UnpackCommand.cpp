@@ -11,6 +11,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
+#include "engine/PieceSighting.h"
 #include "engine/StatusTexts.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
@@ -73,6 +74,12 @@ private:
     std::string LeftBehind(bool writeFailed = false) const;
     // Joins one piece after another, looking for each one that is missing.
     int JoinPieces(EngineResult result);
+    // The next attempt: the place NextPlace chose, or the removable volumes.
+    EngineResult NextAttempt();
+    // A copy of the missing piece seen on a removable volume, not taken: on a
+    // terminal the user may take it with Enter (true: it is tried next). false:
+    // cancelled (status holds how); nullopt: the usual question follows.
+    std::optional<bool> OfferSeenCopy(const std::string& piece, int& status);
     int Finish();
     int FinishStandardOutput();
     // Says why the run cannot go on after a piece, and gives up.
@@ -111,6 +118,9 @@ private:
     std::string m_foundOnVolume;                // where it was found on them, or ""
     std::size_t m_removableDisks = 0;           // how many there were when it was not found on them
     bool m_typedPlace = false;                  // the last place tried was typed at the question
+    bool m_searchVolumes = false;               // the next attempt is on the removable volumes
+    std::string m_seenFolder;                   // a copy of it seen there and not taken, or ""
+    bool m_seenOffered = false;                 // that copy was offered on the terminal
 };
 
 std::string UnpackRun::ChooseOutput() {
@@ -199,6 +209,8 @@ void UnpackRun::LookingFor() {
         m_volumesSearched = false;
         m_foundOnVolume.clear();
         m_removableDisks = 0;
+        m_seenFolder.clear();
+        m_seenOffered = false;
         m_tried = m_engine.m_strArchiveDir.empty() ? std::string(1, platform::kPathSeparator)
                                                    : m_engine.m_strArchiveDir;
     }
@@ -216,23 +228,19 @@ bool UnpackRun::NextPlace(int& status) {
         return true;
     }
     if (!m_volumesSearched) {
-        // A disk of its own is mounted at a folder of its own: look on each.
+        // A disk of its own is mounted at a folder of its own: the engine
+        // looks on each (NextAttempt).
         m_volumesSearched = true;
-        m_foundOnVolume = m_engine.FindPieceOnRemovableVolumes();
-        if (!m_foundOnVolume.empty()) {
-            m_console.Bar().Clear();
-            m_console.Error("Piece " + cli::Printable(piece) + " found on " +
-                            cli::Printable(m_foundOnVolume) + ".");
-            m_tried += ", " + m_foundOnVolume;
-            m_engine.m_strNextPieceDir = m_foundOnVolume;
-            m_place = m_foundOnVolume;
-            return true;
-        }
-        for (const platform::Volume& volume : platform::MountedVolumes::List()) {
-            m_removableDisks += volume.removable ? 1 : 0;
+        m_searchVolumes = true;
+        return true;
+    }
+    const bool canAsk = !m_options.noPrompt && Terminal::InputIsTerminal();
+    if (canAsk && !m_seenFolder.empty() && !m_seenOffered) {
+        if (const auto taken = OfferSeenCopy(piece, status)) {
+            return *taken;
         }
     }
-    if (m_options.noPrompt || !Terminal::InputIsTerminal()) {
+    if (!canAsk) {
         const std::string tried =
             cli::Printable(m_tried) +
             (m_removableDisks == 0 ? ""
@@ -240,12 +248,22 @@ bool UnpackRun::NextPlace(int& status) {
                                          (m_removableDisks == 1 ? " removable disk mounted"
                                                                 : " removable disks mounted"));
         const std::string name = cli::Printable(piece);
-        m_console.Error(m_damaged || m_unreadable
-                            ? std::string(m_damaged ? "No good copy" : "No readable copy") +
-                                  " of piece " + name + " (looked in " + tried +
-                                  "); give the directory of a good copy with --from."
-                            : "Piece " + name + " not found (looked in " + tried +
-                                  "); give its directory with --from.");
+        if (!m_seenFolder.empty()) {
+            const std::string seen = cli::Printable(m_seenFolder);
+            m_console.Error("Piece " + name + " not found (looked in " + cli::Printable(m_tried) +
+                            "). A file " + name + " lies on " + seen +
+                            ", but without a checksum file nothing shows it is this archive's "
+                            "piece and not an older archive's of the same name and length, so "
+                            "it was not used; if it is this archive's, give --from " +
+                            seen + ".");
+        } else {
+            m_console.Error(m_damaged || m_unreadable
+                                ? std::string(m_damaged ? "No good copy" : "No readable copy") +
+                                      " of piece " + name + " (looked in " + tried +
+                                      "); give the directory of a good copy with --from."
+                                : "Piece " + name + " not found (looked in " + tried +
+                                      "); give its directory with --from.");
+        }
         m_console.Error(LeftBehind());
         status = GiveUp(kExitFailed, kErrors);
         return false;
@@ -267,6 +285,72 @@ bool UnpackRun::NextPlace(int& status) {
     return true;
 }
 
+std::optional<bool> UnpackRun::OfferSeenCopy(const std::string& piece, int& status) {
+    m_seenOffered = true;
+    m_console.Bar().Clear();
+    const std::string seen = cli::Printable(m_seenFolder);
+    const auto answer = Terminal::Ask(
+        "Piece " + cli::Printable(piece) + " found on " + seen +
+        ", Enter to use it.\nWithout a checksum file nothing shows it is this archive's piece "
+        "and not an older archive's of the same name and length.\nEnter uses " +
+        seen + "; anything else asks for the disk: ");
+    if (!answer) {
+        m_console.Error(LeftBehind());
+        status = GiveUp(kExitCancelled, kAborted);
+        return false;
+    }
+    if (!answer->empty()) {
+        return std::nullopt;
+    }
+    m_tried += ", " + m_seenFolder;
+    m_engine.m_strNextPieceDir = m_seenFolder;
+    m_place = m_seenFolder;
+    m_typedPlace = true;
+    return true;
+}
+
+EngineResult UnpackRun::NextAttempt() {
+    if (!m_searchVolumes) {
+        return m_engine.UnpackNextPiece();
+    }
+    m_searchVolumes = false;
+    const EngineResult result = m_engine.JoinFromRemovableVolumes();
+    const PieceSighting& sighting = m_engine.m_sighting;
+    const std::string piece = cli::Printable(m_engine.m_pieces[m_missingIndex]);
+    if (!sighting.passedOver.empty()) {
+        m_console.Bar().Clear();
+    }
+    for (const PieceSighting::PassedOver& copy : sighting.passedOver) {
+        m_damaged = true;
+        m_console.Error(cli::Printable(copy.path) + ": " + copy.reason +
+                        "; it is damaged or another archive's piece, and was not used.");
+    }
+    switch (sighting.kind) {
+    case PieceSighting::Kind::Taken:
+        m_tried += ", " + sighting.folder;
+        m_place = sighting.folder;
+        m_foundOnVolume = sighting.folder;
+        if (m_replacedIndex != m_missingIndex) { // else the copy is named as a replacement
+            m_console.Bar().Clear();
+            m_console.Error("Piece " + piece + " found on " + cli::Printable(sighting.folder) +
+                            " matches its checksum in " + ChecksumPath() +
+                            "; it was joined from there.");
+        }
+        break;
+    case PieceSighting::Kind::NotTaken:
+        m_seenFolder = sighting.folder;
+        break;
+    case PieceSighting::Kind::NotSeen:
+        break;
+    }
+    if (result == EngineResult::OpenFailed) {
+        for (const platform::Volume& volume : platform::MountedVolumes::List()) {
+            m_removableDisks += volume.removable ? 1 : 0;
+        }
+    }
+    return result;
+}
+
 std::optional<std::string> UnpackRun::AskForNextDisk(const std::string& piece) {
     auto choice = [&] {
         return "[" + cli::Printable(m_proposedDir) +
@@ -282,7 +366,8 @@ std::optional<std::string> UnpackRun::AskForNextDisk(const std::string& piece) {
         }
         watch.Reset(); // each disk put in is looked at once
         const std::string found = m_engine.FindPieceOnRemovableVolumes();
-        if (found.empty() || found == m_proposedDir || found == m_foundOnVolume) {
+        if (found.empty() || found == m_proposedDir || found == m_foundOnVolume ||
+            found == m_seenFolder) {
             return;
         }
         m_proposedDir = found;
@@ -429,7 +514,7 @@ int UnpackRun::JoinPieces(EngineResult result) {
         default:
             return FailAt(result);
         }
-        result = m_engine.UnpackNextPiece();
+        result = NextAttempt();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PieceSighting.h"
 #include "platform/File.h"
 #include "platform/Sha256.h"
 
@@ -139,6 +140,22 @@ public:
     // holds the missing piece, at the same place below the volume as the
     // previous piece's folder or at the volume's root; "" when none does.
     std::string FindPieceOnRemovableVolumes() const;
+    // While unpacking, after OpenFailed for a missing piece: the folders on
+    // the removable volumes that hold a file of its name, in the order
+    // FindPieceOnRemovableVolumes tries them (that gives the first).
+    std::vector<std::string> FoldersWithPieceOnRemovableVolumes() const;
+    // While unpacking, after OpenFailed for a missing piece: a copy found on
+    // a removable volume is seen, not taken (m_sighting: NotTaken and its
+    // folder; the result stays OpenFailed), for the user did not point there.
+    // With a usable checksum file each copy found is tried in turn and the
+    // first that matches its line is joined (Taken; NextPiece or Finished);
+    // one that does not is passed over, the output cut back to where the
+    // piece began, and into standard output it is hashed whole before a
+    // byte of it goes out. With none left: OpenFailed, NotSeen.
+    EngineResult JoinFromRemovableVolumes();
+    // The same look without joining anything, for a front end that lets the
+    // user confirm: the first copy found, NotTaken, or NotSeen.
+    PieceSighting SightPieceOnRemovableVolumes() const;
     // The folder pieces are written to now: the description's after BeginPack.
     std::string CurrentPackDir() const;
     // Path and list name of piece k while packing: in the current folder.
@@ -222,6 +239,8 @@ public:
     std::string m_strUnlistedPiece;
     // While unpacking: the bytes written to the output so far.
     std::uint64_t m_nBytesJoined = 0;
+    // After JoinFromRemovableVolumes: what it saw of the missing piece.
+    PieceSighting m_sighting;
 
 private:
     // Capacity of piece number (m_nPieceCount + 1) while packing.
@@ -272,6 +291,11 @@ private:
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
     EngineResult ReserveChecksumFile(std::uint64_t& pieces);
     std::string m_strLastPieceDir; // while unpacking: where the last piece was found
+    // For the next UnpackNextPiece only: the piece is proven against its
+    // checksum line before a byte of it goes into standard output.
+    bool m_bProveBeforeJoin = false;
+    EngineResult ProvePieceBeforeJoin(const std::string& path, char* buffer, std::size_t chunk,
+                                      std::uint64_t length);
     // The threads that hash while checksums are written or checked, started
     // at the first piece that needs them and kept for the pieces after it.
     engine::HashingCopy& HashingThreads();

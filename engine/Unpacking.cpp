@@ -175,6 +175,8 @@ EngineResult CArchiveEngine::CheckPieceLength(std::uint64_t length) {
 }
 
 EngineResult CArchiveEngine::UnpackNextPiece() {
+    const bool proveFirst = m_bProveBeforeJoin;
+    m_bProveBeforeJoin = false; // for this attempt only
     const bool elsewhere = !m_strNextPieceDir.empty();
     const std::string dir = elsewhere ? m_strNextPieceDir : m_strArchiveDir;
     const std::string path = UnpackPiecePath(dir, m_nPieceIndex);
@@ -214,6 +216,15 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     if (!buffer) {
         m_fileIn.Close();
         return EngineResult::NoMemory;
+    }
+    if (proveFirst && m_bVerifying && m_strOutputPath.empty()) {
+        // Standard output cannot be taken back: a copy nobody pointed to is
+        // read through once before it may go there.
+        const EngineResult proven = ProvePieceBeforeJoin(path, buffer.get(), chunk, length);
+        if (proven != EngineResult::Ok) {
+            m_fileIn.Close();
+            return proven;
+        }
     }
     // Exactly the length the piece had when it was opened: a piece that gives
     // fewer bytes, or changes its length meanwhile, cannot be trusted.
@@ -358,9 +369,86 @@ void CArchiveEngine::LoadChecksumFile() {
     m_bVerifying = 1;
 }
 
+EngineResult CArchiveEngine::ProvePieceBeforeJoin(const std::string& path, char* buffer,
+                                                  std::size_t chunk, std::uint64_t length) {
+    platform::Sha256 hash;
+    for (std::uint64_t left = length; left > 0;) {
+        if (m_bStopRequested) {
+            return EngineResult::Stopped;
+        }
+        const std::size_t n = m_fileIn.Read(buffer, std::min<std::uint64_t>(chunk, left));
+        if (n == 0) {
+            throw platform::FileError(path, "Ended after " + Bytes(length - left) + " of its " +
+                                                Bytes(length) +
+                                                "; the piece changed while it was read");
+        }
+        hash.Add(buffer, n);
+        left -= n;
+    }
+    if (hash.HexDigest() != m_expectedDigests[m_nPieceIndex]) {
+        m_strFailureReason = "Does not match its checksum in " +
+                             platform::FileNameOf(engine::ChecksumFile::PathFor(m_strOpenedPath)) +
+                             ": the piece is damaged";
+        return EngineResult::PieceDamaged;
+    }
+    m_fileIn.SeekToBegin();
+    return EngineResult::Ok;
+}
+
+EngineResult CArchiveEngine::JoinFromRemovableVolumes() {
+    m_sighting = PieceSighting();
+    const std::uint32_t index = m_nPieceIndex;
+    for (const std::string& folder : FoldersWithPieceOnRemovableVolumes()) {
+        if (!m_bVerifying) {
+            // Nothing tells this archive's piece from another's of the same
+            // name and length: the user decides.
+            m_sighting.kind = PieceSighting::Kind::NotTaken;
+            m_sighting.folder = folder;
+            break;
+        }
+        m_strNextPieceDir = folder;
+        m_bProveBeforeJoin = true;
+        const std::uint64_t joinedBefore = m_nBytesJoined;
+        const EngineResult result = UnpackNextPiece();
+        m_strNextPieceDir.clear(); // a copy passed over is not tried again
+        if (result == EngineResult::NextPiece || result == EngineResult::Finished ||
+            result == EngineResult::JoinedFileDamaged) {
+            m_sighting.kind = PieceSighting::Kind::Taken;
+            m_sighting.folder = folder;
+            return result;
+        }
+        const bool passedOver =
+            (result == EngineResult::PieceDamaged || result == EngineResult::OpenFailed) &&
+            m_nPieceIndex == index && m_nBytesJoined == joinedBefore;
+        if (!passedOver) {
+            return result; // stopped, no memory, or bytes that cannot be taken back
+        }
+        m_sighting.passedOver.push_back({m_strFailurePath, m_strFailureReason});
+    }
+    m_strFailurePath = UnpackPiecePath(m_strArchiveDir, index);
+    m_strFailureReason.clear();
+    m_bPieceMissing = 1;
+    return EngineResult::OpenFailed;
+}
+
+PieceSighting CArchiveEngine::SightPieceOnRemovableVolumes() const {
+    PieceSighting sighting;
+    sighting.folder = FindPieceOnRemovableVolumes();
+    if (!sighting.folder.empty()) {
+        sighting.kind = PieceSighting::Kind::NotTaken;
+    }
+    return sighting;
+}
+
 std::string CArchiveEngine::FindPieceOnRemovableVolumes() const {
+    const std::vector<std::string> folders = FoldersWithPieceOnRemovableVolumes();
+    return folders.empty() ? std::string() : folders.front();
+}
+
+std::vector<std::string> CArchiveEngine::FoldersWithPieceOnRemovableVolumes() const {
+    std::vector<std::string> found;
     if (m_nPieceIndex >= m_nPieceCount) {
-        return {};
+        return found;
     }
     const std::string& name = m_pieces[m_nPieceIndex];
     // Where the previous piece lay below its volume: photos/ on /media/u/DISK1.
@@ -386,12 +474,14 @@ std::string CArchiveEngine::FindPieceOnRemovableVolumes() const {
             if (place != m_strArchiveDir &&
                 platform::KindOfEntry(platform::JoinPath(place, name)) ==
                     platform::EntryKind::RegularFile &&
-                !OutputTakesPieceName(place)) {
-                return place;
+                !OutputTakesPieceName(place) &&
+                std::find(found.begin(), found.end(), place) == found.end()) {
+                found.push_back(place);
+                break; // one copy a volume: the one beside the previous piece's place first
             }
         }
     }
-    return {};
+    return found;
 }
 
 void CArchiveEngine::AbandonRun() {

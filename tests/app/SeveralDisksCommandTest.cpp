@@ -459,6 +459,52 @@ TEST_F(UnpackFromSticks, APieceOnAStickIsProposedAndOneOnAStickPluggedInMeanwhil
     EXPECT_EQ(ReadBytes(dir / "out/photos.bin"), original);
 }
 
+// An older archive's photos.002 of the same length on a stick (a small tmpfs):
+// the dialog is filled in with it, and nothing of it is joined before OK.
+TEST_F(UnpackFromSticks, AnOlderArchivesPieceOnAStickIsOnlyFilledInAndJoinedAtOkAlone) {
+    SmallDisk stick(64);
+    if (!stick.Mounted()) {
+        GTEST_SKIP() << SmallDisk::kWhyNot;
+    }
+    FakeDisks disks(dir);
+    disks.Mount(stick.Path());
+    const std::string older = PatternBytes(100, 7);
+    WriteBytes(stick / "photos.002", older);
+    fs::remove(dir / "arc/photos.002");
+    CTestSeam::Get().AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
+    app.Open();
+    fs::create_directories(dir / "out");
+    for (const int button : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+        CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/photos.bin");
+        std::vector<std::string> shown; // the path field, the status bar, out/ meanwhile
+        CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
+            shown.push_back(Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString());
+            shown.push_back(app.Status());
+            for (const auto& [name, bytes] : Contents(dir / "out")) {
+                shown.push_back(bytes); // the output being joined, under its temporary name
+            }
+            return button;
+        });
+        app.Unpack();
+        const std::vector<std::string> expected = {
+            stick.Path(), "Found photos.002 on " + stick.Path() + ". Press OK to use it.",
+            original.substr(0, 100), // piece 1 only
+        };
+        EXPECT_EQ(shown, expected);
+        if (button == IDCANCEL) {
+            EXPECT_EQ(app.Status(), "Aborted Unpacking Vesk Archive");
+            EXPECT_TRUE(Contents(dir / "out").empty());
+        } else { // the user vouched for it
+            EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+            EXPECT_EQ(Contents(dir / "out"),
+                      (FolderContents{
+                          {"photos.bin", original.substr(0, 100) + older + original.substr(200)}}));
+        }
+    }
+    EXPECT_EQ(ReadBytes(stick / "photos.002"), older);
+}
+
 TEST_F(SeveralDisksCommand, TheChecksumBoxIsKeptInTheSettingsAndWritesTheChecksumFile) {
     fs::create_directories(dir / "a");
     WriteBytes(Source(), PatternBytes(250));

@@ -1865,19 +1865,18 @@ class SeveralDisksTest(CliTestCase):
                 with open(os.path.join(where(*description_at), "data.vsk"), "rb") as f:
                     self.assertEqual(f.read(), binary_description(3, b"data.bin"))
                 self.assertNoTemporaries()
-                # Every disk in: unpack finds each piece on its disk, the rest in --from.
+                # Every disk in: without a checksum file a piece on a stick is taken only
+                # where the user points, so each disk's folder is given with --from.
                 for label in v.disks:
                     if label not in v.mounted:
                         v.plug(label)
+                folders = [arg for label, rel in places if label is not None
+                           for arg in ("--from", where(label, rel))]
                 result = self.run_cli("unpack", os.path.join(where(*description_at),
                                                              "data.vsk"),
-                                      "-o", "joined.bin", "--force", "--from", "copy")
+                                      "-o", "joined.bin", "--force", "--from", "copy", *folders)
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
                 self.assertEqual(self.read("joined.bin"), self.data)
-                for k, (label, rel) in enumerate(places[1:], 2):
-                    if label is not None and where(label, rel) != where(*places[k - 2]):
-                        self.assertIn(b"Piece data.%03d found on %s." % (
-                            k, where(label, rel).encode()), result.stderr)
 
     def test_the_description_of_no_include_goes_onto_the_blank_disk_put_in_for_it(self):
         v = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
@@ -1907,10 +1906,10 @@ class SeveralDisksTest(CliTestCase):
         self.assertEqual(os.listdir(v.at("BLANK")), ["data.vsk"])
         self.assertEqual(os.listdir(v.at("STICK1")), ["data.001"])
         self.assertEqual(os.listdir(v.at("STICK2")), ["data.002"])
-        result = self.run_cli("unpack", v.at("BLANK", "data.vsk"), "-o", "joined.bin")
-        self.assertRun(result, DONE, stderr_has=[
-            b"Piece data.001 found on " + v.at("STICK1").encode() + b".",
-            b"Piece data.002 found on " + v.at("STICK2").encode() + b"."])
+        # without a checksum file the sticks' pieces are taken only where the user points
+        result = self.run_cli("unpack", v.at("BLANK", "data.vsk"), "-o", "joined.bin", "--from",
+                              v.at("STICK1"), "--from", v.at("STICK2"))
+        self.assertRun(result, DONE)
         self.assertEqual(self.read("joined.bin"), self.data)
 
     def test_a_folder_that_would_put_a_piece_over_the_source_is_refused(self):
@@ -2089,11 +2088,10 @@ class FreeSpaceTest(CliTestCase):
                                  [["data.001"], ["data.002"], ["data.003", "data.vsk"]])
                 with open(os.path.join(d2, "data.002"), "rb") as f:
                     self.assertEqual(f.read(), data[48 * 1024:96 * 1024])
+                # without a checksum file the disks' pieces are taken where the user points
                 result = self.run_cli("unpack", os.path.join(d3, "data.vsk"), "-o",
-                                      "joined.bin", "--force")
-                self.assertRun(result, DONE, stderr_has=[
-                    b"Piece data.001 found on %s." % d1.encode(),
-                    b"Piece data.002 found on %s." % d2.encode()])
+                                      "joined.bin", "--force", "--from", d1, "--from", d2)
+                self.assertRun(result, DONE)
                 self.assertEqual(self.read("joined.bin"), data)
 
 
@@ -2155,40 +2153,71 @@ class VolumeSearchTest(CliTestCase):
             shutil.copy(self.path(name), os.path.join(where, name))
 
     def test_missing_pieces_are_found_on_the_removable_disks(self):
+        """With the checksum file a copy found there is proven and joined; without it nothing
+        shows it is this archive's, so it is not used and the run names where it lies."""
+        self.assertRun(self.run_cli("pack", "data.bin", "--size", "2K", "--no-include", "-q",
+                                    "--force", "--checksum"), DONE)
         v = self.volumes
         for label in ("STICK1", "STICK2", "STICK3"):
             v.disk(label)
         v.disk("FIXED", at=os.path.join(v.root, "srv/fixed"))  # mounted, but not removable
         v.plug("STICK1", "STICK2", "STICK3", "FIXED")
-        found = lambda k, label, rel="": b"Piece data.%03d found on %s." % (
-            k, os.path.join(v.at(label), rel).rstrip("/").encode())
-        for layout, extra, status, said, unsaid in [
+        folder = lambda label, rel="": os.path.join(v.at(label), rel).rstrip("/").encode()
+        home, root = folder("STICK1", "photos"), folder("STICK1")  # where each description is
+
+        def found(k, at, where):
+            return (b"Piece data.%03d found on %s matches its checksum in %s/data.vsk.sha256; it "
+                    b"was joined from there." % (k, where, at))
+
+        def seen(k, tried, where):
+            return (b"Piece data.%03d not found (looked in %s). A file data.%03d lies on %s, but "
+                    b"without a checksum file nothing shows it is this archive's piece and not "
+                    b"an older archive's of the same name and length, so it was not used; if it "
+                    b"is this archive's, give --from %s." % (k, tried, k, where, where))
+
+        for layout, extra, status, said, unsaid, failing in [
             # the same folder below each disk as the previous piece's, or the disk's root
             ([("STICK1", "photos"), ("STICK1", "photos"), ("STICK2", "photos"),
-              ("STICK3", "")], [], DONE, [found(2, "STICK2", "photos"), found(3, "STICK3")], []),
+              ("STICK3", "")], [], DONE,
+             [found(2, home, folder("STICK2", "photos")), found(3, home, folder("STICK3"))], [],
+             seen(2, home, folder("STICK2", "photos"))),
             # --from is looked in first
             ([("STICK1", ""), ("STICK1", ""), ("copy", ""), ("STICK3", "")],
-             ["--from", "copy"], DONE, [found(3, "STICK3")], [b"data.002 found"]),
+             ["--from", "copy"], DONE, [found(3, root, folder("STICK3"))], [b"data.002 found"],
+             seen(3, root + b", copy", folder("STICK3"))),
             # a disk that is not removable is not looked at
             ([("STICK1", ""), ("STICK1", ""), ("STICK2", ""), ("FIXED", "")], [], FAILED,
-             [found(2, "STICK2"), b"Piece data.003 not found (looked in %s, and on the 3 "
-              b"removable disks mounted); give its directory with --from."
-              % v.at("STICK1").encode()],
-             [b"data.003 found"]),
+             [found(2, root, folder("STICK2")), b"Piece data.003 not found (looked in %s, and "
+              b"on the 3 removable disks mounted); give its directory with --from." % root],
+             [b"data.003 found"], seen(2, root, folder("STICK2"))),
         ]:
-            with self.subTest(layout=layout):
-                for label in ("STICK1", "STICK2", "STICK3", "FIXED"):
-                    shutil.rmtree(v.at(label))
-                    os.mkdir(v.at(label))
-                shutil.rmtree(self.path("copy"), ignore_errors=True)
-                self.pieces_onto(layout)
-                result = self.run_cli("unpack", os.path.join(v.at(*layout[0]), "data.vsk"),
-                                      "-o", "joined.bin", "--force", *extra)
-                self.assertRun(result, status, stderr_has=said)
-                for text in unsaid:
-                    self.assertNotIn(text, result.stderr)
-                if status == DONE:
-                    self.assertEqual(self.read("joined.bin"), self.data)
+            for checksums in (True, False):
+                with self.subTest(layout=layout, checksums=checksums):
+                    for label in ("STICK1", "STICK2", "STICK3", "FIXED"):
+                        shutil.rmtree(v.at(label))
+                        os.mkdir(v.at(label))
+                    shutil.rmtree(self.path("copy"), ignore_errors=True)
+                    self.pieces_onto(layout)
+                    if checksums:
+                        shutil.copy(self.path("data.vsk.sha256"),
+                                    os.path.join(v.at(*layout[0]), "data.vsk.sha256"))
+                    before = self.tree()
+                    result = self.run_cli("unpack", os.path.join(v.at(*layout[0]), "data.vsk"),
+                                          "-o", "joined.bin", *extra)
+                    if checksums:
+                        self.assertRun(result, status, stderr_has=said)
+                        for text in unsaid:
+                            self.assertNotIn(text, result.stderr)
+                        if status == DONE:
+                            self.assertEqual(self.read("joined.bin"), self.data)
+                            os.remove(self.path("joined.bin"))
+                        else:
+                            self.assertEqual(self.tree(), before)
+                    else:
+                        self.assertRun(result, FAILED, stderr_has=[
+                            failing, b"Nothing was written: joined.bin was not created."])
+                        self.assertNotIn(b"found on", result.stderr)
+                        self.assertEqual(self.tree(), before)
 
     def test_on_a_terminal_a_disk_put_in_while_it_asks_is_found(self):
         v = self.volumes
@@ -2295,6 +2324,116 @@ class RealMountTest(CliTestCase):
         self.assertEqual(status, DONE, session.seen)
         self.assertEqual(out, b"Vesk Archive Unpacked\n")
         self.assertEqual(self.read("joined.bin"), data)
+
+
+@linux_only("/proc/self/mountinfo and real mounts")
+class ForeignPieceTest(CliTestCase):
+    """An older archive's piece of the same name and length on a stick: a real tmpfs mounted
+    at media/u/OLDSTICK below the removable place, read from the system's own mount table.
+    Only the checksum file tells it from this archive's piece."""
+
+    def setUp(self):
+        super().setUp()
+        self.media = os.path.join(self.tmp, "media")
+        self.env.pop("VESK_TEST_MOUNTINFO")  # /proc/self/mountinfo
+        self.env["VESK_TEST_REMOVABLE_PLACES"] = self.media
+        self.old_stick = self.mount_tmpfs(os.path.join(self.media, "u", "OLDSTICK"), "64k")
+        self.data = data_of(5000, seed=21)  # pieces of 2,048, 2,048 and 904 bytes
+        self.older = data_of(5000, seed=22)  # the older archive's, of the same length
+        self.write("old/data.bin", self.older)
+        self.assertRun(self.run_cli("pack", "old/data.bin", "-o", "old/", "--size", "2K",
+                                    "--no-include", "-q"), DONE)
+        shutil.copy(self.path("old/data.002"), os.path.join(self.old_stick, "data.002"))
+        self.write("data.bin", self.data)
+        os.mkdir(self.path("arch"))
+        self.assertRun(self.run_cli("pack", "data.bin", "-o", "arch/", "--size", "2K",
+                                    "--no-include", "--checksum", "-q"), DONE)
+        os.remove(self.path("arch/data.002"))  # on a stick not plugged in
+
+    def new_stick(self):
+        """A second stick, mounted after OLDSTICK, that holds this archive's own piece 2."""
+        stick = self.mount_tmpfs(os.path.join(self.media, "u", "NEWSTICK"), "64k")
+        with open(os.path.join(stick, "data.002"), "wb") as f:
+            f.write(self.data[2048:4096])
+        return stick
+
+    def seen(self):
+        return (b"A file data.002 lies on %s, but without a checksum file nothing shows it is "
+                b"this archive's piece and not an older archive's of the same name and length, "
+                b"so it was not used; if it is this archive's, give --from %s."
+                % (self.old_stick.encode(), self.old_stick.encode()))
+
+    def not_matching(self):
+        return (b"%s/data.002: Does not match its checksum in data.vsk.sha256"
+                % self.old_stick.encode())
+
+    def test_without_a_checksum_file_the_piece_on_the_stick_is_not_taken(self):
+        os.remove(self.path("arch/data.vsk.sha256"))
+        for extra, stdin in [(["--no-prompt"], b""), ([], b"\n")]:  # no terminal: no question
+            for output in (["-o", "joined.bin"], ["-o", "-"]):
+                with self.subTest(extra=extra, output=output):
+                    before = self.tree()
+                    result = self.run_cli("unpack", "arch/data.vsk", *output, *extra,
+                                          stdin=stdin)
+                    self.assertRun(result, FAILED, stderr_has=[self.seen()])
+                    self.assertNotIn(b"found on", result.stderr)
+                    # standard output got piece 1 only, none of the stranger's bytes
+                    self.assertEqual(result.stdout, self.data[:2048] if "-" in output else b"")
+                    self.assertEqual(self.tree(), before)
+        # taken once the user points there
+        result = self.run_cli("unpack", "arch/data.vsk", "-o", "joined.bin", "--from",
+                              self.old_stick)
+        self.assertRun(result, DONE)
+        self.assertEqual(self.read("joined.bin"), self.data[:2048] + self.older[2048:4096] +
+                         self.data[4096:])
+
+    def test_with_a_checksum_file_only_a_matching_piece_on_a_stick_is_taken(self):
+        for output in ("joined.bin", "-"):
+            with self.subTest(output=output, stick="only the older archive's"):
+                before = self.tree()
+                result = self.run_cli("unpack", "arch/data.vsk", "-o", output, "--no-prompt")
+                self.assertRun(result, FAILED, stderr_has=[
+                    self.not_matching(), b"No good copy of piece data.002"])
+                # the stranger's piece was hashed before a byte of it went out
+                self.assertEqual(result.stdout, self.data[:2048] if output == "-" else b"")
+                self.assertEqual(self.tree(), before)
+        stick = self.new_stick()
+        for output in ("joined.bin", "-"):
+            with self.subTest(output=output, stick="and this archive's on another"):
+                result = self.run_cli("unpack", "arch/data.vsk", "-o", output, "--no-prompt")
+                self.assertRun(result, DONE, stderr_has=[
+                    self.not_matching(),
+                    b"Piece data.002 found on %s matches its checksum in "
+                    b"arch/data.vsk.sha256; it was joined from there." % stick.encode()])
+                joined = result.stdout if output == "-" else self.read("joined.bin")
+                self.assertEqual(joined, self.data)
+        self.assertNoTemporaries()
+
+    def test_on_a_terminal_enter_takes_the_piece_and_another_answer_asks_for_the_disk(self):
+        os.remove(self.path("arch/data.vsk.sha256"))
+        offer = (b"Piece data.002 found on %s, Enter to use it." % self.old_stick.encode())
+        session = PtySession(self, ["unpack", "arch/data.vsk", "-o", "joined.bin"], self.work)
+        session.expect(offer)
+        session.expect(b"anything else asks for the disk: ")
+        self.assertFalse(os.path.exists(self.path("joined.bin")))
+        session.send(b"\r")
+        status, out = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(out, b"Vesk Archive Unpacked\n")
+        self.assertEqual(self.read("joined.bin"), self.data[:2048] + self.older[2048:4096] +
+                         self.data[4096:])
+
+        os.remove(self.path("joined.bin"))
+        before = self.tree()
+        session = PtySession(self, ["unpack", "arch/data.vsk", "-o", "joined.bin"], self.work)
+        session.expect(b"anything else asks for the disk: ")
+        session.send(b"no\r")
+        session.expect(b"Pathname for Vesk Archive: data.002")
+        session.expect(b"cancel): ")
+        session.send(b"q\r")
+        status, out = session.finish()
+        self.assertEqual(status, CANCELLED, session.seen)
+        self.assertEqual(self.tree(), before)
 
 
 def sha256sum(cwd, *names):
@@ -2813,7 +2952,8 @@ class ChecksumUnpackTest(CliTestCase):
         result = self.run_cli("unpack", "arch/d.vsk", "-o", "again.bin")
         self.assertRun(result, DONE, stderr_has=[
             mismatch(b"d.002"),
-            b"Piece d.002 found on " + volumes.at("STICK").encode() + b"."])
+            volumes.at("STICK", "d.002").encode() + b" matches its checksum; it was joined in "
+            b"place of the damaged copy."])
         self.assertEqual(self.read("again.bin"), self.data)
 
 

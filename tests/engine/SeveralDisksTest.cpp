@@ -2,6 +2,8 @@
 // a disk that fills up mid-piece, and finding the next piece on the volumes.
 #include "platform/FileError.h"
 #include "platform/MountedVolumes.h"
+#include "platform/Path.h"
+#include "platform/Sha256.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/platform/SmallDisk.h"
 
@@ -244,4 +246,89 @@ TEST_F(SeveralDisksTest, AMissingPieceIsFoundOnARemovableVolume) {
     EXPECT_EQ(result, EngineResult::Finished);
     EXPECT_EQ(found, (Names{At("media/DISK2/photos"), At("media/DISK3")}));
     EXPECT_EQ(Read("joined.bin"), "one two end");
+}
+
+// An older archive's piece of the same name and length on one stick, this
+// archive's on another: the checksum file alone tells them apart.
+TEST_F(SeveralDisksTest, APieceOnARemovableVolumeIsTakenOnlyWhenItMatchesItsChecksum) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lists its drives itself; there is no mount table to make up";
+#endif
+    const auto sha = [](const std::string& bytes) {
+        platform::Sha256 hash;
+        hash.Add(bytes.data(), bytes.size());
+        return hash.HexDigest();
+    };
+    for (const char* dir : {"arc", "media/OLD", "media/NEW"}) {
+        std::filesystem::create_directories(At(dir));
+    }
+    Write("arc/photos.001", "one ");
+    Write("arc/photos.003", "end");
+    Write("arc/photos.vsk", std::string("VESK\x01\x01\x03\x00\x01\x00", 10) + "s");
+    Write("media/OLD/photos.002", "owt ");
+    Write("mountinfo", "1 0 8:1 / " + At("arc") + " rw - ext4 /dev/sda1 rw\n" + "2 1 8:17 / " +
+                           At("media/OLD") + " rw - vfat /dev/sdb1 rw\n" + "3 1 8:33 / " +
+                           At("media/NEW") + " rw - vfat /dev/sdc1 rw\n");
+    platform::MountedVolumes::Sources sources;
+    sources.mountInfo = At("mountinfo");
+    sources.sysDevBlock = At("no-sysfs");
+    sources.removablePlaces = {At("media/")};
+    auto previous = platform::MountedVolumes::SetSources(sources);
+    struct Case {
+        bool checksums;
+        bool rightPieceOnNew;
+        EngineResult result;
+        PieceSighting::Kind kind;
+        std::string folder;
+        std::vector<std::string> passedOver;
+    };
+    const std::string old = At("media/OLD");
+    for (const Case& c : std::vector<Case>{
+             {false, true, EngineResult::OpenFailed, PieceSighting::Kind::NotTaken, old, {}},
+             {true, false, EngineResult::OpenFailed, PieceSighting::Kind::NotSeen, "", {old}},
+             {true,
+              true,
+              EngineResult::NextPiece,
+              PieceSighting::Kind::Taken,
+              At("media/NEW"),
+              {old}},
+         }) {
+        SCOPED_TRACE(std::to_string(c.checksums) + std::to_string(c.rightPieceOnNew));
+        std::filesystem::remove(At("arc/photos.vsk.sha256"));
+        if (c.checksums) {
+            Write("arc/photos.vsk.sha256", sha("one ") + "  photos.001\n" + sha("two ") +
+                                               "  photos.002\n" + sha("end") + "  photos.003\n" +
+                                               sha("one two end") + "  s\n");
+        }
+        std::filesystem::remove(At("media/NEW/photos.002"));
+        if (c.rightPieceOnNew) {
+            Write("media/NEW/photos.002", "two ");
+        }
+        CArchiveEngine reader;
+        reader.m_strDescriptionName = "photos.vsk";
+        ASSERT_EQ(reader.ReadDescription(At("arc/photos.vsk")), EngineResult::Ok);
+        ASSERT_EQ(reader.BeginUnpack(At("joined.bin")), EngineResult::NextPiece);
+        ASSERT_EQ(reader.UnpackNextPiece(), EngineResult::OpenFailed); // not beside the description
+        EXPECT_EQ(reader.JoinFromRemovableVolumes(), c.result);
+        EXPECT_EQ(reader.m_sighting.kind, c.kind);
+        EXPECT_EQ(reader.m_sighting.folder, c.folder);
+        std::vector<std::string> passed;
+        for (const auto& copy : reader.m_sighting.passedOver) {
+            passed.push_back(platform::FolderOf(copy.path));
+        }
+        EXPECT_EQ(passed, c.passedOver);
+        if (c.result == EngineResult::NextPiece) {
+            EXPECT_EQ(reader.UnpackNextPiece(), EngineResult::Finished);
+            EXPECT_EQ(Read("joined.bin"), "one two end");
+        } else {
+            EXPECT_EQ(reader.m_nPieceIndex, 1u);
+            EXPECT_EQ(reader.m_nBytesJoined, 4u); // the stranger's bytes taken back out, if read
+            EXPECT_EQ(reader.m_strNextPieceDir, "");
+            reader.AbandonRun();
+            EXPECT_FALSE(Exists("joined.bin"));
+        }
+        std::filesystem::remove(At("joined.bin"));
+    }
+    platform::MountedVolumes::SetSources(previous);
+    EXPECT_EQ(Read("media/OLD/photos.002"), "owt ");
 }
