@@ -261,6 +261,9 @@ private:
     // Gives up the piece being written for another disk: DiskFull.
     EngineResult PieceToAnotherDisk(std::uint64_t pieceStart, const platform::Sha256& hashAtStart,
                                     std::uint64_t capacity, bool gone);
+    // What the description and the checksum file of this run will hold, in bytes.
+    std::uint64_t DescriptionBytes() const;
+    std::uint64_t ChecksumFileBytes() const;
     // WriteDescription's work; WriteDescription turns a disk that filled into DiskFull.
     EngineResult WriteDescriptionFiles();
     EngineResult CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity);

@@ -509,10 +509,24 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
     if (!space) {
         return EngineResult::Ok; // no size reported: go on as ever
     }
-    const std::uint64_t left = m_nSourceLength - m_nBytesRead;
     // With a disk for each piece, the piece; in one folder, the whole archive.
-    std::uint64_t needed = eachDisk ? std::min<std::uint64_t>(CurrentPieceCapacity(), left)
-                                    : left + m_nDescriptionReserve;
+    // Each file takes whole blocks of the file system.
+    const std::uint64_t block = std::max<std::uint64_t>(space->blockSize, 1);
+    const auto blocks = [block](std::uint64_t bytes) {
+        return DivideRoundingUp(bytes, block) * block;
+    };
+    std::uint64_t needed = 0;
+    std::uint64_t left = m_nSourceLength - m_nBytesRead;
+    for (std::uint32_t k = m_nPieceCount + 1; left > 0; ++k) {
+        const std::uint64_t capacity =
+            k == 1 && m_bIncludeDescription ? m_nPieceSize - m_nDescriptionReserve : m_nPieceSize;
+        const std::uint64_t piece = std::min(capacity, left);
+        needed += blocks(piece);
+        left -= piece;
+        if (eachDisk) {
+            break;
+        }
+    }
     // What the run replaces is about to go (removed first where both copies
     // do not fit), and each name that is new takes a folder entry and a file.
     std::uint64_t free = space->freeBytes;
@@ -536,13 +550,12 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
         // The description and the checksum file come to this disk too; an
         // earlier archive's were removed before its first piece.
         count(m_strDescriptionPath, false);
+        needed += blocks(DescriptionBytes());
         if (m_bWriteChecksums) {
             count(engine::ChecksumFile::PathFor(m_strDescriptionPath), false);
+            needed += blocks(ChecksumFileBytes());
         }
     }
-    // A piece takes whole blocks of the file system.
-    const std::uint64_t block = std::max<std::uint64_t>(space->blockSize, 1);
-    needed = DivideRoundingUp(needed, block) * block;
     // f_files 0: the file system keeps no count of files, which is not full.
     const bool filesCounted = space->totalFiles != 0;
     if (free >= needed && (!filesCounted || space->freeFiles >= files)) {
@@ -558,6 +571,23 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
     }
     m_strFailurePath = CurrentPackDir();
     return EngineResult::NoRoom;
+}
+
+std::uint64_t CArchiveEngine::DescriptionBytes() const {
+    const std::uint64_t name = m_strStoredName.size();
+    if (m_nFormat != DescriptionFormat::Text) {
+        return 10 + name; // the head, then the name
+    }
+    // TEXTVESK, Ver=1, MinVer=1, Files=N, the name and an empty line, each with CR LF.
+    return 10 + 7 + 10 + 8 + std::to_string(m_nPlannedPieces).size() + name + 2 + 2;
+}
+
+std::uint64_t CArchiveEngine::ChecksumFileBytes() const {
+    std::uint64_t bytes = engine::ChecksumFile::LineLength(m_strStoredName);
+    for (std::uint32_t k = 1; k <= m_nPlannedPieces; ++k) {
+        bytes += engine::ChecksumFile::LineLength(PackPieceName(k));
+    }
+    return bytes;
 }
 
 bool CArchiveEngine::MakeRoomByRemoving(const std::string& path, std::uint64_t bytes) {

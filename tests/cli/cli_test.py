@@ -1219,7 +1219,7 @@ class FullDiskTest(CliTestCase):
         # The free space is looked at first: nothing is written.
         result = self.run_cli("pack", "d.bin", "-o", "small/d.vsk", "--size", "16K")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-            b"small has room for 65,536 bytes, but the archive needs 208,896.",
+            b"small has room for 65,536 bytes, but the archive needs 212,992.",
             b"give --ignore-space to write all the same", b"Nothing was written.",
             b"Error Creating Vesk Archive"])
         self.assertEqual(os.listdir(disk), [])
@@ -1973,7 +1973,7 @@ class FreeSpaceTest(CliTestCase):
                                      "--size", "30K", "--cluster", "4096", "--prompt"])
         session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
         session.send(b"\n")
-        session.expect(b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 28,672.\n"
+        session.expect(b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 32,768.\n"
                        b"Enter r to try another disk, w to write anyway, or q to cancel: "
                        % d1.encode())
         self.assertEqual(os.listdir(d1), ["old.bin"])  # nothing written while it asks
@@ -2005,7 +2005,8 @@ class FreeSpaceTest(CliTestCase):
         self.volumes.plug("DISK1")
         self.write("data.bin", data_of(50 * 1024, seed=3))
         room = b"%s has room for 24,576 bytes, but " % d1.encode()
-        per_piece = b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 28,672." \
+        # Piece 1 and the description, each in whole blocks.
+        per_piece = b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 32,768." \
             % d1.encode()
         whole = room + b"the archive needs 57,344."  # the pieces and the description's block
         choices = b"Enter r to try another disk, w to write anyway, or q to cancel: "
@@ -2444,18 +2445,13 @@ class ChecksumFileTest(CliTestCase):
                            b"written.", b"Error Creating Vesk Archive"])
         self.assertEqual(self.tree(), before)
 
-    def test_a_disk_that_fills_at_the_checksum_file_keeps_the_description(self):
+    def test_a_description_or_checksum_file_without_room_leaves_neither_and_keeps_the_pieces(self):
         self.write("e.bin", data_of(7000))
         disk = self.mount_small_disk("small")  # 16 pages of 4 KiB
-        for filler, said, kept in [
+        for filler, failed in [
             # The four pieces and the description take a page each: none left for the sums.
-            (11 * 4096, [b"vesk-cli: small/e.vsk.sha256: " + DISK_FULL,
-                         b"The pieces and the description small/e.vsk are written, but not the "
-                         b"checksum file: unpack and verify can check only the pieces' lengths. "
-                         b"Pack again with --checksum --force to have one."], ["e.vsk"]),
-            (12 * 4096, [b"vesk-cli: small/e.vsk: " + DISK_FULL,
-                         b"The pieces are written, the description and the checksum file are "
-                         b"not."], []),
+            (11 * 4096, b"small/e.vsk.sha256"),
+            (12 * 4096, b"small/e.vsk"),
         ]:
             with self.subTest(filler=filler):
                 for name in os.listdir(disk):
@@ -2463,10 +2459,15 @@ class ChecksumFileTest(CliTestCase):
                 self.write("small/filler", bytes(filler))
                 result = self.run_cli("pack", "e.bin", "-o", "small/e.vsk", "--size", "2K",
                                       "--no-include", "--checksum", "--ignore-space")
-                self.assertRun(result, FAILED, stdout=b"",
-                               stderr_has=said + [b"Error Creating Vesk Archive"])
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    b"vesk-cli: " + failed + b": " + DISK_FULL + b". small has no room for the "
+                    b"description and the checksum file; nothing of them was left there. The "
+                    b"pieces are kept, but they are no archive without them: free some room and "
+                    b"pack again, or pack with --prompt to put them on a disk of their own.",
+                    b"Error Creating Vesk Archive"])
                 self.assertEqual(sorted(os.listdir(disk)),
-                                 sorted(["e.001", "e.002", "e.003", "e.004", "filler"] + kept))
+                                 ["e.001", "e.002", "e.003", "e.004", "filler"])
+                self.assertEqual(b"".join(self.pieces("e", 4, "small")), data_of(7000))
                 self.assertNoTemporaries()
 
     def test_a_run_that_fails_over_an_archive_names_its_removed_checksum_file(self):
