@@ -476,7 +476,8 @@ TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
     const std::string source = PatternBytes(100000);
     WriteBytes(Source(), source);
     ScriptNew(disk / "photos.vsk", Source(), {"40000", false, false});
-    // Before the first piece: the archive does not fit; the user writes it anyway.
+    // Before the first piece: the archive does not fit (its three pieces and the
+    // description, each in whole pages); the user writes it anyway.
     CTestSeam::Get().AnswerMessageBox(IDYES);
     CTestSeam::Get().AnswerMessageBox(IDOK);
     app.New();
@@ -484,7 +485,7 @@ TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
     ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 2u);
     EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].text,
               disk.Path() +
-                  " has room for 65,536 bytes, but the archive needs 102,400 bytes.\n\nWrite it "
+                  " has room for 65,536 bytes, but the archive needs 106,496 bytes.\n\nWrite it "
                   "anyway? Yes writes it (for a file system that compresses, or reports its free "
                   "space wrongly); No cancels packing: nothing was written.");
     const auto& box = CTestSeam::Get().MessageBoxes()[1];
