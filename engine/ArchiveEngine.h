@@ -139,6 +139,11 @@ public:
                                         std::uint64_t length, std::optional<std::uint64_t> first,
                                         std::optional<std::uint64_t> second);
 
+    // With replacing agreed: the output's disk has room for the joined file
+    // only once the earlier file of that name is gone (by the lengths of the
+    // pieces found). BeginUnpack then removes that file first, and names it
+    // in m_removedEarlier; the caller tells the user before.
+    bool OutputRoomForOneCopyOnly(const std::string& outputPath) const;
     // While unpacking, after OpenFailed: a folder on a removable volume that
     // holds the missing piece, at the same place below the volume as the
     // previous piece's folder or at the volume's root; "" when none does.
