@@ -275,21 +275,28 @@ EngineResult CArchiveEngine::PackNextPiece() {
     if (platform::MightBeSameFile(next, m_strDescriptionPath)) {
         return EngineResult::DescriptionIsPiece;
     }
+    const std::uint32_t number = m_nPieceCount + 1;
+    const std::string path = PackPiecePath(number);
+    // An earlier archive is asked about, and its room looked at, before any
+    // of it goes.
+    for (const std::string& target :
+         {m_nPieceCount == 0 ? m_strDescriptionPath : std::string(),
+          m_nPieceCount == 0 ? engine::ChecksumFile::PathFor(m_strDescriptionPath) : std::string(),
+          path}) {
+        const EngineResult checked = target.empty() ? EngineResult::Ok : CheckTarget(target);
+        if (checked != EngineResult::Ok) {
+            return checked;
+        }
+    }
+    EngineResult room = CheckRoom(path);
+    if (room != EngineResult::Ok) {
+        return room;
+    }
     if (m_nPieceCount == 0) {
         EngineResult cleared = ClearOldArchive();
         if (cleared != EngineResult::Ok) {
             return cleared;
         }
-    }
-    const std::uint32_t number = m_nPieceCount + 1;
-    const std::string path = PackPiecePath(number);
-    EngineResult target = CheckTarget(path);
-    if (target != EngineResult::Ok) {
-        return target;
-    }
-    EngineResult room = CheckRoom(path);
-    if (room != EngineResult::Ok) {
-        return room;
     }
     std::uint64_t capacity = CurrentPieceCapacity();
     if (!MakeRoomByRemoving(path, std::min(capacity, m_nSourceLength - m_nBytesRead))) {
@@ -548,11 +555,12 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
     }
     if (!eachDisk || (m_nPieceCount == 0 && m_bIncludeDescription)) {
         // The description and the checksum file come to this disk too; an
-        // earlier archive's were removed before its first piece.
-        count(m_strDescriptionPath, false);
+        // earlier archive's go before the first piece.
+        const bool replaced = m_nPieceCount == 0 && m_bReplaceExisting;
+        count(m_strDescriptionPath, replaced);
         needed += blocks(DescriptionBytes());
         if (m_bWriteChecksums) {
-            count(engine::ChecksumFile::PathFor(m_strDescriptionPath), false);
+            count(engine::ChecksumFile::PathFor(m_strDescriptionPath), replaced);
             needed += blocks(ChecksumFileBytes());
         }
     }
