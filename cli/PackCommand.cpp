@@ -715,8 +715,9 @@ int PackRun::DescriptionToAnotherDisk() {
         const std::string path =
             platform::JoinPath(*found, platform::FileNameOf(m_engine.m_strDescriptionPath));
         if (platform::MightBeSameFile(path, m_engine.m_strSourcePath)) {
-            m_engine.m_strFailurePath = path;
-            m_engine.m_strFailureReason = "it would replace the file being packed";
+            m_console.Error(cli::Printable(path) + " would replace " +
+                            cli::Printable(m_options.source) +
+                            ", the file being packed; put in another disk.");
             continue;
         }
         m_engine.m_bReplaceExisting = m_options.force ? 1 : 0; // asked again on this disk
