@@ -51,15 +51,35 @@ const char* RefusalText(EngineResult result) {
 }
 
 // What a run that stopped before its description leaves on the disk.
+// Earlier files the run removed before writing over them, for room: they are not kept.
+std::string EarlierFilesRemoved(const CArchiveEngine& engine) {
+    const auto& removed = engine.m_removedEarlier;
+    if (removed.empty()) {
+        return {};
+    }
+    return (removed.size() == 1
+                ? " The earlier " + removed.front() + " was"
+                : " The earlier files " + removed.front() + " to " + removed.back() + " were") +
+           " removed, not kept, before the new piece was written: the disk had room for one copy "
+           "only.";
+}
+
 std::string WhatWasLeft(const CArchiveEngine& engine) {
     if (engine.m_nPieceCount == 0) {
-        return "Nothing was written.";
+        return "Nothing was written." + EarlierFilesRemoved(engine);
     }
-    return engine.m_nPieceCount == 1
-               ? std::string("No description was written; the piece written so far stays on "
-                             "its disk.")
-               : "No description was written; the " + std::to_string(engine.m_nPieceCount) +
-                     " pieces written so far stay on their disks.";
+    return (engine.m_nPieceCount == 1
+                ? std::string("No description was written; the piece written so far stays on "
+                              "its disk.")
+                : "No description was written; the " + std::to_string(engine.m_nPieceCount) +
+                      " pieces written so far stay on their disks.") +
+           EarlierFilesRemoved(engine);
+}
+
+// What is written at the end: "the description", with the checksum file when there is one.
+std::string DescriptionFiles(const CArchiveEngine& engine) {
+    return engine.m_bWriteChecksums == 1 ? "the description and the checksum file"
+                                         : "the description";
 }
 
 constexpr char kCheckTheDisk[] = "Check that the disk is in its drive, has room and can be "
@@ -278,10 +298,16 @@ BOOL CVeskView::PackPieces() {
             // With prompting only: the partial piece is gone, the source back
             // at its start; the piece is written whole on another disk.
             const std::string number = std::to_string(engine.m_nPieceCount + 1);
-            AfxMessageBox("Disk " + number + " (" + engine.CurrentPackDir() +
-                              ") filled up while piece " + number +
-                              " was written; what was written of it was removed.\n\nPut in "
-                              "another disk: the piece is written whole there.",
+            AfxMessageBox(engine.m_bDiskRemoved == 1
+                              ? "Disk " + number + " (" + engine.CurrentPackDir() +
+                                    ") went away while piece " + number + " was written:\n" +
+                                    engine.m_strFailureReason +
+                                    "\n\nWhat was written of it was given up. Put the disk in "
+                                    "again, or another: the piece is written whole there."
+                              : "Disk " + number + " (" + engine.CurrentPackDir() +
+                                    ") filled up while piece " + number +
+                                    " was written; what was written of it was removed.\n\nPut "
+                                    "in another disk: the piece is written whole there.",
                           MB_OK | MB_ICONEXCLAMATION);
             if (!AskForDisk()) {
                 return ended();
@@ -496,8 +522,14 @@ BOOL CVeskView::ChooseAfterNoRoom() {
     CArchiveEngine& engine = GetEngine();
     const std::string number = std::to_string(engine.m_nPieceCount + 1);
     const std::string& folder = engine.m_strFailurePath;
-    const std::string room = "room for " + Bytes(engine.m_nFreeBytes);
-    const std::string needed = Bytes(engine.m_nNeededBytes);
+    const bool files = engine.m_nNeededFiles != 0;
+    const std::string room = files ? "room for " + std::to_string(engine.m_nFreeFiles) +
+                                         (engine.m_nFreeFiles == 1 ? " more file" : " more files")
+                                   : "room for " + Bytes(engine.m_nFreeBytes);
+    const std::string needed = files ? std::to_string(engine.m_nNeededFiles) +
+                                           (engine.m_nNeededFiles == 1 ? " file" : " files") +
+                                           " (folder entries and inodes)"
+                                     : Bytes(engine.m_nNeededBytes);
     if (engine.m_bPromptEachPiece != 1) {
         if (AfxMessageBox(folder + " has " + room + ", but the archive needs " + needed +
                               ".\n\nWrite it anyway? Yes writes it (for a file system that "
@@ -568,7 +600,14 @@ void CVeskView::StepPieceProgress() {
 
 void CVeskView::FinishPack() {
     CArchiveEngine& engine = GetEngine();
-    enum class Outcome { Created, Aborted, Stopped, Failed, Unflushed } outcome = Outcome::Created;
+    enum class Outcome {
+        Created,
+        Aborted,
+        Stopped,
+        Failed,
+        NoRoom,
+        Unflushed
+    } outcome = Outcome::Created;
     if (engine.m_bPromptEachPiece == 1) {
         if (!FlushStep(engine.PackPiecePath(engine.m_nPieceCount))) {
             outcome = Outcome::Stopped;
@@ -598,6 +637,23 @@ void CVeskView::FinishPack() {
                 written = RunEngineStep([&engine] { return engine.WriteDescription(); });
             } else {
                 outcome = Outcome::Aborted;
+            }
+        }
+        while (outcome == Outcome::Created && written == EngineResult::DiskFull) {
+            // No room (or no disk) for the description or the checksum file:
+            // neither is left there, and both go together onto another disk.
+            if (engine.m_bPromptEachPiece != 1 || !AskDescriptionDisk()) {
+                outcome = engine.m_bPromptEachPiece == 1 ? Outcome::Aborted : Outcome::NoRoom;
+                break;
+            }
+            written = RunEngineStep([&engine] { return engine.WriteDescription(); });
+            if (written == EngineResult::ReplacesFile) {
+                if (!AskReplaceExisting(FALSE)) {
+                    outcome = Outcome::Aborted;
+                    break;
+                }
+                engine.m_bReplaceExisting = 1;
+                written = RunEngineStep([&engine] { return engine.WriteDescription(); });
             }
         }
         if (outcome == Outcome::Created && written != EngineResult::Ok) {
@@ -636,12 +692,41 @@ void CVeskView::FinishPack() {
                           "cannot be unpacked. " +
                           kCheckTheDisk,
                       MB_OK | MB_ICONSTOP);
+    } else if (outcome == Outcome::NoRoom) {
+        AfxMessageBox(engine.m_strFailurePath + "\n" + engine.m_strFailureReason + "\n\n" +
+                          platform::FolderOf(engine.m_strFailurePath) + " has no room for " +
+                          DescriptionFiles(engine) +
+                          "; nothing of them was left there. The pieces are kept, but they "
+                          "cannot be unpacked without it: free some room and pack again, or "
+                          "pack with a prompt for each disk to give it a disk of its own." +
+                          EarlierFilesRemoved(engine),
+                      MB_OK | MB_ICONSTOP);
     } else if (outcome == Outcome::Unflushed) {
         AfxMessageBox(unflushed +
                           "\n\nThe description was written but may not be on its disk yet. Do "
                           "not take the disk out; check it, or start again.",
                       MB_OK | MB_ICONSTOP);
     }
+}
+
+BOOL CVeskView::AskDescriptionDisk() {
+    CArchiveEngine& engine = GetEngine();
+    const std::string folder = platform::FolderOf(engine.m_strFailurePath);
+    AfxMessageBox(
+        engine.m_strFailurePath + "\n" + engine.m_strFailureReason + "\n\n" +
+            (engine.m_bDiskRemoved == 1
+                 ? "The disk went away before " + DescriptionFiles(engine) + " were written"
+                 : folder + " has no room for " + DescriptionFiles(engine)) +
+            "; nothing of them was left there. Put in another disk for " +
+            (engine.m_bWriteChecksums == 1 ? "both." : "it."),
+        MB_OK | MB_ICONEXCLAMATION);
+    engine::DiskPlace place;
+    place.Remember(folder);
+    if (MessageBox("Insert Blank Disk for VESK (.vsk) file.", "Vesk", MB_OKCANCEL) == IDCANCEL ||
+        !FindPackDisk(place, 0)) {
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CVeskView::AskReplaceExisting(BOOL removeOnNo) {

@@ -111,6 +111,16 @@ void CVeskView::OnFileUnpack() {
     // replaces it only once the joined file is complete.
     engine.m_bReplaceExisting = 1;
     engine.m_bIgnoreLengths = 0;
+    // Told before the join: a failure then cannot keep the earlier file.
+    if (engine.OutputRoomForOneCopyOnly(outputPath) &&
+        AfxMessageBox(platform::FolderOf(outputPath) + " has room for one copy only: the earlier " +
+                          outputPath +
+                          " goes first, before the pieces are joined, and is not kept if "
+                          "unpacking fails.\n\nUnpack all the same?",
+                      MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
+        SetStatusText("Unpack Vesk Archive Aborted");
+        return;
+    }
     const FileAtName before(outputPath);
 
     IProgressDisplay* progress = GetProgress();
@@ -125,14 +135,18 @@ void CVeskView::OnFileUnpack() {
         // removed, and the status never claims success.
         result = kFailed;
         failure = error.Path() + "\n" + error.Reason() + "\n\n";
-        if (FileAtName(outputPath) != before) {
+        const FileAtName now(outputPath);
+        if (now.exists && now != before) {
             // Only the flush after the rename failed.
             failure += outputPath + " was joined, but it may not be on its disk yet. Do not "
                                     "take the disk out; unpack again to be sure.";
         } else {
-            failure += before.exists ? "Nothing was joined: the earlier " + outputPath +
-                                           " was kept as it was."
-                                     : "Nothing was written: " + outputPath + " was not made.";
+            failure += !engine.m_removedEarlier.empty()
+                           ? "Nothing was joined, and the earlier " + outputPath +
+                                 " was removed, not kept: its disk had room for one copy only."
+                       : before.exists ? "Nothing was joined: the earlier " + outputPath +
+                                             " was kept as it was."
+                                       : "Nothing was written: " + outputPath + " was not made.";
             failure += " Check the disks and the folder, and unpack again.";
         }
     }
@@ -166,7 +180,9 @@ int CVeskView::RunUnpack(std::string outputPath) {
     IProgressDisplay* progress = GetProgress();
     m_pathParts.SetPath(outputPath);
     m_strUnpackPath = m_pathParts.m_strDirectory;
-    const bool earlier = platform::KindOfEntry(outputPath) != platform::EntryKind::Missing;
+    // An earlier file that goes first for want of room is not kept.
+    const bool earlier = platform::KindOfEntry(outputPath) != platform::EntryKind::Missing &&
+                         !engine.OutputRoomForOneCopyOnly(outputPath);
 
     const auto stepPiece = [&] {
         for (std::int32_t i = 0; i < engine.m_nStepsPerPiece; ++i) {

@@ -79,6 +79,9 @@ public:
     BOOL PickPackFolder(std::uint32_t piece, const std::string& start, std::string& folder);
     // NoRoom: another disk, write anyway, or cancel; FALSE when the run ends.
     BOOL ChooseAfterNoRoom();
+    // The description or the checksum file found no room: says so and asks
+    // for another disk for both; FALSE when the user cancelled.
+    BOOL AskDescriptionDisk();
     // With the include flag: a box when disk 1 allocates in blocks larger than
     // the cluster size; FALSE when the user cancelled there.
     BOOL WarnAboutBlockSize();

@@ -89,8 +89,15 @@ private:
     // What a run that stopped leaves: the pieces it completed, no description.
     std::string LeftBehind() const;
     // A sentence when the run removed the description (or the checksum file)
-    // of the archive it replaces.
+    // of the archive it replaces, and one for earlier pieces it removed before
+    // writing over them.
     std::string EarlierDescriptionRemoved() const;
+    std::string EarlierDescriptionOrChecksumsRemoved() const;
+    std::string EarlierPiecesRemoved() const;
+    // The description or the checksum file found no room (DiskFull): with
+    // --prompt both are asked for on another disk, without it the run ends
+    // with the pieces kept.
+    int DescriptionToAnotherDisk();
     // What a run that stops before its end does not write: "description", or
     // "description or checksum file" with --checksum.
     std::string DescriptionWords() const;
@@ -292,6 +299,24 @@ std::string PackRun::LeftBehind() const {
 }
 
 std::string PackRun::EarlierDescriptionRemoved() const {
+    return EarlierDescriptionOrChecksumsRemoved() + EarlierPiecesRemoved();
+}
+
+std::string PackRun::EarlierPiecesRemoved() const {
+    const auto& removed = m_engine.m_removedEarlier;
+    if (removed.empty()) {
+        return {};
+    }
+    const std::string names = removed.size() == 1
+                                  ? "The earlier " + cli::Printable(removed.front()) + " was"
+                                  : "The earlier files " + cli::Printable(removed.front()) +
+                                        " to " + cli::Printable(removed.back()) + " were";
+    return " " + names +
+           " removed, not kept, before the new piece was written: the disk had room for one "
+           "copy only.";
+}
+
+std::string PackRun::EarlierDescriptionOrChecksumsRemoved() const {
     const bool description =
         m_descriptionWasThere &&
         platform::KindOfEntry(m_engine.m_strDescriptionPath) == platform::EntryKind::Missing;
@@ -495,8 +520,13 @@ bool PackRun::ChooseAfterNoRoom(int& status) {
     const bool eachDisk = m_engine.m_bPromptEachPiece == 1;
     const std::string number = NextPieceNumber();
     const std::string folder = cli::Printable(m_engine.m_strFailurePath);
-    const std::string room = "room for " + Bytes(m_engine.m_nFreeBytes);
-    const std::string needed = engine::WithThousands(m_engine.m_nNeededBytes);
+    const bool files = m_engine.m_nNeededFiles != 0;
+    const std::string room =
+        files ? "room for " + Count(m_engine.m_nFreeFiles, "more file", "more files")
+              : "room for " + Bytes(m_engine.m_nFreeBytes);
+    const std::string needed =
+        files ? Count(m_engine.m_nNeededFiles, "file", "files") + " (folder entries and inodes)"
+              : engine::WithThousands(m_engine.m_nNeededBytes);
     const std::string said =
         eachDisk ? "Disk " + number + " (" + folder + ") has " + room + ", but piece " + number +
                        " needs " + needed + "."
@@ -623,7 +653,11 @@ int PackRun::Finish() {
         }
     }
     try {
-        if (m_engine.WriteDescription() != EngineResult::Ok) {
+        const EngineResult written = m_engine.WriteDescription();
+        if (written == EngineResult::DiskFull) {
+            return DescriptionToAnotherDisk();
+        }
+        if (written != EngineResult::Ok) {
             return FailToWriteDescription();
         }
     } catch (const platform::FileError& error) {
@@ -642,6 +676,71 @@ int PackRun::Finish() {
     WarnAboutStrays();
     m_console.Status(kCreated);
     return kExitDone;
+}
+
+int PackRun::DescriptionToAnotherDisk() {
+    const bool both = m_engine.m_bWriteChecksums == 1;
+    const std::string files = both ? "the description and the checksum file" : "the description";
+    for (;;) {
+        const std::string folder = cli::Printable(platform::FolderOf(m_engine.m_strFailurePath));
+        const std::string why =
+            cli::Printable(m_engine.m_strFailurePath) + ": " + m_engine.m_strFailureReason + ".";
+        if (m_engine.m_bPromptEachPiece != 1) {
+            m_console.Error(why + " " + folder + " has no room for " + files +
+                            "; nothing of them was left there. The pieces are kept, but they are "
+                            "no archive without " +
+                            (both ? "them" : "it") +
+                            ": free some room and pack again, or pack with --prompt to put " +
+                            (both ? "them on a disk of their own." : "it on a disk of its own.") +
+                            EarlierDescriptionRemoved());
+            return GiveUp(kExitFailed, kError);
+        }
+        m_console.Error(why + " " +
+                        (m_engine.m_bDiskRemoved == 1
+                             ? "The disk went away before " + files + " were written"
+                             : folder + " has no room for " + files) +
+                        "; nothing of them was left there. Put in another disk for " +
+                        (both ? "both." : "it."));
+        engine::DiskPlace before;
+        before.Remember(platform::FolderOf(m_engine.m_strFailurePath));
+        m_console.Bar().Clear();
+        std::optional<std::string> found;
+        if (Terminal::Confirm("Insert Blank Disk for VESK (.vsk) file.")) {
+            found = FindDisk(before, "The description", "the disk for the description");
+        }
+        if (!found) {
+            m_console.Error("The pieces stay on their disks; " + NoDescriptionFile() + ".");
+            return GiveUp(kExitCancelled, kDescriptionAborted);
+        }
+        const std::string path =
+            platform::JoinPath(*found, platform::FileNameOf(m_engine.m_strDescriptionPath));
+        if (platform::MightBeSameFile(path, m_engine.m_strSourcePath)) {
+            m_console.Error(cli::Printable(path) + " would replace " +
+                            cli::Printable(m_options.source) +
+                            ", the file being packed; put in another disk.");
+            continue;
+        }
+        m_engine.m_bReplaceExisting = m_options.force ? 1 : 0; // asked again on this disk
+        int status = kExitFailed;
+        if (!ClearDescriptionDisk(path, status)) {
+            return status;
+        }
+        m_engine.m_strNextPackDir = *found;
+        const EngineResult written = m_engine.WriteDescription();
+        if (written == EngineResult::DiskFull) {
+            continue;
+        }
+        if (written != EngineResult::Ok) {
+            return FailToWriteDescription();
+        }
+        if (!Flush(m_engine.m_strDescriptionPath) ||
+            (m_engine.m_bWriteChecksums == 1 && !Flush(ChecksumPath()))) {
+            return GiveUp(kExitFailed, kError);
+        }
+        WarnAboutStrays();
+        m_console.Status(kCreated);
+        return kExitDone;
+    }
 }
 
 bool PackRun::ClearDescriptionDisk(const std::string& path, int& status) {
@@ -782,11 +881,20 @@ int PackRun::PackPieces() {
             continue;
         case EngineResult::DiskFull:
             // Only with --prompt: the partial piece is gone, the source back at its start.
-            m_console.Error("Disk " + NextPieceNumber() + " (" +
-                            cli::Printable(m_engine.CurrentPackDir()) + ") filled up while piece " +
-                            NextPieceNumber() +
-                            " was written; what was written of it was removed. Put in another "
-                            "disk: the piece is written whole there.");
+            if (m_engine.m_bDiskRemoved == 1) {
+                m_console.Error("Disk " + NextPieceNumber() + " (" +
+                                cli::Printable(m_engine.CurrentPackDir()) +
+                                ") went away while piece " + NextPieceNumber() + " was written (" +
+                                m_engine.m_strFailureReason +
+                                "); what was written of it was given up. Put the disk in again, "
+                                "or another: the piece is written whole there.");
+            } else {
+                m_console.Error(
+                    "Disk " + NextPieceNumber() + " (" + cli::Printable(m_engine.CurrentPackDir()) +
+                    ") filled up while piece " + NextPieceNumber() +
+                    " was written; what was written of it was removed. Put in another disk: the "
+                    "piece is written whole there.");
+            }
             m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
             if (!AskForDisk()) {
                 m_console.Error(LeftBehind());

@@ -185,6 +185,10 @@ std::string UnpackRun::LeftBehind(bool writeFailed) const {
     if (m_output.empty()) {
         return "Nothing was written.";
     }
+    if (m_outputWasThere && !m_engine.m_removedEarlier.empty()) {
+        return "Nothing was joined, and the earlier " + cli::Printable(m_output) +
+               " was removed, not kept: its disk had room for one copy only.";
+    }
     return m_outputWasThere
                ? cli::Printable(m_output) + " was kept as it was."
                : "Nothing was written: " + cli::Printable(m_output) + " was not created.";
@@ -447,6 +451,13 @@ int UnpackRun::Steps() {
             return Fail({});
         }
         m_outputWasThere = platform::KindOfEntry(m_output) != platform::EntryKind::Missing;
+        if (m_engine.m_bReplaceExisting == 1 && m_engine.OutputRoomForOneCopyOnly(m_output)) {
+            // Told before the join: a failure then cannot keep it.
+            m_console.Warning(cli::Printable(platform::FolderOf(m_output)) +
+                              " has room for one copy only: the earlier " +
+                              cli::Printable(m_output) +
+                              " goes first, before the pieces are joined.");
+        }
         m_proposedDir = platform::FolderOf(m_output);
         m_console.Bar().Start(m_engine.m_nPieceCount, 0);
         result = m_engine.BeginUnpack(m_output);

@@ -55,8 +55,12 @@ enum class EngineResult : int {
     // caller offers another disk, or sets m_bIgnoreFreeSpace and calls again.
     NoRoom = 26,
     // PackNextPiece with prompting: the disk filled up in the middle of the
-    // piece; the partial piece is removed and the source is back where the
-    // piece began, so the same piece can go onto another disk.
+    // piece (or had no folder entry or inode for it), or went away under it
+    // (m_bDiskRemoved); the partial piece is removed and the source is back
+    // where the piece began, so the same piece can go onto another disk.
+    // WriteDescription: the description or the checksum file found no room
+    // (or no disk); neither of the two is left there, and both may be written
+    // on another disk (m_strNextPackDir).
     DiskFull = 27,
     // BeginPack with m_bWriteChecksums and the include flag: the checksum file
     // cannot fit on the first disk beside the first piece and the description.
@@ -136,6 +140,11 @@ public:
                                         std::uint64_t length, std::optional<std::uint64_t> first,
                                         std::optional<std::uint64_t> second);
 
+    // With replacing agreed: the output's disk has room for the joined file
+    // only once the earlier file of that name is gone (by the lengths of the
+    // pieces found). BeginUnpack then removes that file first, and names it
+    // in m_removedEarlier; the caller tells the user before.
+    bool OutputRoomForOneCopyOnly(const std::string& outputPath) const;
     // While unpacking, after OpenFailed: a folder on a removable volume that
     // holds the missing piece, at the same place below the volume as the
     // previous piece's folder or at the volume's root; "" when none does.
@@ -207,6 +216,17 @@ public:
     // After NoRoom or DiskFull: the free bytes found and the bytes needed.
     std::uint64_t m_nFreeBytes = 0;
     std::uint64_t m_nNeededBytes = 0;
+    // After NoRoom: the files (folder entries, inodes) the disk can still take
+    // and the run needs there, where the file system counts them; both 0
+    // when the shortage is in bytes.
+    std::uint64_t m_nFreeFiles = 0;
+    std::uint64_t m_nNeededFiles = 0;
+    // After DiskFull: the disk was taken out, its folder removed or its
+    // volume unmounted, rather than filled.
+    std::int32_t m_bDiskRemoved = 0;
+    // Files of an earlier archive (or an earlier output) that this run removed
+    // before writing their successors, as the disk had room for one copy only.
+    NameList m_removedEarlier;
     // Set by the caller before BeginPack: write a checksum file beside the
     // description (photos.vsk.sha256), each piece and the whole file hashed as
     // they are written.
@@ -258,6 +278,18 @@ private:
     std::uint32_t RecordedPieceCount(const std::string& path) const;
     EngineResult CheckPieceLength(std::uint64_t length);
     EngineResult CheckRoom(const std::string& path);
+    // Once replacing is agreed: removes the file at path first when the disk
+    // has room for bytes (and a file) only without it; false with the reason
+    // when it cannot be removed.
+    bool MakeRoomByRemoving(const std::string& path, std::uint64_t bytes);
+    // Gives up the piece being written for another disk: DiskFull.
+    EngineResult PieceToAnotherDisk(std::uint64_t pieceStart, const platform::Sha256& hashAtStart,
+                                    std::uint64_t capacity, bool gone);
+    // What the description and the checksum file of this run will hold, in bytes.
+    std::uint64_t DescriptionBytes() const;
+    std::uint64_t ChecksumFileBytes() const;
+    // WriteDescription's work; WriteDescription turns a disk that filled into DiskFull.
+    EngineResult WriteDescriptionFiles();
     EngineResult CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity);
     bool OutputTakesPieceName(const std::string& dir) const;
     EngineResult StartUnpack(bool toStandardOutput, const std::string& outputPath);

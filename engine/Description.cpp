@@ -5,6 +5,7 @@
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
+#include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/LineReader.h"
 #include "platform/MessageBox.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -26,6 +28,53 @@ void PutLittleEndian16(unsigned char* at, std::uint32_t value) {
 } // namespace
 
 EngineResult CArchiveEngine::WriteDescription() {
+    // Where the two go, and what lies there before: on a disk without room,
+    // what this call wrote of them goes again, so that both are written
+    // together on another disk.
+    const std::string description =
+        m_strNextPackDir.empty()
+            ? m_strDescriptionPath
+            : platform::JoinPath(m_strNextPackDir, platform::FileNameOf(m_strDescriptionPath));
+    const std::string checksums = engine::ChecksumFile::PathFor(description);
+    const auto descriptionBefore = platform::IdentityOf(description);
+    const auto checksumsBefore = platform::IdentityOf(checksums);
+    m_bDiskRemoved = 0;
+    const bool eachDisk = m_bPromptEachPiece == 1;
+    bool full = false;
+    try {
+        const EngineResult written = WriteDescriptionFiles();
+        full = m_fileDescription.FailureWasDiskFull();
+        // A disk taken out is one only where disks are asked for.
+        if (written != EngineResult::CreateFailed ||
+            m_strFailureReason != m_fileDescription.FailureReason() ||
+            !(full || (eachDisk && m_fileDescription.FailureWasDiskGone()))) {
+            return written;
+        }
+    } catch (const platform::FileError& error) {
+        if (!error.IsDiskFull() && !(eachDisk && error.IsDiskGone())) {
+            throw;
+        }
+        full = error.IsDiskFull();
+        m_strFailurePath = error.Path();
+        m_strFailureReason = error.Reason();
+    }
+    try {
+        m_fileDescription.Close(); // a temporary still open is removed
+    } catch (const platform::FileError&) {
+        // That disk has said what it had to.
+    }
+    for (const auto& [path, before] :
+         {std::pair{description, descriptionBefore}, std::pair{checksums, checksumsBefore}}) {
+        const auto now = platform::IdentityOf(path);
+        if (now && now->regular && !(before && *before == *now)) {
+            platform::RemoveFile(path); // this run's, standing without its partner
+        }
+    }
+    m_bDiskRemoved = full ? 0 : 1;
+    return EngineResult::DiskFull;
+}
+
+EngineResult CArchiveEngine::WriteDescriptionFiles() {
     if (!m_strNextPackDir.empty()) {
         // Its disk is mounted at a folder of its own now.
         const std::string path =

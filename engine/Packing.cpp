@@ -75,6 +75,7 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_strPackPrefix = FolderPrefixOf(m_strDescriptionPath);
     m_strNextPackDir.clear();
     m_strayPieces.clear();
+    m_removedEarlier.clear();
     m_nPlannedPieces = 0;
     m_strOpenedPath = m_strSourcePath;
     m_nPieceSize = pieceSize;
@@ -274,23 +275,34 @@ EngineResult CArchiveEngine::PackNextPiece() {
     if (platform::MightBeSameFile(next, m_strDescriptionPath)) {
         return EngineResult::DescriptionIsPiece;
     }
+    const std::uint32_t number = m_nPieceCount + 1;
+    const std::string path = PackPiecePath(number);
+    // An earlier archive is asked about, and its room looked at, before any
+    // of it goes.
+    for (const std::string& target :
+         {m_nPieceCount == 0 ? m_strDescriptionPath : std::string(),
+          m_nPieceCount == 0 ? engine::ChecksumFile::PathFor(m_strDescriptionPath) : std::string(),
+          path}) {
+        const EngineResult checked = target.empty() ? EngineResult::Ok : CheckTarget(target);
+        if (checked != EngineResult::Ok) {
+            return checked;
+        }
+    }
+    EngineResult room = CheckRoom(path);
+    if (room != EngineResult::Ok) {
+        return room;
+    }
     if (m_nPieceCount == 0) {
         EngineResult cleared = ClearOldArchive();
         if (cleared != EngineResult::Ok) {
             return cleared;
         }
     }
-    const std::uint32_t number = m_nPieceCount + 1;
-    const std::string path = PackPiecePath(number);
-    EngineResult target = CheckTarget(path);
-    if (target != EngineResult::Ok) {
-        return target;
-    }
-    EngineResult room = CheckRoom(path);
-    if (room != EngineResult::Ok) {
-        return room;
-    }
     std::uint64_t capacity = CurrentPieceCapacity();
+    if (!MakeRoomByRemoving(path, std::min(capacity, m_nSourceLength - m_nBytesRead))) {
+        m_strFailurePath = path;
+        return EngineResult::CreateFailed;
+    }
     std::size_t chunk = std::min<std::uint64_t>(capacity, m_nBufferLimit);
     auto buffer = platform::TryAllocate(std::min(m_nPieceSize, m_nBufferLimit) + std::size_t{1});
     if (!buffer) {
@@ -298,7 +310,17 @@ EngineResult CArchiveEngine::PackNextPiece() {
     }
     // The piece's temporary exists before its first byte is read, so the
     // kernel can copy into it; a piece that is never completed is removed.
+    m_bDiskRemoved = 0;
+    const bool eachDisk = m_bPromptEachPiece == 1;
     if (!m_fileOut.Create(path)) {
+        // No folder entry or inode left, or the disk is gone: the piece is
+        // asked for on another disk as when it fills.
+        const bool full = m_fileOut.FailureWasDiskFull();
+        if (eachDisk && (full || m_fileOut.FailureWasDiskGone())) {
+            m_strFailurePath = path;
+            m_strFailureReason = m_fileOut.FailureReason();
+            return PieceToAnotherDisk(m_nBytesRead, m_wholeHash, capacity, !full);
+        }
         m_strFailurePath = path;
         m_strFailureReason = m_fileOut.FailureReason();
         return EngineResult::CreateFailed;
@@ -314,17 +336,13 @@ EngineResult CArchiveEngine::PackNextPiece() {
             return copied;
         }
     } catch (const platform::FileError& error) {
-        if (m_bPromptEachPiece != 1 || error.Path() != path || !error.IsDiskFull()) {
+        if (!eachDisk || error.Path() != path || !(error.IsDiskFull() || error.IsDiskGone())) {
             throw;
         }
-        // The disk filled up: this piece goes whole onto another one.
-        m_fileOut.Close();
-        m_fileIn.SeekTo(pieceStart);
-        m_nBytesRead = pieceStart;
-        m_wholeHash = hashAtStart;
-        m_nNeededBytes = std::min<std::uint64_t>(capacity, m_nSourceLength - pieceStart);
-        m_nFreeBytes = 0;
-        return EngineResult::DiskFull;
+        // The disk filled up or went away: this piece goes whole onto another one.
+        m_strFailurePath = path;
+        m_strFailureReason = error.Reason();
+        return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !error.IsDiskFull());
     }
     buffer.reset();
     if (m_nBytesRead == m_nSourceLength) {
@@ -336,9 +354,26 @@ EngineResult CArchiveEngine::PackNextPiece() {
             return EngineResult::SourceChanged;
         }
     }
-    if (!m_fileOut.Commit(m_bReplaceExisting != 0, false)) {
+    // A folder removed or a volume unmounted while the piece was written
+    // shows at the rename: its temporary is not where it was any more.
+    bool committed = false;
+    try {
+        committed = m_fileOut.Commit(m_bReplaceExisting != 0, false);
+    } catch (const platform::FileError& error) {
+        if (!eachDisk || !(error.IsDiskFull() || error.IsDiskGone())) {
+            throw;
+        }
+        m_strFailurePath = path;
+        m_strFailureReason = error.Reason();
+        return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !error.IsDiskFull());
+    }
+    if (!committed) {
         m_strFailurePath = path;
         m_strFailureReason = m_fileOut.FailureReason();
+        const bool full = m_fileOut.FailureWasDiskFull();
+        if (eachDisk && (full || m_fileOut.FailureWasDiskGone())) {
+            return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !full);
+        }
         return EngineResult::CreateFailed;
     }
     WrittenPiece piece;
@@ -355,6 +390,23 @@ EngineResult CArchiveEngine::PackNextPiece() {
         return EngineResult::Finished;
     }
     return EngineResult::NextPiece;
+}
+
+EngineResult CArchiveEngine::PieceToAnotherDisk(std::uint64_t pieceStart,
+                                                const platform::Sha256& hashAtStart,
+                                                std::uint64_t capacity, bool gone) {
+    try {
+        m_fileOut.Close(); // what was written of the piece is removed
+    } catch (const platform::FileError&) {
+        // A disk that is gone cannot report more than it did.
+    }
+    m_fileIn.SeekTo(pieceStart);
+    m_nBytesRead = pieceStart;
+    m_wholeHash = hashAtStart;
+    m_nNeededBytes = std::min<std::uint64_t>(capacity, m_nSourceLength - pieceStart);
+    m_nFreeBytes = 0;
+    m_bDiskRemoved = gone ? 1 : 0;
+    return EngineResult::DiskFull;
 }
 
 bool CArchiveEngine::DescribeWrittenPiece(const std::string& path, WrittenPiece& piece) {
@@ -464,24 +516,110 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
     if (!space) {
         return EngineResult::Ok; // no size reported: go on as ever
     }
-    const std::uint64_t left = m_nSourceLength - m_nBytesRead;
     // With a disk for each piece, the piece; in one folder, the whole archive.
-    std::uint64_t needed = eachDisk ? std::min<std::uint64_t>(CurrentPieceCapacity(), left)
-                                    : left + m_nDescriptionReserve;
-    std::uint64_t free = space->freeBytes;
-    if (const auto replaced = platform::IdentityOf(path); replaced && replaced->regular) {
-        free += replaced->allocatedBytes; // about to be replaced
-    }
-    // A piece takes whole blocks of the file system.
+    // Each file takes whole blocks of the file system.
     const std::uint64_t block = std::max<std::uint64_t>(space->blockSize, 1);
-    needed = DivideRoundingUp(needed, block) * block;
-    if (free >= needed) {
+    const auto blocks = [block](std::uint64_t bytes) {
+        return DivideRoundingUp(bytes, block) * block;
+    };
+    std::uint64_t needed = 0;
+    std::uint64_t left = m_nSourceLength - m_nBytesRead;
+    for (std::uint32_t k = m_nPieceCount + 1; left > 0; ++k) {
+        const std::uint64_t capacity =
+            k == 1 && m_bIncludeDescription ? m_nPieceSize - m_nDescriptionReserve : m_nPieceSize;
+        const std::uint64_t piece = std::min(capacity, left);
+        needed += blocks(piece);
+        left -= piece;
+        if (eachDisk) {
+            break;
+        }
+    }
+    // What the run replaces is about to go (removed first where both copies
+    // do not fit), and each name that is new takes a folder entry and a file.
+    std::uint64_t free = space->freeBytes;
+    std::uint64_t files = 0;
+    const auto count = [&](const std::string& target, bool replaced) {
+        const auto identity = platform::IdentityOf(target);
+        if (!identity) {
+            ++files;
+        } else if (replaced && identity->regular) {
+            free += identity->allocatedBytes;
+        }
+    };
+    if (eachDisk) {
+        count(path, true);
+    } else {
+        for (std::uint32_t k = m_nPieceCount + 1; k <= m_nPlannedPieces; ++k) {
+            count(PackPiecePath(k), true);
+        }
+    }
+    if (!eachDisk || (m_nPieceCount == 0 && m_bIncludeDescription)) {
+        // The description and the checksum file come to this disk too; an
+        // earlier archive's go before the first piece.
+        const bool replaced = m_nPieceCount == 0 && m_bReplaceExisting;
+        count(m_strDescriptionPath, replaced);
+        needed += blocks(DescriptionBytes());
+        if (m_bWriteChecksums) {
+            count(engine::ChecksumFile::PathFor(m_strDescriptionPath), replaced);
+            needed += blocks(ChecksumFileBytes());
+        }
+    }
+    // f_files 0: the file system keeps no count of files, which is not full.
+    const bool filesCounted = space->totalFiles != 0;
+    if (free >= needed && (!filesCounted || space->freeFiles >= files)) {
         return EngineResult::Ok;
     }
     m_nFreeBytes = free;
     m_nNeededBytes = needed;
+    m_nFreeFiles = 0;
+    m_nNeededFiles = 0;
+    if (free >= needed) {
+        m_nFreeFiles = space->freeFiles;
+        m_nNeededFiles = files;
+    }
     m_strFailurePath = CurrentPackDir();
     return EngineResult::NoRoom;
+}
+
+std::uint64_t CArchiveEngine::DescriptionBytes() const {
+    const std::uint64_t name = m_strStoredName.size();
+    if (m_nFormat != DescriptionFormat::Text) {
+        return 10 + name; // the head, then the name
+    }
+    // TEXTVESK, Ver=1, MinVer=1, Files=N, the name and an empty line, each with CR LF.
+    return 10 + 7 + 10 + 8 + std::to_string(m_nPlannedPieces).size() + name + 2 + 2;
+}
+
+std::uint64_t CArchiveEngine::ChecksumFileBytes() const {
+    std::uint64_t bytes = engine::ChecksumFile::LineLength(m_strStoredName);
+    for (std::uint32_t k = 1; k <= m_nPlannedPieces; ++k) {
+        bytes += engine::ChecksumFile::LineLength(PackPieceName(k));
+    }
+    return bytes;
+}
+
+bool CArchiveEngine::MakeRoomByRemoving(const std::string& path, std::uint64_t bytes) {
+    const auto replaced = platform::IdentityOf(path);
+    if (!m_bReplaceExisting || !replaced || !replaced->regular) {
+        return true;
+    }
+    const auto space = platform::MountedVolumes::SpaceAt(platform::FolderOf(path));
+    if (!space) {
+        return true; // no figures: the earlier file stays until the new one takes its name
+    }
+    const std::uint64_t block = std::max<std::uint64_t>(space->blockSize, 1);
+    const std::uint64_t needed = DivideRoundingUp(bytes, block) * block;
+    const bool bytesShort = space->freeBytes < needed;
+    const bool fileShort = space->totalFiles != 0 && space->freeFiles == 0;
+    // Only when it is short, and the removal gives what is missing: it is going anyway.
+    if (!(bytesShort || fileShort) || space->freeBytes + replaced->allocatedBytes < needed) {
+        return true;
+    }
+    if (!platform::RemoveFile(path, &m_strFailureReason)) {
+        return false;
+    }
+    m_removedEarlier.push_back(path);
+    return true;
 }
 
 void CArchiveEngine::RemoveWrittenPieces() {

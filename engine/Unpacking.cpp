@@ -6,6 +6,7 @@
 #include "engine/HashingCopy.h"
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/MessageBox.h"
 #include "platform/MountedVolumes.h"
@@ -86,6 +87,20 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
             m_strOutputPath.clear();
             return target;
         }
+        // Replacing is agreed; where the disk has room for one copy only, the
+        // earlier file goes first (the user was told), else it stays until
+        // the joined file takes its name.
+        m_removedEarlier.clear();
+        if (m_bReplaceExisting && OutputRoomForOneCopyOnly(outputPath)) {
+            if (!platform::RemoveFile(outputPath, &m_strFailureReason)) {
+                m_strFailurePath = outputPath;
+                platform::ShowMessageBox("Error creating output file.\n" + m_strFailureReason,
+                                         "Vesk", platform::MB_OK);
+                m_strOutputPath.clear();
+                return EngineResult::CreateFailed;
+            }
+            m_removedEarlier.push_back(outputPath);
+        }
         if (!m_fileOut.Create(outputPath)) {
             m_strFailurePath = outputPath;
             m_strFailureReason = m_fileOut.FailureReason();
@@ -108,6 +123,47 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_bStopRequested = 0;
     m_strUnlistedPiece.clear();
     return UnpackNextPiece();
+}
+
+bool CArchiveEngine::OutputRoomForOneCopyOnly(const std::string& outputPath) const {
+    const auto earlier = platform::IdentityOf(outputPath);
+    if (!earlier || !earlier->regular || m_nPieceCount == 0) {
+        return false;
+    }
+    const auto space = platform::MountedVolumes::SpaceAt(platform::FolderOf(outputPath));
+    if (!space) {
+        return false;
+    }
+    // The joined file is as long as the pieces: those found where the run
+    // looks first, and each one not found as long as the longest that is.
+    std::vector<std::string> dirs = {platform::FolderPartOf(m_strOpenedPath)};
+    dirs.insert(dirs.end(), m_searchDirs.begin(), m_searchDirs.end());
+    std::uint64_t joined = 0;
+    std::uint64_t longest = 0;
+    std::uint32_t missing = 0;
+    for (std::uint32_t i = 0; i < m_nPieceCount; ++i) {
+        std::optional<platform::FileIdentity> piece;
+        for (const std::string& dir : dirs) {
+            if ((piece = platform::IdentityOf(UnpackPiecePath(dir, i)))) {
+                break;
+            }
+        }
+        if (!piece) {
+            ++missing;
+            continue;
+        }
+        joined += piece->length;
+        longest = std::max(longest, piece->length);
+    }
+    if (longest == 0) {
+        return false; // nothing to measure by
+    }
+    joined += missing * longest;
+    const std::uint64_t block = std::max<std::uint64_t>(space->blockSize, 1);
+    const std::uint64_t needed = (joined + block - 1) / block * block;
+    const bool bytesShort = space->freeBytes < needed;
+    const bool fileShort = space->totalFiles != 0 && space->freeFiles == 0;
+    return (bytesShort || fileShort) && space->freeBytes + earlier->allocatedBytes >= needed;
 }
 
 // The description records no lengths, but the pieces show them: every piece

@@ -74,12 +74,16 @@ File::~File() {
 bool File::Fail(int error) {
     m_failure = std::strerror(error);
     m_failureMissing = error == ENOENT;
+    m_failureDiskFull = FileError::IsDiskFullError(error);
+    m_failureDiskGone = FileError::IsDiskGoneError(error);
     return false;
 }
 
 bool File::Fail(std::string reason) {
     m_failure = std::move(reason);
     m_failureMissing = false;
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
     return false;
 }
 
@@ -123,6 +127,8 @@ bool File::Open(const std::string& path) {
     m_path = path;
     m_ownsHandle = true;
     m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
     // Files are read once from start to end: let the kernel read ahead further.
     ::posix_fadvise(m_handle, 0, 0, POSIX_FADV_SEQUENTIAL);
     return true;
@@ -168,6 +174,8 @@ bool File::Create(const std::string& path) {
         m_temporarySlot = slot;
         m_ownsHandle = true;
         m_failure.clear();
+        m_failureDiskFull = false;
+        m_failureDiskGone = false;
         return true;
     }
     return Fail(EEXIST);
@@ -179,6 +187,8 @@ bool File::AttachStandardOutput() {
     m_ownsHandle = false;
     m_path = "standard output";
     m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
     return true;
 }
 

@@ -90,6 +90,12 @@ public:
     const std::string& FailureReason() const { return m_failure; }
     // Whether that failure was a name that does not exist.
     bool FailureWasMissing() const { return m_failureMissing; }
+    // Whether it found no room: no space, no folder entry or inode left, the
+    // user's quota used up. Another disk may take the file.
+    bool FailureWasDiskFull() const { return m_failureDiskFull; }
+    // Whether the disk went away under it: the folder removed, the volume
+    // unmounted or pulled out.
+    bool FailureWasDiskGone() const { return m_failureDiskGone; }
 
 private:
 #ifdef _WIN32
@@ -112,6 +118,8 @@ private:
     bool m_ownsHandle = true;
     std::string m_failure;
     bool m_failureMissing = false;
+    bool m_failureDiskFull = false;
+    bool m_failureDiskGone = false;
 };
 
 } // namespace platform

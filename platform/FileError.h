@@ -25,12 +25,21 @@ public:
     // Whether the disk (or the user's share of it) is full: another disk may
     // take what did not fit.
     bool IsDiskFull() const { return m_diskFull; }
+    // Whether the disk went away under the file: its folder removed, the
+    // volume unmounted or pulled out. Another disk may take what was written.
+    bool IsDiskGone() const { return m_diskGone; }
+
+    // What a system error number (errno; a Windows error code there) says of
+    // the disk, for a create or rename that failed as well as for a write.
+    static bool IsDiskFullError(int error);
+    static bool IsDiskGoneError(int error);
 
 private:
     std::string m_path;
     std::string m_reason;
     int m_error = 0;
     bool m_diskFull = false;
+    bool m_diskGone = false;
 };
 
 } // namespace platform

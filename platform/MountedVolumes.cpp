@@ -183,9 +183,12 @@ std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& 
     if (::statvfs(path.c_str(), &vfs) != 0 || vfs.f_blocks == 0) {
         return std::nullopt;
     }
+    // f_files 0: the file system keeps no count of files (vfat, fuse mounts).
     return Space{static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize,
                  static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize,
-                 static_cast<std::uint64_t>(vfs.f_bsize)};
+                 static_cast<std::uint64_t>(vfs.f_bsize),
+                 vfs.f_files == 0 ? 0 : static_cast<std::uint64_t>(vfs.f_favail),
+                 static_cast<std::uint64_t>(vfs.f_files)};
 }
 
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {

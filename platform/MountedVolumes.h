@@ -41,13 +41,18 @@ public:
     static Sources SetSources(Sources sources);
 
     static std::vector<Volume> List();
-    // The room on the file system that holds path: free and total bytes and
-    // its unit of allocation; nullopt when it cannot be asked or reports no
-    // size at all (some file systems report 0 blocks).
+    // The room on the file system that holds path: free and total bytes, its
+    // unit of allocation and the files it can still take; nullopt when it cannot be asked or
+    // reports no size at all (some file systems report 0 blocks).
     struct Space {
         std::uint64_t freeBytes;
         std::uint64_t totalBytes;
         std::uint64_t blockSize;
+        // Files (inodes, folder entries) still to be had and in all, where the
+        // file system counts them; both 0 where it does not (FAT, NTFS): not
+        // reported, which is not full.
+        std::uint64_t freeFiles = 0;
+        std::uint64_t totalFiles = 0;
     };
     static std::optional<Space> SpaceAt(const std::string& path);
 

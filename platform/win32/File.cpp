@@ -125,12 +125,16 @@ bool File::Fail(int error) {
     const auto code = static_cast<DWORD>(error);
     m_failure = SystemMessage(code);
     m_failureMissing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    m_failureDiskFull = FileError::IsDiskFullError(error);
+    m_failureDiskGone = FileError::IsDiskGoneError(error);
     return false;
 }
 
 bool File::Fail(std::string reason) {
     m_failure = std::move(reason);
     m_failureMissing = false;
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
     return false;
 }
 
@@ -164,6 +168,8 @@ bool File::Open(const std::string& path) {
     m_path = path;
     m_ownsHandle = true;
     m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
     return true;
 }
 
@@ -206,6 +212,8 @@ bool File::Create(const std::string& path) {
         m_temporarySlot = slot;
         m_ownsHandle = true;
         m_failure.clear();
+        m_failureDiskFull = false;
+        m_failureDiskGone = false;
         return true;
     }
     return Fail(ERROR_FILE_EXISTS);
@@ -226,6 +234,8 @@ bool File::AttachStandardOutput() {
     m_ownsHandle = false;
     m_path = "standard output";
     m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
     return true;
 }
 

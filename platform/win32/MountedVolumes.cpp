@@ -152,7 +152,8 @@ std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& 
     if (!::GetDiskFreeSpaceExW(wide.c_str(), &available, &total, nullptr) || total.QuadPart == 0) {
         return std::nullopt;
     }
-    return Space{available.QuadPart, total.QuadPart, ClusterSizeAt(VolumeRootOf(wide))};
+    return Space{available.QuadPart, total.QuadPart, ClusterSizeAt(VolumeRootOf(wide)), 0,
+                 0}; // Windows keeps no count of files to report
 }
 
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {

@@ -476,7 +476,8 @@ TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
     const std::string source = PatternBytes(100000);
     WriteBytes(Source(), source);
     ScriptNew(disk / "photos.vsk", Source(), {"40000", false, false});
-    // Before the first piece: the archive does not fit; the user writes it anyway.
+    // Before the first piece: the archive does not fit (its three pieces and the
+    // description, each in whole pages); the user writes it anyway.
     CTestSeam::Get().AnswerMessageBox(IDYES);
     CTestSeam::Get().AnswerMessageBox(IDOK);
     app.New();
@@ -484,7 +485,7 @@ TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
     ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 2u);
     EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].text,
               disk.Path() +
-                  " has room for 65,536 bytes, but the archive needs 102,400 bytes.\n\nWrite it "
+                  " has room for 65,536 bytes, but the archive needs 106,496 bytes.\n\nWrite it "
                   "anyway? Yes writes it (for a file system that compresses, or reports its free "
                   "space wrongly); No cancels packing: nothing was written.");
     const auto& box = CTestSeam::Get().MessageBoxes()[1];
@@ -502,6 +503,40 @@ TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
     EXPECT_EQ(Files(disk.Path()), std::set<std::string>{"photos.001"});
     EXPECT_EQ(ReadBytes(disk / "photos.001"), source.substr(0, 40000));
     EXPECT_TRUE(app.Rows().empty());
+}
+
+// The floppy that holds the earlier archive takes the new one: once replacing
+// is agreed, the earlier piece goes first, as both do not fit.
+TEST_F(NewCommand, TheFullFloppyThatHoldsTheEarlierArchiveTakesTheNewOne) {
+    SmallDisk disk(1440);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << SmallDisk::kWhyNot;
+    }
+    constexpr std::size_t kMiB = 1024 * 1024;
+    WriteBytes(disk / "x.001", PatternBytes(kMiB, 1));
+    WriteBytes(disk / "x.vsk", BinaryDescription("old.bin", 1));
+    const std::string source = PatternBytes(kMiB, 2);
+    WriteBytes(Source(), source);
+    CTestSeam& seam = CTestSeam::Get();
+    seam.AnswerFileDialog(IDOK, disk / "x.vsk");
+    seam.AnswerFileDialog(IDOK, Source());
+    seam.ExpectDialog<CArchiveParamsDlg>([](CArchiveParamsDlg& d) {
+        AnswerSizeInBytes(d, std::to_string(kMiB), false, false);
+        if ((d.GetDlgItem(IDC_WRITE_CHECKSUMS)->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0) {
+            Click(d, IDC_WRITE_CHECKSUMS);
+        }
+        return IDOK;
+    });
+    seam.AnswerMessageBox(IDYES); // the save dialog: replace it?
+    seam.AnswerMessageBox(IDYES); // replace the earlier archive
+    app.New();
+
+    ASSERT_EQ(seam.MessageBoxes().size(), 2u);
+    EXPECT_EQ(app.Status(), "Vesk Archive Created");
+    EXPECT_EQ(Files(disk.Path()), (std::set<std::string>{"x.001", "x.vsk"}));
+    EXPECT_TRUE(ReadBytes(disk / "x.001") == source);
+    EXPECT_EQ(ReadBytes(disk / "x.vsk"), BinaryDescription("photos.bin", 1));
+    EXPECT_FALSE(seam.HasUnansweredScripts());
 }
 
 // A piece that cannot be flushed before the next prompt ends the run: after

@@ -399,6 +399,41 @@ TEST_F(SeveralDisksCommand, ADiskThatFillsMidPieceGivesThePieceWholeToTheNextDis
     EXPECT_EQ(Unpack(second / "photos.vsk", {first.Path()}), source);
 }
 
+// The piece fills disk 1: the description, whichever file found no room,
+// goes with its checksum file onto the next disk, and nothing of them stays.
+TEST_F(SeveralDisksCommand, ADescriptionWithoutRoomGoesWithItsChecksumFileOntoAnotherDisk) {
+    SmallDisk first(64);
+    SmallDisk second(64);
+    if (!first.Mounted() || !second.Mounted()) {
+        GTEST_SKIP() << SmallDisk::kWhyNot;
+    }
+    FakeDisks disks(dir);
+    disks.Mount(first.Path());
+    WriteBytes(first / "filler", std::string(16 * 1024, 'f'));
+    const std::string source = PatternBytes(48 * 1024);
+    WriteBytes(Source(), source);
+    ScriptNew(first / "photos.vsk", {std::to_string(48 * 1024), false, true, true});
+    AnswerBox(IDOK); // disk 1
+    AnswerBox(IDOK); // the description's disk: still the full one
+    AnswerBox(IDOK); // no room there
+    AnswerBox(IDOK, [&] { disks.Mount(second.Path()); });
+    AnswerBox(IDYES);
+    app.New();
+
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[1], "Insert Blank Disk for VESK (.vsk) file.");
+    EXPECT_EQ(texts[2], (first / "photos.vsk") + "\nNo space left on device\n\n" + first.Path() +
+                            " has no room for the description and the checksum file; nothing "
+                            "of them was left there. Put in another disk for both.");
+    EXPECT_EQ(texts[3], "Insert Blank Disk for VESK (.vsk) file.");
+    EXPECT_EQ(texts[4], Propose("the description", second.Path()));
+    EXPECT_EQ(app.Status(), "Vesk Archive Created");
+    EXPECT_EQ(Files(first.Path()), (std::set<std::string>{"filler", "photos.001"}));
+    EXPECT_EQ(Files(second.Path()), (std::set<std::string>{"photos.vsk", "photos.vsk.sha256"}));
+    EXPECT_EQ(Unpack(second / "photos.vsk", {first.Path()}), source);
+}
+
 // An archive of three pieces in arc/, the description with them.
 class UnpackFromSticks : public SeveralDisksCommand {
 protected:

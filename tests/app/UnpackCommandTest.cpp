@@ -445,6 +445,43 @@ TEST_F(UnpackCommand, AFullDiskEndsTheRunAndKeepsTheEarlierFile) {
     }
 }
 
+// The disk has room for the joined file only without the earlier one: the
+// user is told before the join, and the earlier file goes first or stays.
+TEST_F(UnpackCommand, AnOutputWithRoomForOneCopyIsToldBeforeTheEarlierFileGoesFirst) {
+    MakeArchive(3, "photos.bin", 30000); // 89,963 bytes to join
+    SmallDisk disk(128);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << SmallDisk::kWhyNot;
+    }
+    const std::string output = disk / "photos.bin";
+    const std::string earlier = PatternBytes(60000, 9);
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        CTestSeam::Get().Reset();
+        WriteBytes(output, earlier);
+        CTestSeam::Get().AnswerFileDialog(IDOK, output);
+        CTestSeam::Get().AnswerMessageBox(IDYES); // the save dialog: replace it?
+        CTestSeam::Get().AnswerMessageBox(answer);
+        app.Unpack();
+
+        ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 2u);
+        const auto& box = CTestSeam::Get().MessageBoxes()[1];
+        EXPECT_EQ(box.text, disk.Path() + " has room for one copy only: the earlier " + output +
+                                " goes first, before the pieces are joined, and is not kept if "
+                                "unpacking fails.\n\nUnpack all the same?");
+        EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(app.Status(), "Unpack Vesk Archive Aborted");
+            EXPECT_TRUE(ReadBytes(output) == earlier);
+        } else {
+            EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+            EXPECT_TRUE(ReadBytes(output) == original);
+        }
+        EXPECT_EQ(Files(disk.Path()), std::set<std::string>{"photos.bin"});
+        EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
+    }
+}
+
 // An earlier file at the output's name is replaced only by a complete one:
 // every other ending leaves it byte for byte as it was.
 TEST_F(UnpackCommand, AnEarlierOutputStaysAsItWasUntilTheNewOneIsComplete) {

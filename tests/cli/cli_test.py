@@ -1214,12 +1214,87 @@ class FullDiskTest(CliTestCase):
                 if earlier:
                     self.assertEqual(self.read("small/out.bin"), earlier)
 
+    def test_repacking_the_full_floppy_that_holds_the_earlier_archive(self):
+        disk = self.mount_small_disk("floppy", size="1440k")
+        old, new = data_of(1 << 20, seed=11), data_of(1 << 20, seed=12)
+        self.write("old.bin", old)
+        self.write("x", new)
+        for extra, answers in [([], b""), (["--prompt"], b"\n\n")]:
+            with self.subTest(extra=extra):
+                self.assertRun(self.run_cli("pack", "old.bin", "-o", "floppy/x.vsk", "--size",
+                                            "1M", "--no-include", "--force", "-q"), DONE)
+                # The earlier piece counts as free, and it goes first: both do not fit.
+                result = self.run_cli("pack", "x", "-o", "floppy/x.vsk", "--size", "1M",
+                                      "--no-include", "--force", *extra, stdin=answers)
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
+                self.assertEqual(sorted(os.listdir(disk)), ["x.001", "x.vsk"])
+                self.assertEqual(self.read("floppy/x.001"), new)
+                self.assertRun(self.run_cli("unpack", "floppy/x.vsk", "-o", "joined", "--force"),
+                               DONE)
+                self.assertEqual(self.read("joined"), new)
+
+    def test_the_earlier_floppy_archive_is_kept_unless_replacing_it_makes_room(self):
+        disk = self.mount_small_disk("floppy", size="1440k")
+        old = data_of(1 << 20, seed=11)
+        self.write("old.bin", old)
+        self.write("x", data_of(2 << 20, seed=12))
+        self.assertRun(self.run_cli("pack", "old.bin", "-o", "floppy/x.vsk", "--size", "1M",
+                                    "--no-include", "-q"), DONE)
+        description = self.read("floppy/x.vsk")
+        # Two pieces do not fit even without it: refused, the earlier archive whole.
+        result = self.run_cli("pack", "x", "-o", "floppy/x.vsk", "--size", "1M", "--no-include",
+                              "--force")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"floppy has room for 1,474,560 bytes, but the archive needs 2,101,248.",
+            b"Nothing was written.", b"Error Creating Vesk Archive"])
+        self.assertEqual(sorted(os.listdir(disk)), ["x.001", "x.vsk"])
+        self.assertEqual(self.read("floppy/x.001"), old)
+        self.assertEqual(self.read("floppy/x.vsk"), description)
+        # Written all the same: the earlier piece goes for the first, and the end says so.
+        result = self.run_cli("pack", "x", "-o", "floppy/x.vsk", "--size", "1M", "--no-include",
+                              "--force", "--ignore-space")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"vesk-cli: floppy/x.002: " + DISK_FULL,
+            b"Piece floppy/x.001 is kept, but no description was written: it is no archive "
+            b"until the file is packed again. The earlier description floppy/x.vsk was removed "
+            b"when the first piece began, so that it cannot describe a mix of old and new "
+            b"pieces. The earlier floppy/x.001 was removed, not kept, before the new piece was "
+            b"written: the disk had room for one copy only.", b"Error Creating Vesk Archive"])
+        self.assertEqual(os.listdir(disk), ["x.001"])
+        self.assertEqual(self.read("floppy/x.001"), data_of(2 << 20, seed=12)[:1 << 20])
+        self.assertNoTemporaries()
+
+    def test_an_output_with_room_for_one_copy_replaces_the_earlier_file_first(self):
+        disk = self.mount_small_disk("floppy", size="1440k")
+        data = data_of(1 << 20, seed=13)
+        self.write("d.bin", data)
+        self.assertRun(self.run_cli("pack", "d.bin", "--size", "600000", "-q"), DONE)
+        told = (b"vesk-cli: warning: floppy has room for one copy only: the earlier "
+                b"floppy/out.bin goes first, before the pieces are joined.")
+        self.write("floppy/out.bin", data_of(1 << 20, seed=14))
+        result = self.run_cli("unpack", "d.vsk", "-o", "floppy/out.bin", "--force")
+        self.assertRun(result, DONE, stderr_has=[told])
+        self.assertEqual(self.read("floppy/out.bin"), data)
+        # Room for both: nothing said, the earlier file replaced when the join is whole.
+        self.write("floppy/out.bin", b"earlier")
+        result = self.run_cli("unpack", "d.vsk", "-o", "floppy/out.bin", "--force")
+        self.assertRun(result, DONE)
+        self.assertNotIn(b"room for one copy", result.stderr)
+        # A join that fails after the earlier file went says it was not kept.
+        self.write("floppy/out.bin", data_of(1 << 20, seed=14))
+        os.rename(self.path("d.002"), self.path("elsewhere.002"))
+        result = self.run_cli("unpack", "d.vsk", "-o", "floppy/out.bin", "--force", "--no-prompt")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            told, b"Nothing was joined, and the earlier floppy/out.bin was removed, not kept: "
+                  b"its disk had room for one copy only."])
+        self.assertEqual(os.listdir(disk), [])
+
     def test_pack_onto_a_full_disk(self):
         disk = self.mount_small_disk("small")
         # The free space is looked at first: nothing is written.
         result = self.run_cli("pack", "d.bin", "-o", "small/d.vsk", "--size", "16K")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-            b"small has room for 65,536 bytes, but the archive needs 208,896.",
+            b"small has room for 65,536 bytes, but the archive needs 212,992.",
             b"give --ignore-space to write all the same", b"Nothing was written.",
             b"Error Creating Vesk Archive"])
         self.assertEqual(os.listdir(disk), [])
@@ -1972,7 +2047,7 @@ class FreeSpaceTest(CliTestCase):
                                      "--size", "30K", "--cluster", "4096", "--prompt"])
         session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
         session.send(b"\n")
-        session.expect(b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 28,672.\n"
+        session.expect(b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 32,768.\n"
                        b"Enter r to try another disk, w to write anyway, or q to cancel: "
                        % d1.encode())
         self.assertEqual(os.listdir(d1), ["old.bin"])  # nothing written while it asks
@@ -2004,7 +2079,8 @@ class FreeSpaceTest(CliTestCase):
         self.volumes.plug("DISK1")
         self.write("data.bin", data_of(50 * 1024, seed=3))
         room = b"%s has room for 24,576 bytes, but " % d1.encode()
-        per_piece = b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 28,672." \
+        # Piece 1 and the description, each in whole blocks.
+        per_piece = b"Disk 1 (%s) has room for 24,576 bytes, but piece 1 needs 32,768." \
             % d1.encode()
         whole = room + b"the archive needs 57,344."  # the pieces and the description's block
         choices = b"Enter r to try another disk, w to write anyway, or q to cancel: "
@@ -2040,6 +2116,36 @@ class FreeSpaceTest(CliTestCase):
                     b"data.001: No space left on device", b"Nothing was written."])
                 self.assertEqual(os.listdir(d1), ["old.bin"])
                 self.assertNoTemporaries()
+
+    def test_a_description_without_room_is_asked_for_with_its_checksum_file_on_another_disk(self):
+        d1, d2 = self.small_disks("DISK1", "DISK2")
+        with open(os.path.join(d1, "filler"), "wb") as f:
+            f.write(bytes(16 * 1024))
+        data = data_of(48 * 1024, seed=6)  # one piece that fills disk 1
+        self.write("data.bin", data)
+        self.volumes.plug("DISK1")
+        session = PipeSession(self, ["pack", "data.bin", "-o", os.path.join(d1, "data.vsk"),
+                                     "--size", "48K", "--no-include", "--prompt", "--checksum"])
+        session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
+        session.send(b"\n")
+        session.expect(b"Insert Blank Disk for VESK (.vsk) file.\n" + DISK_QUESTION_END)
+        session.send(b"\n")  # the same disk, full
+        session.expect(b"vesk-cli: %s/data.vsk: No space left on device. %s has no room for the "
+                       b"description and the checksum file; nothing of them was left there. Put "
+                       b"in another disk for both.\n" % (d1.encode(), d1.encode()))
+        session.expect(b"Insert Blank Disk for VESK (.vsk) file.\n" + DISK_QUESTION_END)
+        self.assertEqual(sorted(os.listdir(d1)), ["data.001", "filler"])
+        self.volumes.plug("DISK2")
+        session.send(b"\n")
+        session.expect(proposal(b"The description", "DISK2", d2))
+        session.send(b"\n")
+        status, out, _ = session.finish()
+        self.assertEqual(status, DONE, session.seen)
+        self.assertEqual(out, b"Vesk Archive Created\n")
+        self.assertEqual(sorted(os.listdir(d2)), ["data.vsk", "data.vsk.sha256"])
+        self.assertRun(self.run_cli("unpack", os.path.join(d2, "data.vsk"), "-o", "joined.bin",
+                                    "--from", d1), DONE)
+        self.assertEqual(self.read("joined.bin"), data)
 
     def test_a_disk_that_fills_mid_piece_gets_the_piece_whole_on_the_next(self):
         d1, d2, d3 = self.small_disks("DISK1", "DISK2", "DISK3")
@@ -2583,18 +2689,13 @@ class ChecksumFileTest(CliTestCase):
                            b"written.", b"Error Creating Vesk Archive"])
         self.assertEqual(self.tree(), before)
 
-    def test_a_disk_that_fills_at_the_checksum_file_keeps_the_description(self):
+    def test_a_description_or_checksum_file_without_room_leaves_neither_and_keeps_the_pieces(self):
         self.write("e.bin", data_of(7000))
         disk = self.mount_small_disk("small")  # 16 pages of 4 KiB
-        for filler, said, kept in [
+        for filler, failed in [
             # The four pieces and the description take a page each: none left for the sums.
-            (11 * 4096, [b"vesk-cli: small/e.vsk.sha256: " + DISK_FULL,
-                         b"The pieces and the description small/e.vsk are written, but not the "
-                         b"checksum file: unpack and verify can check only the pieces' lengths. "
-                         b"Pack again with --checksum --force to have one."], ["e.vsk"]),
-            (12 * 4096, [b"vesk-cli: small/e.vsk: " + DISK_FULL,
-                         b"The pieces are written, the description and the checksum file are "
-                         b"not."], []),
+            (11 * 4096, b"small/e.vsk.sha256"),
+            (12 * 4096, b"small/e.vsk"),
         ]:
             with self.subTest(filler=filler):
                 for name in os.listdir(disk):
@@ -2602,10 +2703,15 @@ class ChecksumFileTest(CliTestCase):
                 self.write("small/filler", bytes(filler))
                 result = self.run_cli("pack", "e.bin", "-o", "small/e.vsk", "--size", "2K",
                                       "--no-include", "--checksum", "--ignore-space")
-                self.assertRun(result, FAILED, stdout=b"",
-                               stderr_has=said + [b"Error Creating Vesk Archive"])
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    b"vesk-cli: " + failed + b": " + DISK_FULL + b". small has no room for the "
+                    b"description and the checksum file; nothing of them was left there. The "
+                    b"pieces are kept, but they are no archive without them: free some room and "
+                    b"pack again, or pack with --prompt to put them on a disk of their own.",
+                    b"Error Creating Vesk Archive"])
                 self.assertEqual(sorted(os.listdir(disk)),
-                                 sorted(["e.001", "e.002", "e.003", "e.004", "filler"] + kept))
+                                 ["e.001", "e.002", "e.003", "e.004", "filler"])
+                self.assertEqual(b"".join(self.pieces("e", 4, "small")), data_of(7000))
                 self.assertNoTemporaries()
 
     def test_a_run_that_fails_over_an_archive_names_its_removed_checksum_file(self):

@@ -169,7 +169,7 @@ TEST_F(DescriptionWriteTest, ADescriptionThatCannotBeCreatedIsRefusedAndNothingI
     EXPECT_EQ(Listing(), std::vector<std::string>{"folder.vsk"});
 }
 
-TEST_F(DescriptionWriteTest, AFullDiskLeavesWriteDescriptionAsFileErrorAndNoFile) {
+TEST_F(DescriptionWriteTest, AFullDiskGivesDiskFullAndLeavesNoFile) {
     testing_support::SmallDisk disk(16);
     if (!disk.Mounted()) {
         GTEST_SKIP() << testing_support::SmallDisk::kWhyNot;
@@ -179,14 +179,11 @@ TEST_F(DescriptionWriteTest, AFullDiskLeavesWriteDescriptionAsFileErrorAndNoFile
         m_engine.m_nFormat = format;
         m_engine.m_strDescriptionPath = disk / "photos.vsk";
         m_engine.m_strSourceName = "report.doc";
-        try {
-            m_engine.WriteDescription();
-            FAIL() << "a description went onto a full disk";
-        } catch (const platform::FileError& error) {
-            EXPECT_EQ(error.Path(), disk / "photos.vsk");
-            EXPECT_EQ(error.Reason(), "No space left on device");
-        }
-        m_engine.AbandonRun();
+        EXPECT_EQ(m_engine.WriteDescription(), EngineResult::DiskFull);
+        EXPECT_EQ(m_engine.m_bDiskRemoved, 0);
+        EXPECT_EQ(m_engine.m_strFailurePath, disk / "photos.vsk");
+        EXPECT_EQ(m_engine.m_strFailureReason, "No space left on device");
+        EXPECT_FALSE(m_engine.m_fileDescription.IsOpen());
         EXPECT_EQ(std::filesystem::directory_iterator(disk.Path())->path().filename(), "filler");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path()),
                                 std::filesystem::directory_iterator()),

@@ -172,7 +172,8 @@ TEST_F(SeveralDisksTest, WithoutPromptingTheWholeArchiveMustFitOrTheUserSaysGoOn
     m_engine.m_bPromptEachPiece = 0;
     m_engine.m_bCheckFreeSpace = 1;
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::NoRoom);
-    EXPECT_EQ(m_engine.m_nNeededBytes, 104u * 1024); // the pieces and the description's block
+    EXPECT_EQ(m_engine.m_nNeededBytes,
+              112u * 1024); // each piece and the description in whole blocks
     m_engine.m_bIgnoreFreeSpace = 1;
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece); // asked once only
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);
