@@ -32,7 +32,7 @@ enum class EngineResult : int {
     PieceTooSmall = 15,      // BeginPack: the piece size leaves no room beside the reserve
     NoPieces = 16,           // BeginUnpack: the archive records no pieces
     OverwritesSource = 17,   // BeginPack: the description or a piece would replace the source
-    OverwritesArchive = 18,  // BeginUnpack: the output would replace the description or a piece
+    OverwritesArchive = 18,  // BeginUnpack: the output would replace a file of the archive
     DescriptionIsPiece = 19, // BeginPack: the description would be written over one of its pieces
     // A file already has the name that the next piece, the description or the
     // output would take (m_strFailurePath); nothing was read or written for it.

@@ -668,6 +668,28 @@ class RefusalTest(CliTestCase):
                                stderr_has=messages + [b"Errors Unpacking Vesk Archive"])
                 self.assertEqual(self.tree(), before)
 
+    def test_an_output_at_the_checksum_files_name_is_refused_even_with_force(self):
+        # A file stored as photos.vsk.sha256 would be unpacked, by default, over the
+        # archive's own checksum file beside the description.
+        data = data_of(9000, seed=9)
+        self.write("src/photos.vsk.sha256", data)
+        self.assertRun(self.run_cli("pack", "src/photos.vsk.sha256", "-o", "photos.vsk",
+                                    "--size", "4K", "--checksum", "-q"), DONE)
+        checksums = self.read("photos.vsk.sha256")
+        for args in [["--force"], ["-o", "PHOTOS.VSK.SHA256", "--force"],
+                     ["-o", "src/../photos.vsk.sha256"]]:
+            with self.subTest(args=args):
+                before = self.tree()
+                self.assertRun(self.run_cli("unpack", "photos.vsk", *args), FAILED, stdout=b"",
+                               stderr_has=[b"would replace the description, its checksum file "
+                                           b"or one of its pieces",
+                                           b"Errors Unpacking Vesk Archive"])
+                self.assertEqual(self.tree(), before)
+                self.assertEqual(self.read("photos.vsk.sha256"), checksums)
+        self.assertRun(self.run_cli("verify", "photos.vsk"), DONE)
+        self.assertRun(self.run_cli("unpack", "photos.vsk", "-o", "back.bin"), DONE)
+        self.assertEqual(self.read("back.bin"), data)
+
     @linux_only("Windows has no POSIX modes, and Wine takes a Linux link for its target")
     def test_force_replaces_an_existing_output_and_keeps_its_mode(self):
         data = data_of(3000)
@@ -3052,11 +3074,11 @@ class WindowsTest(CliTestCase):
         other = self.win("arch").lower().replace("\\", "/")  # z:/tmp/.../arch
         for args, said_text in [
             (["unpack", "arch\\d.vsk", "-o", other + "/D.002", "--force"],
-             b"would replace the description or one of its pieces"),
+             b"would replace the description, its checksum file or one of its pieces"),
             (["unpack", "arch\\d.vsk", "-o", other + "/D.VSK", "--force"],
-             b"would replace the description or one of its pieces"),
+             b"would replace the description, its checksum file or one of its pieces"),
             (["unpack", "arch\\d.vsk", "-o", self.win("ARCH\\D.003"), "--force"],
-             b"would replace the description or one of its pieces"),
+             b"would replace the description, its checksum file or one of its pieces"),
             (["pack", self.win("data.bin"), "-o", self.win("").lower() + "/DATA.BIN", "--force"],
              b"would replace"),
         ]:
