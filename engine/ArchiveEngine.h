@@ -108,6 +108,8 @@ public:
     EngineResult UnpackNextPiece();
     void CloseSource();
     void EstimateTextReserve();
+    // The bytes of the text description of count pieces of name, as WriteDescription writes it.
+    static std::uint64_t TextDescriptionLength(const std::string& name, std::uint64_t count);
 
     // Gives up a packing or unpacking run: the piece or the output being written
     // under its temporary name is removed and every file is closed. Nothing a

@@ -392,7 +392,14 @@ EngineResult CArchiveEngine::ReserveChecksumFile(std::uint64_t& pieces) {
         for (std::uint32_t k = 1; k <= pieces; ++k) {
             bytes += engine::ChecksumFile::LineLength(PackPieceName(k));
         }
-        const std::uint64_t grown = description + DivideRoundingUp(bytes, cluster) * cluster;
+        // A text description takes one byte more for each digit the count gains.
+        const std::uint64_t text =
+            m_nFormat == DescriptionFormat::Text
+                ? DivideRoundingUp(TextDescriptionLength(m_strSourceName, pieces), cluster) *
+                      cluster
+                : 0;
+        const std::uint64_t grown =
+            std::max(description, text) + DivideRoundingUp(bytes, cluster) * cluster;
         if (grown == reserve) {
             break;
         }

@@ -303,14 +303,14 @@ class PieceLayoutTest(CliTestCase):
                 self.assertEqual(self.read("f.vsk"), binary_description(len(expected), b"f.bin"))
 
     def test_include_makes_the_first_piece_smaller_by_the_reserve(self):
-        # data.bin has 8 characters: binary reserve 19, text reserve 46 (47 from ten pieces),
-        # rounded up to whole clusters.
+        # data.bin has 8 characters: binary reserve 19, text reserve the description's own
+        # length, 47 and the count's digits (6 pieces, 51 pieces), rounded up to whole clusters.
         for extra, size, first in [
             (["--cluster", "512"], 2048, 2048 - 512),
             (["--cluster", "16"], 1000, 1000 - 32),
             (["--cluster", "1"], 1000, 1000 - 19),
-            (["--text", "--cluster", "1"], 1000, 1000 - 46),
-            (["--text", "--cluster", "1"], 100, 100 - 47),
+            (["--text", "--cluster", "1"], 1000, 1000 - 48),
+            (["--text", "--cluster", "1"], 100, 100 - 49),
             (["--text"], 4096, 4096 - 512),
         ]:
             with self.subTest(extra=extra, size=size):
@@ -325,6 +325,9 @@ class PieceLayoutTest(CliTestCase):
                 self.assertEqual(self.pieces("data", len(expected)), expected)
                 self.assertFalse(os.path.exists(self.path("data.%03d" % (len(expected) + 1))))
                 description = self.read("data.vsk")
+                if extra == ["--text", "--cluster", "1"]:
+                    # Disk 1 holds the first piece and the description to the byte.
+                    self.assertEqual(first + len(description), size)
                 if "--text" in extra:
                     self.assertEqual(description, text_description(len(expected), b"data.bin"))
                 else:
