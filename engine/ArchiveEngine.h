@@ -177,6 +177,10 @@ public:
     // Set by the caller: the user agreed to replace existing files (pieces and
     // the description while packing, the output while unpacking).
     std::int32_t m_bReplaceExisting = 0;
+    // Set by the caller: the one file the user has agreed to replace already
+    // (the description, chosen in a save dialog that asked); the archive's
+    // other files in the way are still asked about.
+    std::string m_strAgreedReplace;
     // Set from any thread while a piece is being copied, to stop at the next
     // chunk; BeginPack and BeginUnpack clear it.
     std::atomic<std::int32_t> m_bStopRequested{0};

@@ -210,9 +210,17 @@ CArchiveEngine::NameList CArchiveEngine::ExistingTargets() const {
 }
 
 EngineResult CArchiveEngine::ClearOldArchive() {
-    EngineResult target = CheckTarget(m_strDescriptionPath);
-    if (target != EngineResult::Ok) {
-        return target;
+    // Whatever is in the way is asked about before any of the old archive goes:
+    // the description (unless its replacing was agreed), its checksum file and
+    // the first piece.
+    for (const std::string& path :
+         {m_strDescriptionPath, engine::ChecksumFile::PathFor(m_strDescriptionPath),
+          PackPiecePath(1)}) {
+        const EngineResult target =
+            path == m_strAgreedReplace ? CheckKind(path) : CheckTarget(path);
+        if (target != EngineResult::Ok) {
+            return target;
+        }
     }
     // A description on disk always belongs to complete pieces: the old one goes
     // before the first new piece is written, and with it its pieces beyond the
