@@ -367,6 +367,12 @@ BOOL CVeskView::ChooseDescriptionFile() {
     CArchiveEngine& engine = GetEngine();
     engine.m_strDescriptionPath = dialog.GetPathName();
     engine.m_strDescriptionName = dialog.GetFileTitle() + "." + dialog.GetFileExt();
+    // The dialog asked before a name that leads to an existing file is
+    // replaced: its Yes is the agreement for the description, as in Unpack.
+    engine.m_strAgreedReplace =
+        platform::IsSameFile(engine.m_strDescriptionPath, engine.m_strDescriptionPath)
+            ? engine.m_strDescriptionPath
+            : std::string();
     return TRUE;
 }
 

@@ -53,8 +53,8 @@ const char* RefusalText(EngineResult result) {
     case EngineResult::NoPieces:
         return "This archive records no pieces: there is nothing to unpack.";
     case EngineResult::OverwritesArchive:
-        return "The output file would replace the archive's description or one of its "
-               "pieces. Choose another name or folder.";
+        return "The output file would replace the archive's description, its checksum file or "
+               "one of its pieces. Choose another name or folder.";
     default:
         return nullptr;
     }

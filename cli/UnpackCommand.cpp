@@ -617,9 +617,9 @@ int UnpackRun::FailAt(EngineResult result) {
                         " is standard output itself; send standard output elsewhere.");
         }
         return Fail("The output " + output +
-                    " would replace the description or one of its pieces (it would take a "
-                    "piece's name beside the description or in a --from directory); choose "
-                    "another -o.");
+                    " would replace the description, its checksum file or one of its pieces (it "
+                    "would take a piece's name beside the description or in a --from directory); "
+                    "choose another -o.");
     case EngineResult::ReplacesFile:
         m_console.Error(output + " already exists and was left as it is; give --force to "
                                  "replace it, or another -o.");

@@ -33,7 +33,7 @@ enum class EngineResult : int {
     PieceTooSmall = 15,      // BeginPack: the piece size leaves no room beside the reserve
     NoPieces = 16,           // BeginUnpack: the archive records no pieces
     OverwritesSource = 17,   // BeginPack: the description or a piece would replace the source
-    OverwritesArchive = 18,  // BeginUnpack: the output would replace the description or a piece
+    OverwritesArchive = 18,  // BeginUnpack: the output would replace a file of the archive
     DescriptionIsPiece = 19, // BeginPack: the description would be written over one of its pieces
     // A file already has the name that the next piece, the description or the
     // output would take (m_strFailurePath); nothing was read or written for it.
@@ -113,6 +113,8 @@ public:
     EngineResult UnpackNextPiece();
     void CloseSource();
     void EstimateTextReserve();
+    // The bytes of the text description of count pieces of name, as WriteDescription writes it.
+    static std::uint64_t TextDescriptionLength(const std::string& name, std::uint64_t count);
 
     // Gives up a packing or unpacking run: the piece or the output being written
     // under its temporary name is removed and every file is closed. Nothing a
@@ -201,6 +203,10 @@ public:
     // Set by the caller: the user agreed to replace existing files (pieces and
     // the description while packing, the output while unpacking).
     std::int32_t m_bReplaceExisting = 0;
+    // Set by the caller: the one file the user has agreed to replace already
+    // (the description, chosen in a save dialog that asked); the archive's
+    // other files in the way are still asked about.
+    std::string m_strAgreedReplace;
     // Set from any thread while a piece is being copied, to stop at the next
     // chunk; BeginPack and BeginUnpack clear it.
     std::atomic<std::int32_t> m_bStopRequested{0};

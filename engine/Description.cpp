@@ -285,22 +285,35 @@ EngineResult CArchiveEngine::ReadDescription(std::string path) {
     return EngineResult::Ok;
 }
 
+// "TEXTVESK", "Ver=1", "MinVer=1", "Files=" and the count, the name and an
+// empty line, each ended by CR LF.
+std::uint64_t CArchiveEngine::TextDescriptionLength(const std::string& name, std::uint64_t count) {
+    return 10 + 7 + 10 + 6 + std::to_string(count).size() + 2 + name.size() + 2 + 2;
+}
+
+// The exact length of the description this run writes. It holds the piece
+// count, which depends on the room kept on disk 1: the room grows until the
+// count no longer changes (a few rounds at most, one per digit).
 void CArchiveEngine::EstimateTextReserve() {
-    auto pieces = [this](std::uint64_t length) {
-        const std::uint64_t count = engine::DivideRoundingUp(length, m_nPieceSize);
-        return count > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(count);
+    const std::uint64_t cluster = m_nClusterSize;
+    const auto pieces = [this, cluster](std::uint64_t reserve) {
+        const std::uint64_t room = engine::DivideRoundingUp(reserve, cluster) * cluster;
+        if (!m_bIncludeDescription || room >= m_nPieceSize) {
+            return engine::DivideRoundingUp(m_nSourceLength, m_nPieceSize);
+        }
+        const std::uint64_t first = m_nPieceSize - room;
+        return m_nSourceLength <= first
+                   ? 1
+                   : 1 + engine::DivideRoundingUp(m_nSourceLength - first, m_nPieceSize);
     };
-    std::uint32_t count = pieces(m_nSourceLength);
-    std::uint32_t reserve = static_cast<std::uint32_t>(m_strSourceName.size()) + 38;
-    std::uint32_t withReserve = pieces(m_nSourceLength + reserve);
-    if (withReserve > count) {
-        count = withReserve;
+    std::uint64_t reserve = TextDescriptionLength(m_strSourceName, pieces(0));
+    for (;;) {
+        const std::uint64_t grown = TextDescriptionLength(m_strSourceName, pieces(reserve));
+        if (grown <= reserve) {
+            break;
+        }
+        reserve = grown;
     }
-    if (count >= 10) {
-        ++reserve;
-    }
-    if (count >= 100) {
-        ++reserve;
-    }
-    m_nDescriptionReserve = reserve;
+    m_nDescriptionReserve =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(reserve, UINT32_MAX));
 }

@@ -211,9 +211,17 @@ CArchiveEngine::NameList CArchiveEngine::ExistingTargets() const {
 }
 
 EngineResult CArchiveEngine::ClearOldArchive() {
-    EngineResult target = CheckTarget(m_strDescriptionPath);
-    if (target != EngineResult::Ok) {
-        return target;
+    // Whatever is in the way is asked about before any of the old archive goes:
+    // the description (unless its replacing was agreed), its checksum file and
+    // the first piece.
+    for (const std::string& path :
+         {m_strDescriptionPath, engine::ChecksumFile::PathFor(m_strDescriptionPath),
+          PackPiecePath(1)}) {
+        const EngineResult target =
+            path == m_strAgreedReplace ? CheckKind(path) : CheckTarget(path);
+        if (target != EngineResult::Ok) {
+            return target;
+        }
     }
     // A description on disk always belongs to complete pieces: the old one goes
     // before the first new piece is written, and with it its pieces beyond the
@@ -444,7 +452,14 @@ EngineResult CArchiveEngine::ReserveChecksumFile(std::uint64_t& pieces) {
         for (std::uint32_t k = 1; k <= pieces; ++k) {
             bytes += engine::ChecksumFile::LineLength(PackPieceName(k));
         }
-        const std::uint64_t grown = description + DivideRoundingUp(bytes, cluster) * cluster;
+        // A text description takes one byte more for each digit the count gains.
+        const std::uint64_t text =
+            m_nFormat == DescriptionFormat::Text
+                ? DivideRoundingUp(TextDescriptionLength(m_strSourceName, pieces), cluster) *
+                      cluster
+                : 0;
+        const std::uint64_t grown =
+            std::max(description, text) + DivideRoundingUp(bytes, cluster) * cluster;
         if (grown == reserve) {
             break;
         }

@@ -65,7 +65,10 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_strOutputPath = outputPath;
 
     if (!toStandardOutput) {
-        bool overwrites = platform::MightBeSameFile(outputPath, m_strOpenedPath);
+        // The checksum file is the archive's as much as the description is.
+        bool overwrites =
+            platform::MightBeSameFile(outputPath, m_strOpenedPath) ||
+            platform::MightBeSameFile(outputPath, engine::ChecksumFile::PathFor(m_strOpenedPath));
         for (std::uint32_t i = 0; i < m_nPieceCount && !overwrites; ++i) {
             overwrites = platform::IsSameFile(outputPath, UnpackPiecePath(archiveDir, i));
         }

@@ -3,8 +3,8 @@
 #include <string>
 
 // The parsed command line: a file name opens that file, none makes a new
-// document. The shell's print and DDE switches (-p, -pt, -dde) ask for
-// nothing the program does: FileNothing, with or without a file name.
+// document. Switches, the shell's print and DDE ones (-p, -pt, -dde) among
+// them, ask for nothing the program does and are passed over.
 class CCommandLineInfo {
 public:
     enum { FileNew, FileOpen, FileNothing = -1 };

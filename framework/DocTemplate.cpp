@@ -9,8 +9,7 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-#include <cctype>
+#include <utility>
 
 CSingleDocTemplate::CSingleDocTemplate(UINT nIDResource, DocFactory doc, FrameFactory frame,
                                        ViewFactory view)
@@ -113,12 +112,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const std::string& pathName, BOO
 
 void CCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool) {
     if (bFlag) {
-        std::string flag = param;
-        std::transform(flag.begin(), flag.end(), flag.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (flag == "dde" || flag == "p" || flag == "pt") {
-            m_nShellCommand = FileNothing;
-        }
+        // The program prints nothing and takes no DDE: -p, -pt and -dde change
+        // nothing, and a file named with them is opened.
         return;
     }
     if (m_strFileName.empty()) {

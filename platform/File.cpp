@@ -4,6 +4,7 @@
 #include "platform/Path.h"
 #include "platform/TemporaryFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -24,7 +25,8 @@ constexpr char kTemporaryMark[] = ".vesk-partial-";
 constexpr std::size_t kRandomChars = 6;
 
 // A name that says what it is and whose file it will be:
-// photos.tar gives .photos.tar.vesk-partial-Ab3xYz, cut to fit the folder entry.
+// photos.tar gives .photos.tar.vesk-partial-Ab3xYz, cut to fit the folder entry
+// (never inside a character).
 std::string TemporaryName(const std::string& finalName) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[kRandomChars] = {};
@@ -37,7 +39,13 @@ std::string TemporaryName(const std::string& finalName) {
         }
     }
     const std::size_t room = kMaxNameBytes - 1 - (sizeof kTemporaryMark - 1) - kRandomChars;
-    std::string name = "." + finalName.substr(0, room) + kTemporaryMark;
+    std::size_t cut = std::min(finalName.size(), room);
+    // Never inside a character: exFAT and NTFS refuse a name that is not whole UTF-8.
+    while (cut > 0 && cut < finalName.size() &&
+           (static_cast<unsigned char>(finalName[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    std::string name = "." + finalName.substr(0, cut) + kTemporaryMark;
     for (unsigned char byte : random) {
         name += kChars[byte % (sizeof kChars - 1)];
     }

@@ -354,11 +354,11 @@ TEST_F(UnpackCommand, RefusalsAreExplainedAndCreateNothing) {
         {"no pieces", BinaryDescription("photos.bin", 0), "out/photos.bin",
          "This archive records no pieces: there is nothing to unpack."},
         {"over a piece", "", "arc/photos.002",
-         "The output file would replace the archive's description or one of its pieces. "
-         "Choose another name or folder."},
+         "The output file would replace the archive's description, its checksum file or one "
+         "of its pieces. Choose another name or folder."},
         {"over the description", "", "arc/photos.vsk",
-         "The output file would replace the archive's description or one of its pieces. "
-         "Choose another name or folder."},
+         "The output file would replace the archive's description, its checksum file or one "
+         "of its pieces. Choose another name or folder."},
         {"output cannot be created", "", "missing/photos.bin",
          "Error creating output file.\nNo such file or directory"},
         {"a folder at the output's name", "", "out",
@@ -695,8 +695,8 @@ TEST_F(UnpackCommand, AFolderGivenForTheNextDiskWhereTheOutputWouldTakeAPiecesNa
         boxes.push_back(box.text);
     }
     EXPECT_EQ(boxes, std::vector<std::string>{
-                         "The output file would replace the archive's description or one of "
-                         "its pieces. Choose another name or folder."});
+                         "The output file would replace the archive's description, its "
+                         "checksum file or one of its pieces. Choose another name or folder."});
     EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
     EXPECT_TRUE(Contents(dir / "out").empty());
     EXPECT_EQ(ReadBytes(Piece(3)), pieceBefore);

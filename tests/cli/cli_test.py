@@ -303,14 +303,14 @@ class PieceLayoutTest(CliTestCase):
                 self.assertEqual(self.read("f.vsk"), binary_description(len(expected), b"f.bin"))
 
     def test_include_makes_the_first_piece_smaller_by_the_reserve(self):
-        # data.bin has 8 characters: binary reserve 19, text reserve 46 (47 from ten pieces),
-        # rounded up to whole clusters.
+        # data.bin has 8 characters: binary reserve 19, text reserve the description's own
+        # length, 47 and the count's digits (6 pieces, 51 pieces), rounded up to whole clusters.
         for extra, size, first in [
             (["--cluster", "512"], 2048, 2048 - 512),
             (["--cluster", "16"], 1000, 1000 - 32),
             (["--cluster", "1"], 1000, 1000 - 19),
-            (["--text", "--cluster", "1"], 1000, 1000 - 46),
-            (["--text", "--cluster", "1"], 100, 100 - 47),
+            (["--text", "--cluster", "1"], 1000, 1000 - 48),
+            (["--text", "--cluster", "1"], 100, 100 - 49),
             (["--text"], 4096, 4096 - 512),
         ]:
             with self.subTest(extra=extra, size=size):
@@ -325,6 +325,9 @@ class PieceLayoutTest(CliTestCase):
                 self.assertEqual(self.pieces("data", len(expected)), expected)
                 self.assertFalse(os.path.exists(self.path("data.%03d" % (len(expected) + 1))))
                 description = self.read("data.vsk")
+                if extra == ["--text", "--cluster", "1"]:
+                    # Disk 1 holds the first piece and the description to the byte.
+                    self.assertEqual(first + len(description), size)
                 if "--text" in extra:
                     self.assertEqual(description, text_description(len(expected), b"data.bin"))
                 else:
@@ -667,6 +670,28 @@ class RefusalTest(CliTestCase):
                 self.assertRun(self.run_cli("unpack", *args), FAILED, stdout=b"",
                                stderr_has=messages + [b"Errors Unpacking Vesk Archive"])
                 self.assertEqual(self.tree(), before)
+
+    def test_an_output_at_the_checksum_files_name_is_refused_even_with_force(self):
+        # A file stored as photos.vsk.sha256 would be unpacked, by default, over the
+        # archive's own checksum file beside the description.
+        data = data_of(9000, seed=9)
+        self.write("src/photos.vsk.sha256", data)
+        self.assertRun(self.run_cli("pack", "src/photos.vsk.sha256", "-o", "photos.vsk",
+                                    "--size", "4K", "--checksum", "-q"), DONE)
+        checksums = self.read("photos.vsk.sha256")
+        for args in [["--force"], ["-o", "PHOTOS.VSK.SHA256", "--force"],
+                     ["-o", "src/../photos.vsk.sha256"]]:
+            with self.subTest(args=args):
+                before = self.tree()
+                self.assertRun(self.run_cli("unpack", "photos.vsk", *args), FAILED, stdout=b"",
+                               stderr_has=[b"would replace the description, its checksum file "
+                                           b"or one of its pieces",
+                                           b"Errors Unpacking Vesk Archive"])
+                self.assertEqual(self.tree(), before)
+                self.assertEqual(self.read("photos.vsk.sha256"), checksums)
+        self.assertRun(self.run_cli("verify", "photos.vsk"), DONE)
+        self.assertRun(self.run_cli("unpack", "photos.vsk", "-o", "back.bin"), DONE)
+        self.assertEqual(self.read("back.bin"), data)
 
     @linux_only("Windows has no POSIX modes, and Wine takes a Linux link for its target")
     def test_force_replaces_an_existing_output_and_keeps_its_mode(self):
@@ -3298,11 +3323,11 @@ class WindowsTest(CliTestCase):
         other = self.win("arch").lower().replace("\\", "/")  # z:/tmp/.../arch
         for args, said_text in [
             (["unpack", "arch\\d.vsk", "-o", other + "/D.002", "--force"],
-             b"would replace the description or one of its pieces"),
+             b"would replace the description, its checksum file or one of its pieces"),
             (["unpack", "arch\\d.vsk", "-o", other + "/D.VSK", "--force"],
-             b"would replace the description or one of its pieces"),
+             b"would replace the description, its checksum file or one of its pieces"),
             (["unpack", "arch\\d.vsk", "-o", self.win("ARCH\\D.003"), "--force"],
-             b"would replace the description or one of its pieces"),
+             b"would replace the description, its checksum file or one of its pieces"),
             (["pack", self.win("data.bin"), "-o", self.win("").lower() + "/DATA.BIN", "--force"],
              b"would replace"),
         ]:

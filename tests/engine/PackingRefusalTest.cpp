@@ -42,7 +42,7 @@ TEST_F(PackingRefusalTest, SizesThatCannotBePackedAreRefusedAndOpenNothing) {
     using R = EngineResult;
     const auto B = DescriptionFormat::Binary;
     const auto T = DescriptionFormat::Text;
-    // The source is named "n": binary reserve 1 + 11 = 12; text 1 + 38 (+1, +1).
+    // The source is named "n": binary reserve 1 + 11 = 12; text 1 + 39 + the count's digits.
     const Case cases[] = {
         {"empty source", B, 0, 1, 1000, 0, R::EmptySource},
         {"empty source, text", T, 1, 512, 1000, 0, R::EmptySource},
@@ -51,15 +51,15 @@ TEST_F(PackingRefusalTest, SizesThatCannotBePackedAreRefusedAndOpenNothing) {
         {"piece size below the reserve", B, 1, 1, 1, 100, R::PieceTooSmall},
         {"piece size equal to the rounded reserve", B, 1, 512, 512, 100, R::PieceTooSmall},
         {"piece size one above the rounded reserve", B, 1, 512, 513, 100, R::Ok},
-        {"text piece size equal to its reserve", T, 1, 1, 39, 10, R::PieceTooSmall},
+        {"text piece size equal to its reserve", T, 1, 1, 41, 10, R::PieceTooSmall},
         {"no reserve asked for: a piece of one byte", B, 0, 512, 1, 100, R::Ok},
         {"65,535 pieces", B, 0, 1, 1, 65535, R::Ok},
         {"65,536 pieces", B, 0, 1, 1, 65536, R::TooManyPieces},
         {"65,536 pieces, text", T, 0, 1, 1, 65536, R::TooManyPieces},
         {"65,535 pieces with the reserve", B, 1, 1, 13, 1 + 65534ull * 13, R::Ok},
         {"65,536 pieces only with the reserve", B, 1, 1, 13, 2 + 65534ull * 13, R::TooManyPieces},
-        {"65,535 text pieces with the reserve", T, 1, 1, 42, 1 + 65534ull * 42, R::Ok},
-        {"65,536 text pieces only with the reserve", T, 1, 1, 42, 2 + 65534ull * 42,
+        {"65,535 text pieces with the reserve", T, 1, 1, 46, 1 + 65534ull * 46, R::Ok},
+        {"65,536 text pieces only with the reserve", T, 1, 1, 46, 2 + 65534ull * 46,
          R::TooManyPieces},
     };
     for (const auto& c : cases) {

@@ -82,16 +82,17 @@ TEST_F(PackingTest, ReserveIsRoundedUpToWholeClusters) {
         {B, 100, 1000, 7, 21},
         {B, 100, 1000, 21, 21},
         {B, 100, 1000, 22, 22},
-        // Text: the name plus 38, one more from 10 estimated pieces on, one more from 100.
+        // Text: the description as written, the name plus 39 plus the count's
+        // digits; without the reserve asked for, the count is the source's.
         {T, 100, 1000, 512, 512},
-        {T, 100, 1000, 1, 48},
-        {T, 100, 1000, 16, 48},
-        {T, 852, 100, 1, 48}, // 9 pieces, and 9 with the reserve
-        {T, 853, 100, 1, 49}, // 9 pieces, but 10 with the reserve
-        {T, 950, 100, 1, 49},
-        {T, 942, 10, 1, 49}, // 95, 99 with the reserve
-        {T, 951, 10, 1, 50}, // 96, 100 with the reserve
-        {T, 5000, 10, 1, 50},
+        {T, 100, 1000, 1, 50},
+        {T, 100, 1000, 16, 64},
+        {T, 900, 100, 1, 50}, // 9 pieces
+        {T, 901, 100, 1, 51}, // 10 pieces
+        {T, 990, 10, 1, 51},  // 99 pieces
+        {T, 991, 10, 1, 52},  // 100 pieces
+        {T, 5000, 10, 1, 52}, // 500 pieces
+        {T, 10000, 1, 1, 54}, // 10,000 pieces
         {T, 951, 10, 32, 64},
     };
     for (const auto& c : cases) {
@@ -107,6 +108,79 @@ TEST_F(PackingTest, ReserveIsRoundedUpToWholeClusters) {
         EXPECT_EQ(m_engine.m_strStoredName, "report.doc");
         m_engine.CloseSource();
     }
+}
+
+// With a cluster of one byte, disk 1 holds the first piece and the text
+// description exactly: what is kept is what the description takes, whatever
+// number of digits its count has.
+TEST_F(PackingTest, TheTextDescriptionFitsOnDiskOneBesideTheFirstPieceAtClusterSizeOne) {
+    const std::string names[] = {"n", "photos.jpg", std::string(60, 'v') + ".tar"};
+    const std::uint32_t sizes[] = {150, 1000};
+    const std::int64_t pieces[] = {1, 9, 10, 99, 100};
+    const std::int64_t deltas[] = {-60, -2, 3};
+    int run = 0;
+    int full = 0;
+    for (const std::uint8_t checksums : {0, 1}) {
+        for (const std::string& name : names) {
+            for (const std::uint32_t size : sizes) {
+                for (const std::int64_t k : pieces) {
+                    for (const std::int64_t delta : deltas) {
+                        const std::int64_t length = k * size + delta;
+                        if (length < 1) {
+                            continue;
+                        }
+                        SCOPED_TRACE(testing::Message()
+                                     << "name " << name.size() << " bytes, disk " << size
+                                     << ", source " << length << ", checksums " << int(checksums));
+                        const std::string disk = "disk" + std::to_string(++run);
+                        MakeFolder(disk);
+                        Write(name, PatternBytes(static_cast<std::size_t>(length), run));
+                        m_engine.m_nFormat = DescriptionFormat::Text;
+                        m_engine.m_nClusterSize = 1;
+                        m_engine.m_bIncludeDescription = 1;
+                        m_engine.m_bWriteChecksums = checksums;
+                        const EngineResult begun = m_engine.BeginPack(
+                            At(name), name, At(disk + "/photos.vsk"), "photos.vsk", size);
+                        if (begun == EngineResult::PieceTooSmall ||
+                            begun == EngineResult::ChecksumsDoNotFit) {
+                            // No room beside the first piece at this size; nothing is written.
+                            EXPECT_EQ(testing_support::ReadBytes(At(name)).size(),
+                                      static_cast<std::size_t>(length));
+                            continue;
+                        }
+                        ASSERT_EQ(begun, EngineResult::Ok);
+                        ASSERT_EQ(PackRest().back(), EngineResult::Finished);
+                        ASSERT_EQ(m_engine.WriteDescription(), EngineResult::Ok);
+
+                        const auto bytes = [&](const std::string& file) {
+                            return static_cast<std::uint64_t>(
+                                std::filesystem::file_size(At(disk + "/" + file)));
+                        };
+                        const std::uint32_t count = m_engine.m_nPieceCount;
+                        std::uint64_t disk1 = bytes("photos.001") + bytes("photos.vsk");
+                        if (checksums) {
+                            disk1 += bytes("photos.vsk.sha256");
+                        }
+                        EXPECT_LE(disk1, size);
+                        for (std::uint32_t i = 2; i <= count; ++i) {
+                            const std::string piece = m_engine.PackPieceName(i);
+                            EXPECT_LE(bytes(piece), size) << piece;
+                        }
+                        const std::string written = Read(disk + "/photos.vsk");
+                        EXPECT_NE(written.find("\r\nFiles=" + std::to_string(count) + "\r\n"),
+                                  std::string::npos)
+                            << written;
+                        if (count > 1 && !checksums) {
+                            // Not a byte more is kept than the description takes.
+                            EXPECT_EQ(disk1, size);
+                            ++full;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(full, 20);
 }
 
 TEST_F(PackingTest, StepsPerPieceComeFromThePieceCount) {
@@ -331,7 +405,7 @@ TEST_F(PackingTest, SourcesOfFourGibibytesAndMoreAreMeasuredWhole) {
     m_engine.m_nFormat = DescriptionFormat::Text;
     m_engine.m_nClusterSize = 1;
     ASSERT_EQ(BeginPackInto("huge.img", 65538), EngineResult::Ok);
-    EXPECT_EQ(m_engine.m_nDescriptionReserve, 8u + 38 + 2);
+    EXPECT_EQ(m_engine.m_nDescriptionReserve, 8u + 39 + 5);
 
     // The first piece is a whole piece, and the run goes on after it.
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::NextPiece);

@@ -212,7 +212,7 @@ TEST_F(UnpackingTest, AnArchiveWithoutPiecesCreatesNoOutput) {
     EXPECT_EQ(m_engine.m_nMode, EngineMode::Unpack);
 }
 
-TEST_F(UnpackingTest, AnOutputThatIsTheDescriptionOrAPieceIsRefused) {
+TEST_F(UnpackingTest, AnOutputThatIsTheDescriptionItsChecksumFileOrAPieceIsRefused) {
     struct Case {
         const char* what;
         std::string output;
@@ -221,9 +221,14 @@ TEST_F(UnpackingTest, AnOutputThatIsTheDescriptionOrAPieceIsRefused) {
     MakeOtherDir("sub");
     std::filesystem::create_hard_link(At("photos.001"), At("linked.bin"));
     const std::string description = Read("photos.vsk");
+    const std::string checksums = "a checksum file, left as it is\n";
+    Write("photos.vsk.sha256", checksums);
     std::vector<Case> cases = {
         {"the description", At("photos.vsk")},
         {"the description through ..", At("sub/../photos.vsk")},
+        {"the checksum file", At("photos.vsk.sha256")},
+        {"the checksum file through ..", At("sub/../photos.vsk.sha256")},
+        {"the checksum file in other letters", At("Photos.VSK.SHA256")},
         {"the first piece", At("photos.001")},
         {"the last piece", At("photos.003")},
         {"a hard link to a piece", At("linked.bin")},
@@ -243,6 +248,7 @@ TEST_F(UnpackingTest, AnOutputThatIsTheDescriptionOrAPieceIsRefused) {
         EXPECT_EQ(m_engine.BeginUnpack(c.output), EngineResult::OverwritesArchive);
         EXPECT_FALSE(m_engine.m_fileOut.IsOpen());
         EXPECT_EQ(Read("photos.vsk"), description);
+        EXPECT_EQ(Read("photos.vsk.sha256"), checksums);
         EXPECT_EQ(Read("photos.001"), "one");
         EXPECT_EQ(Read("photos.002"), "two");
         EXPECT_EQ(Read("photos.003"), "three");
@@ -262,6 +268,7 @@ TEST_F(UnpackingTest, AnOutputNamedLikeAPieceInAFolderTheRunSearchesIsRefused) {
     const Case cases[] = {
         {At("photos.002"), {}},                    // beside the description, not there yet
         {At("PHOTOS.003"), {}},                    // a case-blind disk holds one of them
+        {At("photos.vsk.sha256"), {}},             // the checksum file's name, none written yet
         {other + "/photos.003", {other}},          // a --from folder, piece there
         {other + "/Photos.002", {At("x"), other}}, // a --from folder, piece not there yet
     };

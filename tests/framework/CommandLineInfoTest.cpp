@@ -24,17 +24,18 @@ TEST(CommandLineInfo, AFileNamedOnTheCommandLineIsOpenedByItsFullPath) {
     }
 }
 
-TEST(CommandLineInfo, ThePrintAndDdeSwitchesAskForNothingEvenWithAFileName) {
-    for (const char* flag : {"p", "pt", "dde", "P", "DDE"}) {
+TEST(CommandLineInfo, ThePrintAndDdeSwitchesArePassedOverAndAFileNamedWithThemIsOpened) {
+    for (const char* flag : {"p", "pt", "dde", "P", "Pt", "DDE", "x"}) {
         SCOPED_TRACE(flag);
         CCommandLineInfo info;
         info.ParseParam(flag, true, false);
         info.ParseParam("/media/floppy/photos.vsk", false, true);
-        EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileNothing);
+        EXPECT_EQ(info.m_nShellCommand, CCommandLineInfo::FileOpen);
         EXPECT_EQ(info.m_strFileName, "/media/floppy/photos.vsk");
+
+        CCommandLineInfo alone; // without a file: a new document, as with no switch
+        alone.ParseParam(flag, true, true);
+        EXPECT_EQ(alone.m_nShellCommand, CCommandLineInfo::FileNew);
+        EXPECT_EQ(alone.m_strFileName, "");
     }
-    CCommandLineInfo other; // any other switch leaves the file to be opened
-    other.ParseParam("x", true, false);
-    other.ParseParam("/media/floppy/photos.vsk", false, true);
-    EXPECT_EQ(other.m_nShellCommand, CCommandLineInfo::FileOpen);
 }

@@ -237,6 +237,84 @@ TEST(FileTest, NamesWithLettersBeyondAsciiAreCreatedCommittedAndOpened) {
     EXPECT_TRUE(missing.FailureWasMissing());
 }
 
+#ifndef _WIN32
+// True when text is whole UTF-8: every lead byte followed by exactly as many
+// continuation bytes as it announces.
+bool IsWholeUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80             ? 1
+                                   : (lead & 0xE0) == 0xC0 ? 2
+                                   : (lead & 0xF0) == 0xE0 ? 3
+                                   : (lead & 0xF8) == 0xF0 ? 4
+                                                           : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Windows counts a name in UTF-16 units and cuts it between two of them,
+// never between the halves of one character.
+TEST(FileTest, ALongNameIsCutForItsTemporaryBetweenCharactersNeverInsideOne) {
+    // The temporary is "." + name + ".vesk-partial-" + 6 characters, within
+    // 255 bytes: 234 bytes of the name fit.
+    constexpr std::size_t kRoom = 255 - 1 - 14 - 6;
+    const std::string e2 = "\xC3\xA9";         // é, 2 bytes
+    const std::string j3 = "\xE6\x97\xA5";     // 日, 3 bytes
+    const std::string s4 = "\xF0\x9F\x98\x80"; // 😀, 4 bytes
+    const auto repeat = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) {
+            out += text;
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::string name;
+        std::size_t kept; // bytes of the name in the temporary's name
+    } cases[] = {
+        {"2-byte letter across the cut", std::string(233, 'a') + repeat(e2, 11), 233},
+        {"2-byte letter ending at the cut", std::string(232, 'a') + repeat(e2, 11), kRoom},
+        {"3-byte letter, cut after its first byte", std::string(233, 'a') + repeat(j3, 7), 233},
+        {"3-byte letter, cut after its second byte", std::string(232, 'a') + repeat(j3, 7), 232},
+        {"3-byte letters only", repeat(j3, 85), 78 * 3},
+        {"4-byte letter, cut after its first byte", std::string(233, 'a') + repeat(s4, 5), 233},
+        {"4-byte letter, cut after its second byte", std::string(232, 'a') + repeat(s4, 5), 232},
+        {"4-byte letter, cut after its third byte", std::string(231, 'a') + repeat(s4, 6), 231},
+        {"4-byte letters only", repeat(s4, 63), 58 * 4},
+        {"a name that fits whole", repeat(e2, 100), 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), 255u);
+        TempDir dir;
+        File file;
+        ASSERT_TRUE(file.Create(dir / c.name)) << file.FailureReason();
+        const std::vector<std::string> writing = Listing(dir.Path());
+        ASSERT_EQ(writing.size(), 1u);
+        const std::string& temporary = writing[0];
+        EXPECT_EQ(dir / temporary, file.GetTemporaryPath());
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_TRUE(IsWholeUtf8(temporary));
+        EXPECT_EQ(temporary.rfind("." + c.name.substr(0, c.kept) + ".vesk-partial-", 0), 0u);
+        EXPECT_EQ(temporary.size(), 1 + c.kept + 14 + 6);
+        file.Write("x", 1);
+        ASSERT_TRUE(file.Commit(false, false)) << file.FailureReason();
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{c.name});
+        EXPECT_EQ(ReadBytes(dir / c.name), "x");
+    }
+}
+#endif
+
 TEST(FileTest, TwoOpensOfOneFileAreTheSameFileWhateverTheSpelling) {
     TempDir dir;
     WriteBytes(dir / "a.bin", "one file");

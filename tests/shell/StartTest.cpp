@@ -100,6 +100,42 @@ TEST_F(StartTest, WithADescriptionInEachFormListsItsPieces) {
     }
 }
 
+// The shell's print and DDE switches ask for nothing the program does: it
+// starts as without them, and a file named with them is opened, not printed.
+TEST_F(StartTest, WithThePrintOrDdeSwitchStartsAsWithoutIt) {
+    const std::string path = m_files.Write("photos.vsk", ArchiveFiles::Binary("photos.jpg", 2));
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"photos.jpg", "Vesked File"}, {"photos.001", ""}, {"photos.002", ""}};
+    const std::vector<std::vector<std::string>> withFile = {
+        {"-p", path},  {"-P", path},   {"-pt", path, "Printer", "Driver", "Port"},
+        {"-PT", path}, {"-dde", path}, {"-DDE", path},
+        {path, "-p"},
+    };
+    for (const auto& args : withFile) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        CTestSeam::Get().Reset();
+        VeskProgram program(args);
+        ASSERT_TRUE(program.started);
+        ASSERT_NE(program.Frame(), nullptr);
+        program.Idle();
+        EXPECT_TRUE(program.Frame()->IsWindowVisible());
+        EXPECT_EQ(program.Caption(), "photos.vsk - Vesk");
+        EXPECT_EQ(program.Rows(), rows);
+        EXPECT_TRUE(UnpackEnabled(program));
+        EXPECT_TRUE(CTestSeam::Get().MessageBoxes().empty());
+    }
+    for (const char* flag : {"-p", "-pt", "-dde", "-Dde"}) {
+        SCOPED_TRACE(flag);
+        VeskProgram program({flag});
+        ASSERT_TRUE(program.started);
+        ASSERT_NE(program.Frame(), nullptr);
+        program.Idle();
+        EXPECT_TRUE(program.Frame()->IsWindowVisible());
+        EXPECT_EQ(program.Caption(), "Untitled - Vesk");
+        EXPECT_EQ(program.List().GetItemCount(), 0);
+    }
+}
+
 TEST_F(StartTest, WithAnEmptyDescriptionSaysItIsBlankAndEnds) {
     const std::string path = m_files.Write("new.vsk", {});
     CTestSeam::Get().AnswerMessageBox(IDOK);
