@@ -278,6 +278,8 @@ private:
     EngineResult ClearOldArchive();
     // Ok when the piece's target may be written; ReplacesFile or NotAFile otherwise.
     EngineResult CheckTarget(const std::string& path);
+    // CheckTarget, but only the kind for the file in m_strAgreedReplace.
+    EngineResult CheckTargetUnlessAgreed(const std::string& path);
     // NotAFile when a folder, FIFO, device or socket has the name.
     EngineResult CheckKind(const std::string& path);
     // The piece count an existing description records, read without a word; 0 when unreadable.

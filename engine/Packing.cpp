@@ -210,6 +210,11 @@ CArchiveEngine::NameList CArchiveEngine::ExistingTargets() const {
     return existing;
 }
 
+EngineResult CArchiveEngine::CheckTargetUnlessAgreed(const std::string& path) {
+    // The file the user already agreed to replace is not asked about again.
+    return path == m_strAgreedReplace ? CheckKind(path) : CheckTarget(path);
+}
+
 EngineResult CArchiveEngine::ClearOldArchive() {
     // Whatever is in the way is asked about before any of the old archive goes:
     // the description (unless its replacing was agreed), its checksum file and
@@ -217,8 +222,7 @@ EngineResult CArchiveEngine::ClearOldArchive() {
     for (const std::string& path :
          {m_strDescriptionPath, engine::ChecksumFile::PathFor(m_strDescriptionPath),
           PackPiecePath(1)}) {
-        const EngineResult target =
-            path == m_strAgreedReplace ? CheckKind(path) : CheckTarget(path);
+        const EngineResult target = CheckTargetUnlessAgreed(path);
         if (target != EngineResult::Ok) {
             return target;
         }
@@ -291,7 +295,8 @@ EngineResult CArchiveEngine::PackNextPiece() {
          {m_nPieceCount == 0 ? m_strDescriptionPath : std::string(),
           m_nPieceCount == 0 ? engine::ChecksumFile::PathFor(m_strDescriptionPath) : std::string(),
           path}) {
-        const EngineResult checked = target.empty() ? EngineResult::Ok : CheckTarget(target);
+        const EngineResult checked =
+            target.empty() ? EngineResult::Ok : CheckTargetUnlessAgreed(target);
         if (checked != EngineResult::Ok) {
             return checked;
         }
