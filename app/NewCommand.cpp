@@ -44,7 +44,9 @@ const char* RefusalText(EngineResult result) {
     case EngineResult::ChecksumsDoNotFit:
         return "At this disk size the checksum file, a line for each piece, cannot fit on the "
                "first disk beside the first piece and the description. Clear \"Include .VSK "
-               "file\" to keep no room for them there, or choose a larger disk size.";
+               "file\" to keep no room for them there, choose a larger disk size, or clear "
+               "\"Write checksum file\" to write none (then nothing proves that a piece "
+               "belongs to this archive).";
     default:
         return nullptr; // the source cannot be opened: the status alone tells it
     }
