@@ -2849,6 +2849,9 @@ class ChecksumUnpackTest(CliTestCase):
                     b"--no-verify to join them without checking them.",
                     b"Nothing was written: out.bin was not created."])
                 self.assertFalse(os.path.exists(self.path("out.bin")))
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "-", timeout=20)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    said, b"Nothing was written to standard output."])
                 result = self.run_cli("verify", "arch/d.vsk", timeout=20)
                 self.assertRun(result, FAILED, stdout=b"", stderr_has=[said])
                 # Asked for, joined without it, and said at the end.
