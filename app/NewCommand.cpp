@@ -632,8 +632,13 @@ void CVeskView::FinishPack() {
                                                 : engine::kErrorCreating);
     RepaintMainWindow();
     if (outcome == Outcome::Failed) {
-        AfxMessageBox("The description file could not be created.\n" + engine.m_strFailurePath +
-                          "\n" + engine.m_strFailureReason +
+        // The checksum file takes its name first: when it fails, neither is there.
+        const bool checksums =
+            engine.m_strFailurePath == engine::ChecksumFile::PathFor(engine.m_strDescriptionPath);
+        AfxMessageBox(std::string(checksums ? "The checksum file could not be created, so no "
+                                              "description was written.\n"
+                                            : "The description file could not be created.\n") +
+                          engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
                           "\n\nThe pieces are written, but without their description they "
                           "cannot be unpacked. " +
                           kCheckTheDisk,
