@@ -2862,6 +2862,22 @@ class ChecksumUnpackTest(CliTestCase):
                     + said])
                 self.assertEqual(self.read("out.bin"), b"".join(self.pieces("d", 4, "arch")))
 
+    def test_a_description_with_a_lowered_count_is_not_joined_cut_short(self):
+        self.fresh()
+        self.write("arch/d.vsk", binary_description(3, b"d.bin"))  # the archive has 4 pieces
+        said = (b"arch/d.vsk.sha256 cannot be used: has lines for 4 pieces, but the description "
+                b"records 3 pieces: the description is damaged or not this archive's.")
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[said])
+        self.assertFalse(os.path.exists(self.path("out.bin")))
+        self.assertRun(self.run_cli("verify", "arch/d.vsk"), FAILED, stdout=b"",
+                       stderr_has=[said])
+        # Asked for: the three pieces it records, and the warning at the end.
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", "--no-verify")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n", stderr_has=[
+            b"The pieces were joined without checking them (--no-verify): " + said])
+        self.assertEqual(self.read("out.bin"), b"".join(self.pieces("d", 3, "arch")))
+
     def test_mutated_checksum_files_never_pass_a_damaged_piece(self):
         good = self.read("good/d.vsk.sha256")
         mutations = []
