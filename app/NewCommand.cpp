@@ -44,7 +44,9 @@ const char* RefusalText(EngineResult result) {
     case EngineResult::ChecksumsDoNotFit:
         return "At this disk size the checksum file, a line for each piece, cannot fit on the "
                "first disk beside the first piece and the description. Clear \"Include .VSK "
-               "file\" to keep no room for them there, or choose a larger disk size.";
+               "file\" to keep no room for them there, choose a larger disk size, or clear "
+               "\"Write checksum file\" to write none (then nothing proves that a piece "
+               "belongs to this archive).";
     default:
         return nullptr; // the source cannot be opened: the status alone tells it
     }
@@ -692,8 +694,13 @@ void CVeskView::FinishPack() {
                                                 : engine::kErrorCreating);
     RepaintMainWindow();
     if (outcome == Outcome::Failed) {
-        AfxMessageBox("The description file could not be created.\n" + engine.m_strFailurePath +
-                          "\n" + engine.m_strFailureReason +
+        // The checksum file takes its name first: when it fails, neither is there.
+        const bool checksums =
+            engine.m_strFailurePath == engine::ChecksumFile::PathFor(engine.m_strDescriptionPath);
+        AfxMessageBox(std::string(checksums ? "The checksum file could not be created, so no "
+                                              "description was written.\n"
+                                            : "The description file could not be created.\n") +
+                          engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
                           "\n\nThe pieces are written, but without their description they "
                           "cannot be unpacked. " +
                           kCheckTheDisk,

@@ -121,6 +121,7 @@ void CVeskView::OnFileUnpack() {
         SetStatusText("Unpack Vesk Archive Aborted");
         return;
     }
+    engine.m_bJoinUnchecked = 0; // asked for each run that meets a checksum file it cannot use
     const FileAtName before(outputPath);
 
     IProgressDisplay* progress = GetProgress();
@@ -164,6 +165,14 @@ void CVeskView::OnFileUnpack() {
     if (!failure.empty()) {
         AfxMessageBox(failure, MB_OK | MB_ICONSTOP);
     }
+    if (result == kUnpacked && engine.m_bJoinUnchecked == 1) {
+        AfxMessageBox(outputPath + " was joined without checking its pieces: " +
+                          engine.m_checksumVerdict.path +
+                          " cannot be used: " + engine.m_checksumVerdict.reason +
+                          ".\nNothing proves that the pieces belong to this archive.",
+                      MB_OK | MB_ICONEXCLAMATION);
+    }
+    engine.m_bJoinUnchecked = 0;
     if (result == kUnpacked && !engine.m_strUnlistedPiece.empty()) {
         const std::string& next = engine.m_strUnlistedPiece;
         AfxMessageBox(outputPath + " was unpacked, but " + platform::FileNameOf(next) +
@@ -204,11 +213,20 @@ int CVeskView::RunUnpack(std::string outputPath) {
         AfxMessageBox(engine::kNoMemory, MB_OK);
         return kFailed;
     }
-    if (!engine.m_strChecksumProblem.empty()) {
-        AfxMessageBox(engine.m_strChecksumProblem +
-                          "\n\nThe checksum file was not used: the pieces are checked by their "
-                          "lengths only.",
-                      MB_OK | MB_ICONEXCLAMATION);
+    if (r == EngineResult::ChecksumFileUnusable) {
+        // Nothing was created: the user says whether to go on without it.
+        if (AfxMessageBox(engine.m_strFailurePath +
+                              " cannot be used: " + engine.m_strFailureReason +
+                              ". Join the pieces without checking them?",
+                          MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            return kCancelled;
+        }
+        engine.m_bJoinUnchecked = 1;
+        r = RunEngineStep([&engine, &outputPath] { return engine.BeginUnpack(outputPath); });
+        if (r == EngineResult::NoMemory) {
+            AfxMessageBox(engine::kNoMemory, MB_OK);
+            return kFailed;
+        }
     }
     if (r == EngineResult::Finished) {
         return kUnpacked; // the only piece: the bar goes to its end at once
@@ -250,7 +268,10 @@ int CVeskView::RunUnpack(std::string outputPath) {
         case EngineResult::PieceDamaged:
             // The output was cut back to where the piece began: another copy
             // of it is joined in its place.
-            AfxMessageBox(engine.m_strFailurePath + " is damaged.\n" + engine.m_strFailureReason +
+            AfxMessageBox(engine.m_strFailurePath +
+                              (engine.m_strFailureReason == engine::kPieceDoesNotMatch
+                                   ? " " + engine.m_strFailureReason + "."
+                                   : " is damaged.\n" + engine.m_strFailureReason) +
                               "\n\nIt was not joined. Give the folder of another copy of " +
                               platform::FileNameOf(engine.m_strFailurePath) +
                               " in the next window (another disk or folder), or Cancel to stop.",

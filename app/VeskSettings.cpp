@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* kCore = "Core";
 constexpr const char* kSettings = "Settings";
-constexpr const char* kWriteChecksums = "Write Checksums";
+// Under a name of its own: every OK under the old default, when the box
+// started cleared, stored "Write Checksums" as 0, and those users start checked.
+constexpr const char* kWriteChecksums = "Write Checksum File";
 
 CWinApp& App() {
     return *AfxGetApp();
@@ -38,7 +40,7 @@ void CVeskSettings::Read() {
     m_nWinPosCX = app.GetProfileInt(kSettings, "WinPosCX", kDefaultWidth);
     m_nWinPosCY = app.GetProfileInt(kSettings, "WinPosCY", kDefaultHeight);
     m_nMaxMemory = app.GetProfileInt(kSettings, "Max Memory", 1) & 0xFFFF;
-    m_bWriteChecksums = app.GetProfileInt(kSettings, kWriteChecksums, 0) != 0 ? 1 : 0;
+    m_bWriteChecksums = app.GetProfileInt(kSettings, kWriteChecksums, 1) != 0 ? 1 : 0;
 }
 
 void CVeskSettings::WriteDefaults() {
@@ -50,10 +52,10 @@ void CVeskSettings::WriteDefaults() {
     app.WriteProfileInt(kSettings, "Max Memory", 1);
     m_bSaveSettings = 1;
     m_bSaveWindowSettings = 1;
-    // Stored only once the archive parameters dialog was left: a reset clears it.
-    m_bWriteChecksums = 0;
+    // Stored only once the archive parameters dialog was left: a reset checks it again.
+    m_bWriteChecksums = 1;
     if (app.GetProfileInt(kSettings, kWriteChecksums, -1) != -1) {
-        app.WriteProfileInt(kSettings, kWriteChecksums, 0);
+        app.WriteProfileInt(kSettings, kWriteChecksums, 1);
     }
 }
 

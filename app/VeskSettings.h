@@ -29,7 +29,7 @@ public:
     void Read();
     // Stores this version's marker and the defaults of the saving options and
     // of the memory limit, and takes them (the checksum choice goes back to
-    // off); the window's place is left as it is.
+    // on); the window's place is left as it is.
     void WriteDefaults();
     // The default size, centred in a work area (its own left and top not added).
     void CentreIn(const CRect& area);
@@ -42,8 +42,8 @@ public:
     void WriteChecksumChoice() const;
 
     int m_bSaveWindowSettings = 1;
-    // The archive parameters dialog's checksum file check box, as it was left: off by default.
-    int m_bWriteChecksums = 0;
+    // The archive parameters dialog's checksum file check box, as it was left: on by default.
+    int m_bWriteChecksums = 1;
     int m_nMaxMemory = 1;
     std::uint8_t m_bSaveSettings = 1;
     std::int32_t m_nWinPosCY = kDefaultHeight;

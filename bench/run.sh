@@ -81,7 +81,7 @@ trap 'exit 143' TERM
 # Whether this vesk-cli's unpack takes --memory; a usage error (2) says it does not.
 mkdir "$tmp/probe"
 head -c 4096 /dev/urandom >"$tmp/probe/p.bin"
-"$cli" pack "$tmp/probe/p.bin" -o "$tmp/probe/p.vsk" -q
+"$cli" pack "$tmp/probe/p.bin" -o "$tmp/probe/p.vsk" --no-checksum -q
 unpack_memory=1
 rc=0
 "$cli" unpack "$tmp/probe/p.vsk" -o "$tmp/probe/p.out" --memory 2 -q 2>"$tmp/probe/err" || rc=$?
@@ -117,7 +117,7 @@ timed() {
     echo $((t1 - t0)) >>"$file"
 }
 
-vesk_pack() { "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include -q; }
+vesk_pack() { "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include --no-checksum -q; }
 split_pack() { split -b "$piece_bytes" "$src" "$scratch/p."; }
 vesk_unpack() { "$cli" unpack "$pieces/data.vsk" -o "$out" -q; }
 vesk_pack_checksum() { "$cli" pack "$src" -o "$scratch/data.vsk" "${size_opts[@]}" --no-include --checksum -q; }
@@ -203,7 +203,7 @@ measure() {
 
     # One untimed pass, which warms the cache, leaves the pieces for unpack and
     # checks that every output equals its reference.
-    "$cli" pack "$src" -o "$pieces/data.vsk" "${size_opts[@]}" --no-include -q
+    "$cli" pack "$src" -o "$pieces/data.vsk" "${size_opts[@]}" --no-include --no-checksum -q
     local listing names
     listing=$("$cli" list "$pieces/data.vsk" -q)
     mapfile -t names < <(printf '%s\n' "$listing" | tail -n +2)

@@ -6,4 +6,7 @@ enum ExitCode : int {
     kExitFailed = 1,
     kExitUsage = 2,
     kExitCancelled = 3,
+    // verify: every piece is there and of a length that fits, but there is no
+    // checksum file, so nothing proves their bytes.
+    kExitUnchecked = 4,
 };

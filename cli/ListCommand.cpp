@@ -5,6 +5,7 @@
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
 #include "engine/ArchiveEngine.h"
+#include "engine/ChecksumFile.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
 
@@ -48,16 +49,24 @@ int RunListCommand(const Options& options, Console& console) {
                       "; the list could not be written in full.");
         return kExitFailed;
     }
-    const cli::ChecksumFileState checksums = cli::ReadChecksumFile(engine, options.description);
-    const std::string path = cli::Printable(checksums.path);
-    if (!checksums.present) {
+    const engine::ChecksumVerdict checksums = engine.JudgeChecksumFile();
+    const std::string path = cli::Printable(engine::ChecksumFile::PathFor(options.description));
+    switch (checksums.state) {
+    case engine::ChecksumVerdict::State::Absent:
         console.Note("No checksum file (" + path +
-                     "): unpack and verify can check only the pieces' lengths.");
-    } else if (!checksums.problem.empty()) {
-        console.Warning(path + " " + checksums.problem + "; unpack and verify will not use it.");
-    } else {
+                     "): unpack and verify can check only the pieces' lengths, and nothing "
+                     "proves that a piece belongs to this archive.");
+        break;
+    case engine::ChecksumVerdict::State::Unusable:
+        console.Warning(path + " cannot be used: " + cli::Printable(checksums.reason) +
+                        ". Unpack and verify stop on it; unpack --no-verify joins without it.");
+        break;
+    case engine::ChecksumVerdict::State::Usable:
         console.Note("Checksum file " + path +
-                     ": unpack and verify check each piece and the whole file against it.");
+                     (checksums.wholeDigest
+                          ? ": unpack and verify check each piece and the whole file against it."
+                          : ": unpack and verify check each piece against it."));
+        break;
     }
     return kExitDone;
 }

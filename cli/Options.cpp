@@ -104,6 +104,11 @@ template <bool Options::*Field> std::string TakeFlag(const std::string&, Options
     return {};
 }
 
+std::string TakeNoChecksum(const std::string&, Options& options) {
+    options.writeChecksums = false;
+    return {};
+}
+
 std::string TakeNoInclude(const std::string&, Options& options) {
     options.includeDescription = false;
     return {};
@@ -156,13 +161,18 @@ constexpr OptionRow kOptions[] = {
     {"--prompt", kPack, Form::Flag, TakeFlag<&Options::promptEachPiece>},
     {"--force", kPack, Form::Flag, TakeFlag<&Options::force>},
     {"--ignore-space", kPack, Form::Flag, TakeFlag<&Options::ignoreSpace>},
-    {"--checksum", kPack, Form::Flag, TakeFlag<&Options::writeChecksums>},
+    {"--no-checksum", kPack, Form::Flag, TakeNoChecksum},
+    {"--whole-file-checksum", kPack, Form::Flag, TakeFlag<&Options::wholeFileChecksum>},
+    // The default since checksum files are written unless --no-checksum.
+    {"--checksum", kPack, Form::Flag, TakeFlag<&Options::writeChecksums>, nullptr,
+     Synopsis::Hidden},
 
     {"-o", kUnpack, Form::Value, TakeOutput, "OUTPUT|-"},
     {"--from", kUnpack | kVerify, Form::Value, TakeFrom, "DIR", Synopsis::Repeated},
     {"--force", kUnpack, Form::Flag, TakeFlag<&Options::force>},
     {"--no-prompt", kUnpack, Form::Flag, TakeFlag<&Options::noPrompt>},
     {"--ignore-lengths", kUnpack, Form::Flag, TakeFlag<&Options::ignoreLengths>},
+    {"--no-verify", kUnpack, Form::Flag, TakeFlag<&Options::noVerify>},
 
     {"--memory", kPack | kUnpack | kVerify, Form::Value, TakeMemory, "1|2|4|8|16", Synopsis::Once,
      "sets the transfer buffer in megabytes (default 2)."},
@@ -345,6 +355,11 @@ bool Parser::CheckComplete() {
     if (m_positionals[0].empty()) {
         return Fail(missing);
     }
+    if (m_options.command == Command::Pack && m_options.wholeFileChecksum &&
+        !m_options.writeChecksums) {
+        return Fail("--whole-file-checksum adds a line to the checksum file, which --no-checksum "
+                    "leaves out; give one of them");
+    }
     if (m_options.command == Command::Pack) {
         m_options.source = m_positionals[0];
     } else {
@@ -468,10 +483,13 @@ std::string AboutCommand(Command command) {
              "--ignore-space writes without looking at the free space.",
              "When the description or a piece already exists, nothing is written",
              "unless --force replaces them; other files with piece names are left",
-             "alone and named in a warning. --checksum writes NAME.vsk.sha256",
-             "beside the description: the SHA-256 of each piece and of the whole",
-             "file, as sha256sum writes them (sha256sum -c --ignore-missing checks",
-             "them); the room kept on the first disk covers it too."});
+             "alone and named in a warning. NAME.vsk.sha256 is written beside the",
+             "description unless --no-checksum: the SHA-256 of each piece, as",
+             "sha256sum writes them (sha256sum -c checks them beside the pieces),",
+             "and the room kept on the first disk covers it too. It is the only",
+             "proof that a piece belongs to this archive. --whole-file-checksum",
+             "adds a line for the whole file under its stored name (one more",
+             "SHA-256 pass that no number of cores can share)."});
     case Command::List:
         return Paragraph(name, {"prints the stored name and the piece names, and says on standard",
                                 "error whether the archive has a checksum file."});
@@ -490,13 +508,18 @@ std::string AboutCommand(Command command) {
                           "With a checksum file beside the description each piece is checked",
                           "as it is joined: a damaged one is taken back out and a good copy",
                           "looked for as for a missing piece; the output takes its name only",
-                          "when the whole file matches too."});
+                          "when the whole file matches too, where the file has its line. A",
+                          "checksum file that cannot be used (not a file, unreadable, not in",
+                          "sha256sum's form, not this archive's or listing another count of",
+                          "pieces) stops the run; --no-verify joins without it and says so."});
     case Command::Verify:
         return Paragraph(name, {"checks every piece without joining them: there, readable, of a",
                                 "length that fits the others, and matching its checksum when the",
                                 "checksum file is there (a copy in a --from DIR counts as well).",
                                 "Prints one line per piece, ok, missing, damaged or wrong length,",
-                                "and a summary; exits with 0 only when every piece is good."});
+                                "and a summary; exits with 0 only when every piece is good and",
+                                "was checked against its checksum, with 4 when there is no",
+                                "checksum file and only the lengths could be checked."});
     default:
         return {};
     }
@@ -537,8 +560,10 @@ std::string UsageText() {
     });
     text += "\n";
     text += Lines({
-        "Exit status: 0 done, 1 failed, 2 usage error, 3 cancelled; after Ctrl+C,",
-        "kill or a closed terminal 130, 143 or 129 (128 plus the signal's number).",
+        "Exit status: 0 done, 1 failed, 2 usage error, 3 cancelled, 4 verify found",
+        "no checksum file (the pieces' lengths fit, nothing proves their bytes);",
+        "after Ctrl+C, kill or a closed terminal 130, 143 or 129 (128 plus the",
+        "signal's number).",
     });
     return text;
 }

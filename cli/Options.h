@@ -29,8 +29,9 @@ struct Options {
     bool textForm = false;
     bool includeDescription = true;
     bool promptEachPiece = false;
-    bool ignoreSpace = false;    // write without looking at the free space first
-    bool writeChecksums = false; // NAME.vsk.sha256 beside the description
+    bool ignoreSpace = false;       // write without looking at the free space first
+    bool writeChecksums = true;     // NAME.vsk.sha256 beside the description; --no-checksum
+    bool wholeFileChecksum = false; // and in it a line for the whole file
 
     // pack, unpack and verify
     bool force = false; // pack: replace existing pieces and description; unpack: the output
@@ -42,6 +43,7 @@ struct Options {
     std::vector<std::string> fromDirs; // and verify
     bool noPrompt = false;
     bool ignoreLengths = false;
+    bool noVerify = false; // join without the checksum file, even one that cannot be used
 
     // Set when the command line cannot be used; the text says what is wrong.
     std::string error;

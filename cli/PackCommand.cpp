@@ -99,9 +99,9 @@ private:
     // with the pieces kept.
     int DescriptionToAnotherDisk();
     // What a run that stops before its end does not write: "description", or
-    // "description or checksum file" with --checksum.
+    // "description or checksum file" with checksums.
     std::string DescriptionWords() const;
-    // "no description file was written", with the checksum file for --checksum.
+    // "no description file was written", with the checksum file with checksums.
     std::string NoDescriptionFile() const;
     std::string ChecksumPath() const {
         return engine::ChecksumFile::PathFor(m_engine.m_strDescriptionPath);
@@ -114,14 +114,14 @@ private:
     // would replace is on the disk.
     bool ConfirmReplace(const std::string& path, Found kind);
     // --prompt, at the description's disk: the earlier archive's description or
-    // checksum file there is asked about; without --checksum an earlier checksum
+    // checksum file there is asked about; with --no-checksum an earlier checksum
     // file goes, so that it never judges these pieces. False when the run ends
     // (status holds how).
     bool ClearDescriptionDisk(const std::string& path, int& status);
     // Says that the description or the checksum file (m_strFailurePath) could
     // not be written; created: say why it could not be created.
     int FailToWriteDescription(bool created = true);
-    // --checksum: false when the checksum file's name is too long for its folder
+    // With checksums: false when the checksum file's name is too long for its folder
     // (then that has been said), before anything is written.
     bool ChecksumNameFits();
     int CancelAtReplace(const std::string& path);
@@ -178,6 +178,7 @@ bool PackRun::SetParameters() {
     m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
     m_engine.m_bCheckFreeSpace = m_options.ignoreSpace ? 0 : 1;
     m_engine.m_bWriteChecksums = m_options.writeChecksums ? 1 : 0;
+    m_engine.m_bWholeFileChecksum = m_options.wholeFileChecksum ? 1 : 0;
     m_engine.m_strSourcePath = m_options.source;
     m_engine.m_strSourceName = sourceName;
     m_engine.m_strDescriptionPath = description;
@@ -220,7 +221,9 @@ int PackRun::Refuse(EngineResult result) {
         m_console.Error("At this size the checksum file, a line for each piece, cannot fit on the "
                         "first disk beside the first piece and the description; give "
                         "--no-include to keep no room for them there (with --prompt they then go "
-                        "onto a disk of their own), or choose a larger --size.");
+                        "onto a disk of their own), choose a larger --size, or give "
+                        "--no-checksum to write no checksum file (then nothing proves that a "
+                        "piece belongs to this archive).");
         break;
     case EngineResult::OverwritesSource:
         m_console.Error("The description " + m_engine.m_strDescriptionPath +
@@ -661,7 +664,8 @@ int PackRun::Finish() {
             return FailToWriteDescription();
         }
     } catch (const platform::FileError& error) {
-        // A disk that filled up at the checksum file has the description already.
+        // The checksum file takes its name before the description: a disk that
+        // filled up at the description has the checksum file already.
         m_console.FileFailure(error);
         m_engine.m_strFailurePath = error.Path();
         m_engine.m_strFailureReason = error.Reason();
@@ -760,7 +764,7 @@ bool PackRun::ClearDescriptionDisk(const std::string& path, int& status) {
         }
         m_engine.m_bReplaceExisting = 1;
     }
-    // Without --checksum nothing takes its place: it goes, so that it never judges
+    // With --no-checksum nothing takes its place: it goes, so that it never judges
     // these pieces. A folder or the like of that name is not read as one.
     const platform::EntryKind kind = platform::KindOfEntry(checksums);
     std::string reason;
@@ -780,16 +784,17 @@ int PackRun::FailToWriteDescription(bool created) {
     const std::string& failed = m_engine.m_strFailurePath;
     const std::string text =
         created ? CreateFailure(failed, m_engine.m_strFailureReason) + " " : std::string();
-    if (failed == ChecksumPath()) {
-        m_console.Error(
-            text + "The pieces and the description " +
-            cli::Printable(m_engine.m_strDescriptionPath) +
-            " are written, but not the checksum file: unpack and verify can check "
-            "only the pieces' lengths. Pack again with --checksum --force to have one.");
+    // The checksum file takes its name first; the description follows only then.
+    const bool checksumsWritten =
+        m_engine.m_bWriteChecksums == 1 && failed != ChecksumPath() &&
+        platform::KindOfEntry(ChecksumPath()) == platform::EntryKind::RegularFile;
+    if (checksumsWritten) {
+        m_console.Error(text + "The pieces and the checksum file " +
+                        cli::Printable(ChecksumPath()) + " are written, the description is not.");
     } else {
         m_console.Error(text + (m_engine.m_bWriteChecksums == 1
-                                    ? "The pieces are written, the description and the "
-                                      "checksum file are not."
+                                    ? "The pieces are written, the checksum file and the "
+                                      "description are not."
                                     : "The pieces are written, the description is not."));
     }
     return GiveUp(kExitFailed, kError);

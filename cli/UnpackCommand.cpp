@@ -326,8 +326,7 @@ EngineResult UnpackRun::NextAttempt() {
     }
     for (const PieceSighting::PassedOver& copy : sighting.passedOver) {
         m_damaged = true;
-        m_console.Error(cli::Printable(copy.path) + ": " + copy.reason +
-                        "; it is damaged or another archive's piece, and was not used.");
+        m_console.Error(cli::Printable(copy.path) + ": " + copy.reason + "; it was not used.");
     }
     switch (sighting.kind) {
     case PieceSighting::Kind::Taken:
@@ -423,6 +422,7 @@ int UnpackRun::Steps() {
     }
     m_engine.m_bReplaceExisting = m_options.force ? 1 : 0;
     m_engine.m_bIgnoreLengths = m_options.ignoreLengths ? 1 : 0;
+    m_engine.m_bJoinUnchecked = m_options.noVerify ? 1 : 0;
     m_engine.m_searchDirs = m_options.fromDirs;
     m_engine.m_nMemoryIndex = m_options.memoryIndex;
     m_engine.m_nBufferLimit = m_options.bufferLimit;
@@ -461,10 +461,6 @@ int UnpackRun::Steps() {
         m_proposedDir = platform::FolderOf(m_output);
         m_console.Bar().Start(m_engine.m_nPieceCount, 0);
         result = m_engine.BeginUnpack(m_output);
-    }
-    if (!m_engine.m_strChecksumProblem.empty()) {
-        m_console.Warning(cli::Printable(m_engine.m_strChecksumProblem) +
-                          " The pieces are checked by their lengths only.");
     }
     return JoinPieces(result);
 }
@@ -532,13 +528,13 @@ int UnpackRun::JoinPieces(EngineResult result) {
 bool UnpackRun::FailedItsChecksum() const {
     // The engine's reason for a piece it read whole and found to differ; the
     // length rule gives a sentence about lengths instead, before a byte is read.
-    return m_engine.m_strFailureReason.rfind("Does not match its checksum", 0) == 0;
+    return m_engine.m_strFailureReason == engine::kPieceDoesNotMatch;
 }
 
 std::string UnpackRun::DamageText() const {
     const std::string path = cli::Printable(m_engine.m_strFailurePath);
     if (FailedItsChecksum()) {
-        return path + ": " + m_engine.m_strFailureReason + ".";
+        return path + " " + m_engine.m_strFailureReason + ".";
     }
     // The pieces before it matched their checksums: it is this one whose length is wrong.
     platform::File piece;
@@ -580,9 +576,19 @@ int UnpackRun::Finish() {
     if (m_toStandardOutput && FinishStandardOutput() != kExitDone) {
         return kExitFailed;
     }
+    const engine::ChecksumVerdict& checksums = m_engine.m_checksumVerdict;
     if (m_engine.m_bVerifying == 1) {
-        m_console.Note("Every piece and the joined file match their checksums in " +
+        m_console.Note((checksums.wholeDigest
+                            ? "Every piece and the joined file match their checksums in "
+                            : "Every piece matches its checksum in ") +
                        ChecksumPath() + ".");
+    } else if (checksums.state == engine::ChecksumVerdict::State::Unusable) {
+        m_console.Warning(
+            "The pieces were joined without checking them (--no-verify): " + ChecksumPath() +
+            " cannot be used: " + cli::Printable(checksums.reason) + ".");
+    } else if (checksums.state == engine::ChecksumVerdict::State::Usable) {
+        m_console.Warning("The pieces were joined without checking them against " + ChecksumPath() +
+                          " (--no-verify).");
     }
     if (!m_engine.m_strUnlistedPiece.empty()) {
         m_console.Warning(cli::Printable(m_engine.m_strUnlistedPiece) +
@@ -604,6 +610,11 @@ int UnpackRun::FailAt(EngineResult result) {
     case EngineResult::LengthMismatch:
         return Fail(m_engine.m_strFailureReason +
                     " If the pieces are right, give --ignore-lengths to join them as they are.");
+    case EngineResult::ChecksumFileUnusable:
+        return Fail(ChecksumPath() +
+                    " cannot be used: " + cli::Printable(m_engine.m_strFailureReason) +
+                    ". Nothing proves that the pieces belong to this archive; give --no-verify "
+                    "to join them without checking them.");
     case EngineResult::NoMemory:
         return Fail("Unable to allocate memory for a transfer buffer of " +
                     std::to_string(m_options.bufferLimit / 1048576) +

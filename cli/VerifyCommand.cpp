@@ -7,7 +7,9 @@
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
 #include "engine/ArchiveEngine.h"
+#include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
+#include "engine/StatusTexts.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/Memory.h"
@@ -93,7 +95,8 @@ private:
     const Options& m_options;
     Console& m_console;
     CArchiveEngine m_engine;
-    cli::ChecksumFileState m_checksums;
+    engine::ChecksumVerdict m_checksums;
+    std::string m_checksumPath; // as the user named the description, for messages
     bool m_verifying = false;
     std::vector<std::string> m_places; // beside the description, then each --from
     platform::Buffer m_buffer;
@@ -181,8 +184,8 @@ VerifyRun::Finding VerifyRun::CheckPiece(std::uint32_t index) {
             bad(Verdict::Damaged, shown + " " + problem);
             continue;
         }
-        if (m_verifying && piece.HexDigest() != m_checksums.digests[index]) {
-            bad(Verdict::Damaged, shown + " does not match its checksum");
+        if (m_verifying && piece.HexDigest() != m_checksums.pieceDigests[index]) {
+            bad(Verdict::Damaged, shown + " " + engine::kPieceDoesNotMatch);
             continue;
         }
         finding.verdict = Verdict::Ok;
@@ -237,12 +240,9 @@ int VerifyRun::Summarize(const std::vector<Verdict>& verdicts) {
                         "; the report could not be written in full.");
         return kExitFailed;
     }
-    const std::string checksums = cli::Printable(m_checksums.path);
-    const std::string onlyLengths =
-        m_checksums.present ? "the checksum file was not used, so only the pieces' lengths "
-                              "could be checked"
-                            : "there is no checksum file (" + checksums +
-                                  "), so only the pieces' lengths could be checked";
+    const std::string checksums = cli::Printable(m_checksumPath);
+    const std::string onlyLengths = "there is no checksum file (" + checksums +
+                                    "), so only the pieces' lengths could be checked";
     const std::size_t count = verdicts.size();
     std::string bad;
     std::size_t bads = 0;
@@ -275,13 +275,23 @@ int VerifyRun::Summarize(const std::vector<Verdict>& verdicts) {
         return kExitFailed;
     }
     if (!m_verifying) {
-        m_console.Status((count == 1 ? std::string("The piece is there and readable")
-                                     : "All " + std::to_string(count) +
-                                           " pieces are there, readable and of lengths that fit") +
-                         "; " + onlyLengths + ".");
+        // Not a success: nothing proves that the pieces hold this archive's bytes.
+        m_console.Warning((count == 1 ? std::string("The piece is there and readable")
+                                      : "All " + std::to_string(count) +
+                                            " pieces are there, readable and of lengths that fit") +
+                          "; " + onlyLengths +
+                          ": nothing proves their bytes (exit status 4). Pack with a checksum "
+                          "file to have them proven.");
+        return kExitUnchecked;
+    }
+    if (!m_checksums.wholeDigest) {
+        m_console.Status(
+            count == 1 ? "The piece is good: it matches its checksum in " + checksums + "."
+                       : "All " + std::to_string(count) +
+                             " pieces are good: each matches its checksum in " + checksums + ".");
         return kExitDone;
     }
-    if (m_whole.HexDigest() != m_checksums.digests.back()) {
+    if (m_whole.HexDigest() != *m_checksums.wholeDigest) {
         m_console.Error("Every piece matches its checksum in " + checksums +
                         ", but joined they do not match the checksum of the whole file there: the "
                         "checksum file itself may be damaged, and unpack would not keep the "
@@ -306,11 +316,15 @@ int VerifyRun::Run() {
                         " records no pieces: there is nothing to verify.");
         return kExitFailed;
     }
-    m_checksums = cli::ReadChecksumFile(m_engine, m_options.description);
-    m_verifying = !m_checksums.digests.empty();
-    if (!m_checksums.problem.empty()) {
-        m_console.Warning(cli::Printable(m_checksums.path) + " " + m_checksums.problem +
-                          "; it was not used.");
+    m_checksums = m_engine.JudgeChecksumFile();
+    m_checksumPath = engine::ChecksumFile::PathFor(m_options.description);
+    m_verifying = m_checksums.state == engine::ChecksumVerdict::State::Usable;
+    if (m_checksums.state == engine::ChecksumVerdict::State::Unusable) {
+        m_console.Error(cli::Printable(m_checksumPath) +
+                        " cannot be used: " + cli::Printable(m_checksums.reason) +
+                        ". No piece was verified: without a checksum file that can be used, "
+                        "nothing proves that a piece belongs to this archive.");
+        return kExitFailed;
     }
     // Where the unpack run looks first: the description's folder ("" for the root).
     m_places.push_back(platform::FolderPartOf(m_engine.m_strOpenedPath));

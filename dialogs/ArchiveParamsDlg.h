@@ -34,8 +34,8 @@ public:
     int m_bTextFormat = 0;
     int m_bPromptEachFile = 0;
     // The checksum file check box: set by the caller before DoModal (its last
-    // state, from the settings), read after IDOK.
-    int m_bWriteChecksums = 0;
+    // state, from the settings; checked when nothing is stored), read after IDOK.
+    int m_bWriteChecksums = 1;
     int m_nSizeUnit = -1;
     int m_nClusterPreset = -1;
     std::string m_strClusterSize;

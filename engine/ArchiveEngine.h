@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PieceSighting.h"
+#include "engine/ChecksumVerdict.h"
 #include "platform/File.h"
 #include "platform/Sha256.h"
 
@@ -73,6 +74,11 @@ enum class EngineResult : int {
     // UnpackNextPiece, after the last piece: the joined file does not match
     // the checksum of the whole file; it does not take its name.
     JoinedFileDamaged = 30,
+    // BeginUnpack: a checksum file is there but cannot prove the pieces
+    // (m_checksumVerdict says why: not a file, unreadable, not in the form,
+    // not this archive's, or a count other than the description's); nothing
+    // was created. The caller may set m_bJoinUnchecked and call again.
+    ChecksumFileUnusable = 31,
 };
 
 enum class DescriptionFormat : int { Text = 1, Binary = 2 };
@@ -234,15 +240,24 @@ public:
     // before writing their successors, as the disk had room for one copy only.
     NameList m_removedEarlier;
     // Set by the caller before BeginPack: write a checksum file beside the
-    // description (photos.vsk.sha256), each piece and the whole file hashed as
-    // they are written.
+    // description (photos.vsk.sha256), each piece hashed as it is written.
+    // Both front ends set it by default: it is the only proof that a piece
+    // belongs to the archive.
     std::int32_t m_bWriteChecksums = 0;
+    // Set by the caller before BeginPack, with m_bWriteChecksums: the checksum
+    // file also holds a line for the whole file under its stored name.
+    std::int32_t m_bWholeFileChecksum = 0;
     // While unpacking: a checksum file was found beside the description and
     // each piece is checked against it as it is joined.
     std::int32_t m_bVerifying = 0;
-    // While unpacking: why a checksum file beside the description was not used
-    // (not in the form, or not this archive's), or "".
-    std::string m_strChecksumProblem;
+    // Set by the caller before BeginUnpack: join without the checksum file,
+    // whatever it holds (after ChecksumFileUnusable, the user agreed).
+    std::int32_t m_bJoinUnchecked = 0;
+    // After BeginUnpack: what the checksum file beside the description was
+    // judged to be.
+    engine::ChecksumVerdict m_checksumVerdict;
+    // The judge's verdict on the checksum file beside the description read last.
+    engine::ChecksumVerdict JudgeChecksumFile() const;
     // Set by the caller: join pieces whatever their lengths.
     std::int32_t m_bIgnoreLengths = 0;
     // Set by the caller before BeginUnpack: further folders the run will look
@@ -323,11 +338,10 @@ private:
     std::string m_strPackPrefix;  // while packing: the current folder with its separator, or ""
     platform::Sha256 m_wholeHash; // of the file packed or joined so far
     platform::Sha256 m_pieceHash; // of the piece being written or joined
-    std::vector<std::string> m_pieceDigests; // while packing, of the pieces written
-    std::vector<std::string>
-        m_expectedDigests; // while unpacking: the pieces', then the whole file's
+    std::vector<std::string> m_pieceDigests;          // while packing, of the pieces written
+    std::vector<std::string> m_expectedDigests;       // while unpacking: the pieces'
+    std::optional<std::string> m_expectedWholeDigest; // while unpacking, where the file has it
     EngineResult WriteChecksumFile();
-    void LoadChecksumFile();
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
     EngineResult ReserveChecksumFile(std::uint64_t& pieces);
     std::string m_strLastPieceDir; // while unpacking: where the last piece was found

@@ -102,6 +102,14 @@ EngineResult CArchiveEngine::WriteDescriptionFiles() {
         m_strFailurePath = checksums;
         return EngineResult::CreateFailed;
     }
+    // The checksum file takes its name first: a description never stands
+    // without the checksum file its run wrote, whatever stops the run between.
+    if (m_bWriteChecksums && m_pieceDigests.size() == m_nPieceCount) {
+        const EngineResult written = WriteChecksumFile();
+        if (written != EngineResult::Ok) {
+            return written;
+        }
+    }
     // Written under a temporary name and renamed when complete, so a
     // description on disk is always whole.
     if (!m_fileDescription.Create(m_strDescriptionPath)) {
@@ -134,8 +142,7 @@ EngineResult CArchiveEngine::WriteDescriptionFiles() {
         m_strFailureReason = m_fileDescription.FailureReason();
         return EngineResult::CreateFailed;
     }
-    return m_bWriteChecksums && m_pieceDigests.size() == m_nPieceCount ? WriteChecksumFile()
-                                                                       : EngineResult::Ok;
+    return EngineResult::Ok;
 }
 
 // Beside the description, by the same rules: whole or not at all.
@@ -144,7 +151,9 @@ EngineResult CArchiveEngine::WriteChecksumFile() {
     for (std::uint32_t i = 0; i < m_nPieceCount; ++i) {
         lines.push_back({m_pieceDigests[i], m_pieces[i]});
     }
-    lines.push_back({m_wholeHash.HexDigest(), m_strStoredName});
+    if (m_bWholeFileChecksum) {
+        lines.push_back({m_wholeHash.HexDigest(), m_strStoredName});
+    }
     const std::string path = engine::ChecksumFile::PathFor(m_strDescriptionPath);
     const std::string text = engine::ChecksumFile::Format(lines);
     if (!m_fileDescription.Create(path)) {

@@ -453,7 +453,8 @@ EngineResult CArchiveEngine::ReserveChecksumFile(std::uint64_t& pieces) {
         if (pieces > kMaxPieces) {
             return EngineResult::TooManyPieces;
         }
-        std::uint64_t bytes = engine::ChecksumFile::LineLength(m_strStoredName);
+        std::uint64_t bytes =
+            m_bWholeFileChecksum ? engine::ChecksumFile::LineLength(m_strStoredName) : 0;
         for (std::uint32_t k = 1; k <= pieces; ++k) {
             bytes += engine::ChecksumFile::LineLength(PackPieceName(k));
         }

@@ -5,6 +5,7 @@
 #include "engine/DecimalNumbers.h"
 #include "engine/HashingCopy.h"
 #include "engine/PieceNames.h"
+#include "engine/StatusTexts.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
@@ -57,6 +58,15 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_nMode = EngineMode::Unpack;
     if (m_nPieceCount == 0) {
         return EngineResult::NoPieces;
+    }
+    // Before anything is created: a checksum file that cannot be used is never
+    // set aside without the user's word.
+    m_bVerifying = 0;
+    m_checksumVerdict = JudgeChecksumFile();
+    if (m_checksumVerdict.state == engine::ChecksumVerdict::State::Unusable && !m_bJoinUnchecked) {
+        m_strFailurePath = m_checksumVerdict.path;
+        m_strFailureReason = m_checksumVerdict.reason;
+        return EngineResult::ChecksumFileUnusable;
     }
     // A description named without any directory lies in the current directory;
     // one in the root ("/photos.vsk") gives "" and so "/photos.001".
@@ -118,7 +128,12 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_strArchiveDir = archiveDir;
     m_strLastPieceDir = archiveDir;
     m_wholeHash = platform::Sha256();
-    LoadChecksumFile();
+    m_bVerifying =
+        m_checksumVerdict.state == engine::ChecksumVerdict::State::Usable && !m_bJoinUnchecked ? 1
+                                                                                               : 0;
+    m_expectedDigests = m_bVerifying ? m_checksumVerdict.pieceDigests : std::vector<std::string>();
+    m_expectedWholeDigest =
+        m_bVerifying ? m_checksumVerdict.wholeDigest : std::optional<std::string>();
     m_nPieceIndex = 0;
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
@@ -343,9 +358,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         }
         m_nBytesJoined = joinedBefore;
         m_wholeHash = hashBefore;
-        m_strFailureReason = "Does not match its checksum in " +
-                             platform::FileNameOf(engine::ChecksumFile::PathFor(m_strOpenedPath)) +
-                             ": the piece is damaged";
+        m_strFailureReason = engine::kPieceDoesNotMatch;
         if (elsewhere) {
             m_strNextPieceDir.clear();
         }
@@ -358,7 +371,8 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     if (m_nPieceIndex < m_nPieceCount) {
         return EngineResult::NextPiece;
     }
-    if (m_bVerifying && m_wholeHash.HexDigest() != m_expectedDigests.back()) {
+    if (m_bVerifying && m_expectedWholeDigest &&
+        m_wholeHash.HexDigest() != *m_expectedWholeDigest) {
         m_strFailurePath = m_strOutputPath;
         m_strFailureReason = "The joined file does not match its checksum";
         return EngineResult::JoinedFileDamaged;
@@ -378,54 +392,9 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     return EngineResult::Finished;
 }
 
-// A checksum file beside the description is used only when it is whole and
-// this archive's: a line for each piece under its name, then the stored name.
-void CArchiveEngine::LoadChecksumFile() {
-    m_bVerifying = 0;
-    m_expectedDigests.clear();
-    m_strChecksumProblem.clear();
-    const std::string path = engine::ChecksumFile::PathFor(m_strOpenedPath);
-    if (platform::KindOfEntry(path) == platform::EntryKind::Missing) {
-        return;
-    }
-    platform::File file;
-    std::string text;
-    if (file.Open(path)) {
-        const std::uint64_t length = file.GetLength();
-        if (length <= (std::uint64_t{kMaxPieces} + 1) * 600) {
-            text.resize(length);
-            text.resize(file.Read(text.data(), text.size()));
-        }
-        file.Close();
-    }
-    const auto lines = engine::ChecksumFile::Parse(text);
-    std::string problem;
-    if (!file.FailureReason().empty()) {
-        problem = "cannot be read (" + file.FailureReason() + ")";
-    } else if (!lines) {
-        problem = "holds a line that is not a checksum line";
-    } else if (lines->size() != m_nPieceCount + std::size_t{1}) {
-        problem = "lists " + std::to_string(lines->size()) + " files, not the " +
-                  std::to_string(m_nPieceCount) + " pieces and the whole file";
-    } else {
-        for (std::uint32_t i = 0; i < m_nPieceCount && problem.empty(); ++i) {
-            if ((*lines)[i].name != m_pieces[i]) {
-                problem = "names " + (*lines)[i].name + " where piece " + m_pieces[i] + " belongs";
-            }
-        }
-        if (problem.empty() && lines->back().name != m_strStoredName) {
-            problem =
-                "ends with " + lines->back().name + ", not the stored name " + m_strStoredName;
-        }
-    }
-    if (!problem.empty()) {
-        m_strChecksumProblem = path + " " + problem + "; it was not used.";
-        return;
-    }
-    for (const auto& line : *lines) {
-        m_expectedDigests.push_back(line.digest);
-    }
-    m_bVerifying = 1;
+engine::ChecksumVerdict CArchiveEngine::JudgeChecksumFile() const {
+    return engine::ChecksumVerdict::Judge(engine::ChecksumFile::PathFor(m_strOpenedPath), m_pieces,
+                                          m_strStoredName);
 }
 
 EngineResult CArchiveEngine::ProvePieceBeforeJoin(const std::string& path, char* buffer,
@@ -445,9 +414,7 @@ EngineResult CArchiveEngine::ProvePieceBeforeJoin(const std::string& path, char*
         left -= n;
     }
     if (hash.HexDigest() != m_expectedDigests[m_nPieceIndex]) {
-        m_strFailureReason = "Does not match its checksum in " +
-                             platform::FileNameOf(engine::ChecksumFile::PathFor(m_strOpenedPath)) +
-                             ": the piece is damaged";
+        m_strFailureReason = engine::kPieceDoesNotMatch;
         return EngineResult::PieceDamaged;
     }
     m_fileIn.SeekToBegin();

@@ -30,9 +30,11 @@ inline std::string BinaryDescription(const std::string& name, unsigned pieces) {
 // The parameters dialog with a disk size in bytes and a cluster of one byte,
 // so that the room kept for the description is its exact length. The
 // description goes onto the disks only when include is set; prompt asks for
-// each disk. The caller sets its own options after this and closes the dialog.
+// each disk; the checksum file (checked by default) is written only when
+// checksums is set. The caller sets its own options after this and closes the
+// dialog.
 inline void AnswerSizeInBytes(CArchiveParamsDlg& d, const std::string& size, bool include,
-                              bool prompt) {
+                              bool prompt, bool checksums = false) {
     using namespace dialog_test;
     Click(d, IDC_DISK_USER);
     Type(d, IDC_SIZE, size);
@@ -43,6 +45,10 @@ inline void AnswerSizeInBytes(CArchiveParamsDlg& d, const std::string& size, boo
     }
     if (prompt) {
         Click(d, IDC_PROMPT_EACH_FILE);
+    }
+    if (checksums !=
+        ((d.GetDlgItem(IDC_WRITE_CHECKSUMS)->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0)) {
+        Click(d, IDC_WRITE_CHECKSUMS);
     }
 }
 

@@ -46,6 +46,7 @@ TEST(Journey, NewOpenAndUnpackGiveBackTheFileByteForByte) {
         seam.AnswerFileDialog(IDOK, dir / "holiday.jpg");
         seam.ExpectDialog<CArchiveParamsDlg>([&](CArchiveParamsDlg& d) {
             Click(d, IDC_DISK_USER);
+            Click(d, IDC_WRITE_CHECKSUMS); // off: the pieces byte for byte as without one
             Type(d, IDC_SIZE, "2");
             Choose(d, IDC_SIZE_UNIT, 1);
             if (!c.include) {

@@ -165,6 +165,7 @@ protected:
             Click(d, IDC_CLUSTER_USER);
             Type(d, IDC_CLUSTER_SIZE, "1");
             Click(d, IDC_INCLUDE_DESCRIPTION); // off
+            Click(d, IDC_WRITE_CHECKSUMS);     // off
             return IDOK;
         });
     }

@@ -36,13 +36,14 @@ struct Params {
     bool include = false;
     bool prompt = false;
     bool text = false;
+    bool checksums = false;
 };
 
 // The parameters dialog with a size in bytes and a cluster of one byte, so
 // that the room kept for the description is its exact length.
 std::function<int(CArchiveParamsDlg&)> Answer(const Params& p) {
     return [p](CArchiveParamsDlg& d) {
-        AnswerSizeInBytes(d, p.size, p.include, p.prompt);
+        AnswerSizeInBytes(d, p.size, p.include, p.prompt, p.checksums);
         if (p.text) {
             Click(d, IDC_TEXT_FORMAT);
         }
@@ -465,6 +466,37 @@ TEST_F(NewCommand, ADescriptionThatCannotBeCreatedIsReportedAndWhatTookItsNameSt
             EXPECT_EQ(ReadBytes(Description()), "someone else's");
         }
     }
+}
+
+// The checksum file takes its name before the description: when it cannot,
+// no description is written either, and the box says which failed.
+TEST_F(NewCommand, AChecksumFileThatCannotBeCreatedLeavesNoDescription) {
+    const std::string source = PatternBytes(2500);
+    WriteBytes(Source(), source);
+    RunningApp run;
+    run.Frame().ShowProgressBar();
+    BarRecorder bar(run);
+    bar.Watch([&](int value) {
+        if (value == 100) {
+            std::filesystem::create_directory(Description() + ".sha256");
+        }
+    });
+    ScriptNew(Description(), Source(), {"1000", false, false, false, true});
+    CTestSeam::Get().AnswerMessageBox(IDOK);
+    run.New();
+
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{
+                  "The checksum file could not be created, so no description was written.\n" +
+                  Description() +
+                  ".sha256\nNot a regular file (a folder); only a file or a link is "
+                  "replaced\n\nThe pieces are written, but without their description they "
+                  "cannot be unpacked. " +
+                  kCheckTheDisk});
+    EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
+    EXPECT_EQ(Files(dir / "out"), (std::set<std::string>{"photos.vsk.sha256", "photos.001",
+                                                         "photos.002", "photos.003"}));
+    EXPECT_EQ(ReadBytes(Out("photos.003")), source.substr(2000));
 }
 
 TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {

@@ -43,11 +43,7 @@ struct Params {
 
 std::function<int(CArchiveParamsDlg&)> Answer(const Params& p) {
     return [p](CArchiveParamsDlg& d) {
-        AnswerSizeInBytes(d, p.size, p.include, p.prompt);
-        if (p.checksums !=
-            ((d.GetDlgItem(IDC_WRITE_CHECKSUMS)->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0)) {
-            Click(d, IDC_WRITE_CHECKSUMS);
-        }
+        AnswerSizeInBytes(d, p.size, p.include, p.prompt, p.checksums);
         return IDOK;
     };
 }
@@ -423,7 +419,8 @@ TEST_F(SeveralDisksCommand, ADescriptionWithoutRoomGoesWithItsChecksumFileOntoAn
     const std::vector<std::string> texts = BoxTexts();
     ASSERT_EQ(texts.size(), 5u);
     EXPECT_EQ(texts[1], "Insert Blank Disk for VESK (.vsk) file.");
-    EXPECT_EQ(texts[2], (first / "photos.vsk") + "\nNo space left on device\n\n" + first.Path() +
+    EXPECT_EQ(texts[2], (first / "photos.vsk.sha256") + "\nNo space left on device\n\n" +
+                            first.Path() +
                             " has no room for the description and the checksum file; nothing "
                             "of them was left there. Put in another disk for both.");
     EXPECT_EQ(texts[3], "Insert Blank Disk for VESK (.vsk) file.");
@@ -540,39 +537,48 @@ TEST_F(UnpackFromSticks, AnOlderArchivesPieceOnAStickIsOnlyFilledInAndJoinedAtOk
     EXPECT_EQ(ReadBytes(stick / "photos.002"), older);
 }
 
-TEST_F(SeveralDisksCommand, TheChecksumBoxIsKeptInTheSettingsAndWritesTheChecksumFile) {
-    fs::create_directories(dir / "a");
+// Checked by default, also for a user whose every OK under the old default
+// stored "Write Checksums" as 0; kept as it was left; checked again by Ctrl+F12.
+TEST_F(SeveralDisksCommand, TheChecksumBoxStartsCheckedIsKeptInTheSettingsAndIsCheckedByAReset) {
     WriteBytes(Source(), PatternBytes(250));
-    bool shownChecked = true;
+    // A user of the earlier default: only the old value, never the new one.
+    app.App().RemoveProfileValue("Settings", "Write Checksum File");
+    app.App().WriteProfileInt("Settings", "Write Checksums", 0);
+    app.Frame().Settings().Read(); // as at the start
     CTestSeam& seam = CTestSeam::Get();
-    seam.AnswerFileDialog(IDOK, dir / "a/photos.vsk");
-    seam.AnswerFileDialog(IDOK, Source());
-    seam.ExpectDialog<CArchiveParamsDlg>([&](CArchiveParamsDlg& d) {
-        shownChecked = (d.GetDlgItem(IDC_WRITE_CHECKSUMS)->SendMessage(BM_GETSTATE) &
-                        BST_CHECKED) != 0; // off by default
-        return Answer({"100", false, false, true})(d);
-    });
-    app.New();
-    EXPECT_FALSE(shownChecked);
-    EXPECT_EQ(app.Status(), "Vesk Archive Created");
-    EXPECT_EQ(Files(dir / "a"), (std::set<std::string>{"photos.001", "photos.002", "photos.003",
-                                                       "photos.vsk", "photos.vsk.sha256"}));
-    EXPECT_EQ(app.App().GetProfileInt("Settings", "Write Checksums", -1), 1);
+    const auto packInto = [&](const std::string& folder, bool checksums) {
+        fs::create_directories(dir / folder);
+        bool shownChecked = false;
+        seam.AnswerFileDialog(IDOK, dir / (folder + "/photos.vsk"));
+        seam.AnswerFileDialog(IDOK, Source());
+        seam.ExpectDialog<CArchiveParamsDlg>([&, checksums](CArchiveParamsDlg& d) {
+            shownChecked =
+                (d.GetDlgItem(IDC_WRITE_CHECKSUMS)->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0;
+            return Answer({"100", false, false, checksums})(d);
+        });
+        app.New();
+        EXPECT_EQ(app.Status(), "Vesk Archive Created");
+        return shownChecked;
+    };
+    const std::set<std::string> pieces{"photos.001", "photos.002", "photos.003", "photos.vsk"};
+    std::set<std::string> withChecksums = pieces;
+    withChecksums.insert("photos.vsk.sha256");
 
-    // The next New opens with the box as it was left; cleared, no checksum file.
-    fs::create_directories(dir / "b");
-    seam.AnswerFileDialog(IDOK, dir / "b/photos.vsk");
-    seam.AnswerFileDialog(IDOK, Source());
-    seam.ExpectDialog<CArchiveParamsDlg>([&](CArchiveParamsDlg& d) {
-        shownChecked =
-            (d.GetDlgItem(IDC_WRITE_CHECKSUMS)->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0;
-        return Answer({"100", false, false, false})(d);
-    });
-    app.New();
-    EXPECT_TRUE(shownChecked);
-    EXPECT_EQ(Files(dir / "b"),
-              (std::set<std::string>{"photos.001", "photos.002", "photos.003", "photos.vsk"}));
-    EXPECT_EQ(app.App().GetProfileInt("Settings", "Write Checksums", -1), 0);
+    EXPECT_TRUE(packInto("a", true));
+    EXPECT_EQ(Files(dir / "a"), withChecksums);
+    EXPECT_EQ(app.App().GetProfileInt("Settings", "Write Checksum File", -1), 1);
+    // Cleared, no checksum file; the next New opens with the box as it was left.
+    EXPECT_TRUE(packInto("b", false));
+    EXPECT_EQ(Files(dir / "b"), pieces);
+    EXPECT_EQ(app.App().GetProfileInt("Settings", "Write Checksum File", -1), 0);
+    EXPECT_FALSE(packInto("c", false));
+    // Ctrl+F12's reset checks it again.
+    seam.AnswerMessageBox(IDOK);
+    app.Command(ID_OPTIONS_RESET_REGISTRY);
+    EXPECT_EQ(app.App().GetProfileInt("Settings", "Write Checksum File", -1), 1);
+    EXPECT_TRUE(packInto("d", true));
+    EXPECT_EQ(Files(dir / "d"), withChecksums);
+    EXPECT_EQ(app.App().GetProfileInt("Settings", "Write Checksums", -1), 0); // never read again
 }
 
 TEST_F(SeveralDisksCommand, ADamagedPieceIsNamedAndAGoodCopyFromAnotherFolderTakesItsPlace) {
@@ -593,7 +599,12 @@ TEST_F(SeveralDisksCommand, ADamagedPieceIsNamedAndAGoodCopyFromAnotherFolderTak
     EXPECT_EQ(Unpack(dir / "a/photos.vsk", {dir / "copy"}), source);
     const std::vector<std::string> texts = BoxTexts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].rfind((dir / "a/photos.002") + " is damaged.\n", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[0].rfind((dir / "a/photos.002") +
+                                 " does not match its checksum: damaged, or a piece of another "
+                                 "archive.\n",
+                             0),
+              0u)
+        << texts[0];
     EXPECT_NE(texts[0].find("Give the folder of another copy of photos.002 in the next window"),
               std::string::npos)
         << texts[0];
@@ -601,7 +612,9 @@ TEST_F(SeveralDisksCommand, ADamagedPieceIsNamedAndAGoodCopyFromAnotherFolderTak
     EXPECT_EQ(ReadBytes(dir / "a/photos.002"), damaged); // the damaged copy is left as it was
 }
 
-TEST_F(SeveralDisksCommand, AChecksumFileThatIsNotInTheFormIsReportedAndTheJoinGoesOn) {
+// A checksum file that cannot be used is asked about before anything is
+// written: No ends the run, Yes joins without it and says so at the end.
+TEST_F(SeveralDisksCommand, AChecksumFileThatCannotBeUsedIsAskedAboutBeforeTheJoin) {
     fs::create_directories(dir / "a");
     const std::string source = PatternBytes(250);
     WriteBytes(Source(), source);
@@ -609,17 +622,39 @@ TEST_F(SeveralDisksCommand, AChecksumFileThatIsNotInTheFormIsReportedAndTheJoinG
     app.New();
     ASSERT_EQ(app.Status(), "Vesk Archive Created");
     WriteBytes(dir / "a/photos.vsk.sha256", "not a checksum line\n");
-    CTestSeam::Get().Reset();
-    CTestSeam::Get().AnswerMessageBox(IDOK);
-
-    EXPECT_EQ(Unpack(dir / "a/photos.vsk", {}), source);
-    const std::vector<std::string> texts = BoxTexts();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("The checksum file was not used: the pieces are checked by their "
-                            "lengths only."),
-              std::string::npos)
-        << texts[0];
-    EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_OK | MB_ICONEXCLAMATION);
+    const std::string question =
+        (dir / "a/photos.vsk.sha256") +
+        " cannot be used: holds a line that is not a checksum line (line 1). Join the pieces "
+        "without checking them?";
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        fs::remove_all(dir / "out");
+        CTestSeam::Get().Reset();
+        CTestSeam::Get().AnswerFileDialog(IDOK, dir / "a/photos.vsk");
+        app.Open();
+        fs::create_directories(dir / "out");
+        CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/photos.bin");
+        CTestSeam::Get().AnswerMessageBox(answer);
+        CTestSeam::Get().AnswerMessageBox(IDOK);
+        app.Unpack();
+        const std::vector<std::string> texts = BoxTexts();
+        ASSERT_GE(texts.size(), 1u);
+        EXPECT_EQ(texts[0], question);
+        EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_YESNO | MB_ICONQUESTION);
+        if (answer == IDNO) {
+            EXPECT_EQ(texts.size(), 1u);
+            EXPECT_EQ(app.Status(), "Aborted Unpacking Vesk Archive");
+            EXPECT_TRUE(Files(dir / "out").empty());
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[1], (dir / "out/photos.bin") + " was joined without checking its pieces: " +
+                                (dir / "a/photos.vsk.sha256") +
+                                " cannot be used: holds a line that is not a checksum line (line "
+                                "1).\nNothing proves that the pieces belong to this archive.");
+        EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+        EXPECT_EQ(ReadBytes(dir / "out/photos.bin"), source);
+    }
 }
 
 TEST_F(SeveralDisksCommand, AJoinedFileThatDoesNotMatchIsNotMadeAndTheRunEndsInError) {
@@ -628,11 +663,10 @@ TEST_F(SeveralDisksCommand, AJoinedFileThatDoesNotMatchIsNotMadeAndTheRunEndsInE
     ScriptNew(dir / "a/photos.vsk", {"100", false, false, true});
     app.New();
     ASSERT_EQ(app.Status(), "Vesk Archive Created");
-    // Every piece matches its line; the whole file's line does not.
-    std::string sums = ReadBytes(dir / "a/photos.vsk.sha256");
-    const std::size_t last = sums.rfind('\n', sums.size() - 2) + 1;
-    sums[last] = sums[last] == '0' ? '1' : '0';
-    WriteBytes(dir / "a/photos.vsk.sha256", sums);
+    // Every piece matches its line; the whole file's, as files written before
+    // hold it, does not.
+    WriteBytes(dir / "a/photos.vsk.sha256",
+               ReadBytes(dir / "a/photos.vsk.sha256") + std::string(64, '0') + "  photos.bin\n");
     CTestSeam::Get().Reset();
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "a/photos.vsk");
     app.Open();
@@ -662,8 +696,10 @@ TEST_F(SeveralDisksCommand, AChecksumFileThatCannotFitOnDisk1IsRefusedBeforeAnyt
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "At this disk size the checksum file, a line for each piece, cannot "
                               "fit on the first disk beside the first piece and the description. "
-                              "Clear \"Include .VSK file\" to keep no room for them there, or "
-                              "choose a larger disk size."});
+                              "Clear \"Include .VSK file\" to keep no room for them there, "
+                              "choose a larger disk size, or clear \"Write checksum file\" to "
+                              "write none (then nothing proves that a piece belongs to this "
+                              "archive)."});
     EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
     EXPECT_TRUE(Files(dir / "a").empty());
 }

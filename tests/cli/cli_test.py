@@ -15,6 +15,7 @@ skip under Wine with the reason.
 """
 
 import hashlib
+import itertools
 import os
 import pty
 import random
@@ -89,7 +90,7 @@ def as_written(text):
     kept = b"".join(line for line in lines if not line.startswith(b"wine: "))
     return kept.replace(b"Z:\\", b"/").replace(b"\\", b"/")
 
-DONE, FAILED, USAGE, CANCELLED = 0, 1, 2, 3
+DONE, FAILED, USAGE, CANCELLED, UNCHECKED = 0, 1, 2, 3, 4
 # The system's reasons for a file, and for a folder on the way to one, that is not there.
 NO_FILE = said(b"No such file or directory", b"File not found")
 NO_FOLDER = said(b"No such file or directory", b"Path not found")
@@ -254,7 +255,8 @@ class RoundTripTest(CliTestCase):
                 data = data_of(length)
                 self.write("src/photos.tar", data)
                 os.mkdir(self.path("disk"))
-                self.assertRun(self.run_cli("pack", "src/photos.tar", "-o", "disk/photos.vsk",
+                self.assertRun(self.run_cli("pack", "--no-checksum", "src/photos.tar", "-o",
+                                            "disk/photos.vsk",
                                             *extra),
                                DONE, stdout=b"Vesk Archive Created\n")
                 self.assertRun(self.run_cli("unpack", "disk/photos.vsk"), DONE,
@@ -266,7 +268,8 @@ class RoundTripTest(CliTestCase):
     def test_default_description_is_beside_the_current_directory(self):
         data = data_of(3000)
         self.write("src/report.final.doc", data)
-        self.assertRun(self.run_cli("pack", "src/report.final.doc", "--size", "2K", "-q"), DONE,
+        self.assertRun(self.run_cli("pack", "--no-checksum", "src/report.final.doc", "--size",
+                                    "2K", "-q"), DONE,
                        stdout=b"")
         self.assertEqual(self.read("report.final.vsk"),
                          binary_description(2, b"report.final.doc"))
@@ -277,7 +280,8 @@ class RoundTripTest(CliTestCase):
         self.write("a.bin", data)
         os.mkdir(self.path("arch"))
         os.mkdir(self.path("out"))
-        self.assertRun(self.run_cli("pack", "a.bin", "-o", "arch", "--size", "1K"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "a.bin", "-o", "arch", "--size",
+                                    "1K"), DONE)
         self.assertRun(self.run_cli("unpack", "arch/a.vsk", "-o", "out"), DONE)
         self.assertEqual(self.read("out/a.bin"), data)
 
@@ -292,7 +296,8 @@ class PieceLayoutTest(CliTestCase):
                 os.mkdir(self.work)
                 data = data_of(length, seed=length + size)
                 self.write("f.bin", data)
-                self.assertRun(self.run_cli("pack", "f.bin", "--no-include", "--size", size_arg,
+                self.assertRun(self.run_cli("pack", "--no-checksum", "f.bin", "--no-include",
+                                            "--size", size_arg,
                                             "-q"), DONE)
                 os.mkdir(self.path("split"))
                 subprocess.run(["split", "-b", str(size), "-a", "4", "-d", "../f.bin", "p."],
@@ -318,7 +323,8 @@ class PieceLayoutTest(CliTestCase):
                 os.mkdir(self.work)
                 data = data_of(5000)
                 self.write("data.bin", data)
-                self.assertRun(self.run_cli("pack", "data.bin", "--size", str(size), *extra),
+                self.assertRun(self.run_cli("pack", "--no-checksum", "data.bin", "--size",
+                                            str(size), *extra),
                                DONE, stdout=b"Vesk Archive Created\n")
                 rest = data[first:]
                 expected = [data[:first]] + [rest[i:i + size] for i in range(0, len(rest), size)]
@@ -338,7 +344,8 @@ class PieceLayoutTest(CliTestCase):
     def test_zip_size_keeps_a_cluster_of_2048(self):
         data = data_of(100431872 - 2048 + 10, seed=7)
         self.write("big.bin", data)
-        self.assertRun(self.run_cli("pack", "big.bin", "--size", "zip", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "big.bin", "--size", "zip", "-q"),
+                                    DONE)
         self.assertEqual(len(self.read("big.001")), 100431872 - 2048)
         self.assertEqual(self.read("big.002"), data[100431872 - 2048:])
 
@@ -348,7 +355,8 @@ class ListTest(CliTestCase):
         self.write("src/Holiday Photos.zip", data_of(2500))
         for form in [[], ["--text"]]:
             with self.subTest(form=form):
-                self.assertRun(self.run_cli("pack", "src/Holiday Photos.zip", "-o", "hol.vsk",
+                self.assertRun(self.run_cli("pack", "--no-checksum", "src/Holiday Photos.zip",
+                                            "-o", "hol.vsk",
                                             "--size", "1K", "--no-include", "-q", "--force",
                                             *form), DONE)
                 self.assertRun(self.run_cli("list", "hol.vsk"), DONE,
@@ -356,7 +364,8 @@ class ListTest(CliTestCase):
                                       b"hol.003\n")
                 self.assertEqual(self.run_cli("list", "hol.vsk").stderr,
                                  b"vesk-cli: No checksum file (hol.vsk.sha256): unpack and verify "
-                                 b"can check only the pieces' lengths.\n")
+                                 b"can check only the pieces' lengths, and nothing proves that a "
+                                 b"piece belongs to this archive.\n")
                 self.assertEqual(self.run_cli("list", "hol.vsk", "-q").stderr, b"")
 
     def test_names_beyond_999_pieces_and_control_characters(self):
@@ -456,10 +465,10 @@ class UsageTest(CliTestCase):
         b"Usage:\n"
         b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size floppy|zip|N|NK|NM] [--cluster N]\n"
         b"                [--text] [--no-include] [--prompt] [--force] [--ignore-space]\n"
-        b"                [--checksum] [--memory 1|2|4|8|16]\n"
+        b"                [--no-checksum] [--whole-file-checksum] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli list DESCRIPTION\n"
         b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
-        b"                [--ignore-lengths] [--memory 1|2|4|8|16]\n"
+        b"                [--ignore-lengths] [--no-verify] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli verify DESCRIPTION [--from DIR]... [--memory 1|2|4|8|16]\n"
         b"  vesk-cli --help | --version\n\n")
     VALUES = {"DESCRIPTION": "d.vsk", "floppy|zip|N|NK|NM": "5K", "N": "512",
@@ -490,7 +499,8 @@ class UsageTest(CliTestCase):
         for args, first in [(["--size", "5K"], 5120), (["--size=5k"], 5120),
                             (["--size", "5121"], 5121), (["--size", "floppy"], 5121)]:
             with self.subTest(args=args):
-                self.assertRun(self.run_cli("pack", "a.bin", "--no-include", "-q", "--force",
+                self.assertRun(self.run_cli("pack", "--no-checksum", "a.bin", "--no-include",
+                                            "-q", "--force",
                                             *args), DONE)
                 self.assertEqual(len(self.read("a.001")), first)
 
@@ -526,7 +536,7 @@ class RefusalTest(CliTestCase):
                 if "\n" in args[0]:
                     self.skip_under_wine("a Windows file name holds no line feed")
                 before = self.tree()
-                self.assertRun(self.run_cli("pack", *args), FAILED, stdout=b"",
+                self.assertRun(self.run_cli("pack", "--no-checksum", *args), FAILED, stdout=b"",
                                stderr_has=[message, b"Nothing was written.",
                                            b"Error Creating Vesk Archive"])
                 self.assertEqual(self.tree(), before)
@@ -535,7 +545,8 @@ class RefusalTest(CliTestCase):
             with self.subTest(binary=name):
                 if "\n" in name:
                     self.skip_under_wine("a Windows file name holds no line feed")
-                self.assertRun(self.run_cli("pack", name, "-o", "b.vsk", "--force", "-q"), DONE)
+                self.assertRun(self.run_cli("pack", "--no-checksum", name, "-o", "b.vsk",
+                                            "--force", "-q"), DONE)
                 self.assertRun(self.run_cli("unpack", "b.vsk", "-o", "back.bin", "--force"), DONE)
                 self.assertEqual(self.read("back.bin"), self.read(name))
 
@@ -545,7 +556,8 @@ class RefusalTest(CliTestCase):
         os.mkdir(self.path("disk"))
         for spelling in ["disk/", "disk//", self.path("disk") + "/"]:
             with self.subTest(spelling=spelling):
-                self.assertRun(self.run_cli("pack", "photos.tar", "-o", spelling, "--size", "2K",
+                self.assertRun(self.run_cli("pack", "--no-checksum", "photos.tar", "-o", spelling,
+                                            "--size", "2K",
                                             "--force"), DONE, stdout=b"Vesk Archive Created\n")
                 self.assertEqual(sorted(os.listdir(self.path("disk"))),
                                  ["photos.001", "photos.002", "photos.vsk"])
@@ -561,7 +573,8 @@ class RefusalTest(CliTestCase):
         stem = "s" * 251
         data = data_of(1000)
         self.write("one.bin", data)
-        result = self.run_cli("pack", "one.bin", "-o", stem + ".vsk", "--size", "1",
+        result = self.run_cli("pack", "--no-checksum", "one.bin", "-o", stem + ".vsk", "--size",
+                              "1",
                               "--no-include")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
             stem.encode() + b".1000: File name too long; choose a shorter description "
@@ -571,7 +584,8 @@ class RefusalTest(CliTestCase):
         self.assertNoTemporaries()
         # A folder that is not there fails at the first piece, with the system's reason.
         before = self.tree()
-        self.assertRun(self.run_cli("pack", "one.bin", "-o", "nodir/x.vsk"), FAILED, stdout=b"",
+        self.assertRun(self.run_cli("pack", "--no-checksum", "one.bin", "-o", "nodir/x.vsk"),
+                                    FAILED, stdout=b"",
                        stderr_has=[b"nodir/x.001: cannot be created. " + NO_FOLDER,
                                    b"Nothing was written.", b"Vesk Archive Aborted"])
         self.assertEqual(self.tree(), before)
@@ -583,7 +597,8 @@ class RefusalTest(CliTestCase):
         self.write("a.bin", data)
         for form in [[], ["--text"]]:
             with self.subTest(form=form):
-                self.assertRun(self.run_cli("pack", "a.bin", "-o", stem + ".vskxx", "--size",
+                self.assertRun(self.run_cli("pack", "--no-checksum", "a.bin", "-o",
+                                            stem + ".vskxx", "--size",
                                             "2K", "--force", *form), FAILED, stdout=b"",
                                stderr_has=[b"File name too long; choose a shorter description "
                                            b"name with -o",
@@ -602,11 +617,13 @@ class RefusalTest(CliTestCase):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (16 << 20, 16 << 20))
 
-        ok = self.run_cli("pack", "a.bin", "--size", "16M", "--memory", "1", "-q", limit=limit)
+        ok = self.run_cli("pack", "--no-checksum", "a.bin", "--size", "16M", "--memory", "1",
+                          "-q", limit=limit)
         self.assertEqual(ok.returncode, DONE, ok.stderr)  # the limit leaves room for 1 MB...
         os.remove(self.path("a.001"))
         os.remove(self.path("a.vsk"))
-        result = self.run_cli("pack", "a.bin", "--size", "64M", "--memory", "16", limit=limit)
+        result = self.run_cli("pack", "--no-checksum", "a.bin", "--size", "64M", "--memory", "16",
+                              limit=limit)
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[  # ...but not for 16 MB
             b"Unable to allocate memory for a transfer buffer of 16 MB; give a smaller --memory.",
             b"Nothing was written.", b"Vesk Archive Aborted"])
@@ -618,7 +635,8 @@ class RefusalTest(CliTestCase):
             f.truncate(17 << 20)
             f.seek(5 << 20)
             f.write(b"middle")
-        self.assertRun(self.run_cli("pack", "big.bin", "--size", "20M", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "big.bin", "--size", "20M", "-q"),
+                                    DONE)
         self.write("out.bin", b"earlier output")
         result = self.run_cli("unpack", "big.vsk", "-o", "out.bin", "--force", "--memory", "16",
                               limit=limit)
@@ -635,9 +653,11 @@ class RefusalTest(CliTestCase):
     def test_unpack_refusals(self):
         data = data_of(3000)
         self.write("d.bin", data)
-        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "1K"), FAILED)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                    "--size", "1K"), FAILED)
         os.mkdir(self.path("arch"))
-        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "1K", "-q"),
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                    "--size", "1K", "-q"),
                        DONE)
         os.mkdir(self.path("other"))
         os.rename(self.path("arch/d.004"), self.path("other/d.004"))  # its only copy
@@ -697,7 +717,7 @@ class RefusalTest(CliTestCase):
     def test_force_replaces_an_existing_output_and_keeps_its_mode(self):
         data = data_of(3000)
         self.write("d.bin", data)
-        self.assertRun(self.run_cli("pack", "d.bin", "--size", "1K", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "--size", "1K", "-q"), DONE)
         self.write("out.bin", b"old content that is longer than nothing" * 200)
         os.chmod(self.path("out.bin"), 0o600)
         self.assertRun(self.run_cli("unpack", "d.vsk", "-o", "out.bin", "--force"), DONE)
@@ -723,7 +743,8 @@ class PackReplaceTest(CliTestCase):
         self.write("other/keep.txt", b"a file of the user's own")
 
     def pack(self, *extra, stdin=b""):
-        return self.run_cli("pack", "data.bin", "--size", "2K", *extra, stdin=stdin)
+        return self.run_cli("pack", "--no-checksum", "data.bin", "--size", "2K", *extra,
+                            stdin=stdin)
 
     def assertPacked(self):
         self.assertEqual(self.read("data.vsk"), binary_description(3, b"data.bin"))
@@ -791,7 +812,8 @@ class PackReplaceTest(CliTestCase):
 
     def test_packing_over_a_larger_archive_removes_its_extra_pieces_and_names_strays(self):
         self.write("big.bin", data_of(9000, seed=3))
-        self.assertRun(self.run_cli("pack", "big.bin", "-o", "data.vsk", "--size", "2K", "-q"),
+        self.assertRun(self.run_cli("pack", "--no-checksum", "big.bin", "-o", "data.vsk",
+                                    "--size", "2K", "-q"),
                        DONE)
         self.assertEqual(len([n for n in os.listdir(self.work) if n.startswith("data.0")]), 5)
         self.write("data.009", b"not a piece of either archive")
@@ -856,10 +878,12 @@ class UnpackDamageTest(CliTestCase):
         self.data = data_of(7000)
         self.write("d.bin", self.data)
         # Four pieces: 2048 each, the last 856.
-        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                    "--size", "2K",
                                     "--no-include", "-q"), FAILED)
         os.mkdir(self.path("arch"))
-        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                    "--size", "2K",
                                     "--no-include", "-q"), DONE)
 
     def damage(self, how):
@@ -906,7 +930,8 @@ class UnpackDamageTest(CliTestCase):
                 with self.subTest(how=how, earlier=earlier):
                     shutil.rmtree(self.path("arch"))
                     os.mkdir(self.path("arch"))
-                    self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size",
+                    self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o",
+                                                "arch/d.vsk", "--size",
                                                 "2K", "--no-include", "-q"), DONE)
                     self.damage(how)
                     extra = []
@@ -930,7 +955,8 @@ class UnpackDamageTest(CliTestCase):
             with self.subTest(how=how):
                 shutil.rmtree(self.path("arch"))
                 os.mkdir(self.path("arch"))
-                self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+                self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                            "--size", "2K",
                                             "--no-include", "-q"), DONE)
                 self.damage(how)
                 self.assertRun(self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", "--force",
@@ -960,7 +986,8 @@ class StandardOutputTest(CliTestCase):
         super().setUp()
         self.data = data_of(7000)
         self.write("d.bin", self.data)
-        self.assertRun(self.run_cli("pack", "d.bin", "--size", "2K", "--no-include", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "--size", "2K",
+                                    "--no-include", "-q"), DONE)
 
     def test_the_joined_bytes_go_to_standard_output_and_the_words_to_standard_error(self):
         before = self.tree()
@@ -975,7 +1002,7 @@ class StandardOutputTest(CliTestCase):
         os.mkdir(self.path("t"))
         self.write("t/inner.txt", b"inside the tar")
         subprocess.run(["tar", "cf", "../t.tar", "inner.txt"], cwd=self.path("t"), check=True)
-        self.assertRun(self.run_cli("pack", "t.tar", "--size", "4K", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "t.tar", "--size", "4K", "-q"), DONE)
         os.mkdir(self.path("x"))
         unpack = " ".join("'%s'" % word
                           for word in cli_command("unpack", "../t.vsk", "-o", "-", "-q"))
@@ -1002,7 +1029,8 @@ class StandardOutputTest(CliTestCase):
 
     def test_a_reader_that_goes_away_is_a_failure_said_on_standard_error(self):
         self.write("big.bin", data_of(3 << 20, seed=2))
-        self.assertRun(self.run_cli("pack", "big.bin", "--size", "1M", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "big.bin", "--size", "1M", "-q"),
+                                    DONE)
         proc = subprocess.Popen(cli_command("unpack", "big.vsk", "-o", "-"), cwd=self.work,
                                 env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual(proc.stdout.read(10), data_of(3 << 20, seed=2)[:10])
@@ -1050,10 +1078,12 @@ class FifoTest(CliTestCase):
 
     def test_a_fifo_is_refused_at_once_wherever_it_lies(self):
         self.write("data.bin", data_of(5000))
-        self.assertRun(self.run_cli("pack", "data.bin", "-o", "arch/d.vsk", "--size", "2K"),
+        self.assertRun(self.run_cli("pack", "--no-checksum", "data.bin", "-o", "arch/d.vsk",
+                                    "--size", "2K"),
                        FAILED)
         os.mkdir(self.path("arch"))
-        self.assertRun(self.run_cli("pack", "data.bin", "-o", "arch/d.vsk", "--size", "2K", "-q"),
+        self.assertRun(self.run_cli("pack", "--no-checksum", "data.bin", "-o", "arch/d.vsk",
+                                    "--size", "2K", "-q"),
                        DONE)
         os.mkfifo(self.path("fifo"))
         os.mkfifo(self.path("f.vsk"))
@@ -1061,12 +1091,13 @@ class FifoTest(CliTestCase):
         os.mkfifo(self.path("out.bin"))
         not_a_file = b"Not a regular file (a FIFO)"
         for args, messages, status_text in [
-            (["pack", "fifo"], [b"fifo: " + not_a_file], b"Error Creating Vesk Archive"),
-            (["pack", "data.bin", "-o", "f.vsk", "--force"],
+            (["pack", "--no-checksum", "fifo"], [b"fifo: " + not_a_file],
+              b"Error Creating Vesk Archive"),
+            (["pack", "--no-checksum", "data.bin", "-o", "f.vsk", "--force"],
              [b"f.vsk: " + not_a_file + b"; only a file or a link is replaced. Move it away, or "
               b"choose another description name with -o.", b"Nothing was written."],
              b"Error Creating Vesk Archive"),
-            (["pack", "data.bin", "--size", "2K", "--force"],
+            (["pack", "--no-checksum", "data.bin", "--size", "2K", "--force"],
              [b"./data.002: " + not_a_file, b"Nothing was written."],
              b"Error Creating Vesk Archive"),
             (["list", "fifo"], [b"Error opening Vesk Description File (.VSK)",
@@ -1087,7 +1118,7 @@ class FifoTest(CliTestCase):
 
     def test_a_socket_at_the_output_name_is_refused(self):
         self.write("data.bin", data_of(100))
-        self.assertRun(self.run_cli("pack", "data.bin", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "data.bin", "-q"), DONE)
         server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.addCleanup(server.close)
         server.bind(self.path("sock.bin"))
@@ -1171,7 +1202,8 @@ class InterruptTest(CliTestCase):
         return proc.returncode, out, err
 
     def test_unpack_interrupted_keeps_the_earlier_output(self):
-        self.assertRun(self.run_cli("pack", "big.bin", "--size", "64M", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "big.bin", "--size", "64M", "-q"),
+                                    DONE)
         pieces = self.tree()
         for sig, status in self.SIGNALS:
             with self.subTest(signal=sig):
@@ -1197,7 +1229,8 @@ class InterruptTest(CliTestCase):
                     if name != "big.bin":
                         os.remove(self.path(name))
                 code, out, err = self.interrupt(
-                    ["pack", "big.bin", "--size", "32M", "--memory", "1"], ".big.00", sig)
+                    ["pack", "--no-checksum", "big.bin", "--size", "32M", "--memory", "1"],
+                     ".big.00", sig)
                 self.assertEqual(code, status, err)
                 self.assertEqual(out, b"")
                 self.assertNoTemporaries()
@@ -1222,7 +1255,7 @@ class FullDiskTest(CliTestCase):
 
     def test_unpack_onto_a_full_disk(self):
         disk = self.mount_small_disk("small")
-        self.assertRun(self.run_cli("pack", "d.bin", "--size", "64K", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "--size", "64K", "-q"), DONE)
         for earlier in [None, b"the earlier output, kept byte for byte"]:
             with self.subTest(earlier=earlier):
                 extra = []
@@ -1252,7 +1285,7 @@ class FullDiskTest(CliTestCase):
                 result = self.run_cli("pack", "x", "-o", "floppy/x.vsk", "--size", "1M",
                                       "--no-include", "--force", *extra, stdin=answers)
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
-                self.assertEqual(sorted(os.listdir(disk)), ["x.001", "x.vsk"])
+                self.assertEqual(sorted(os.listdir(disk)), ["x.001", "x.vsk", "x.vsk.sha256"])
                 self.assertEqual(self.read("floppy/x.001"), new)
                 self.assertRun(self.run_cli("unpack", "floppy/x.vsk", "-o", "joined", "--force"),
                                DONE)
@@ -1270,9 +1303,9 @@ class FullDiskTest(CliTestCase):
         result = self.run_cli("pack", "x", "-o", "floppy/x.vsk", "--size", "1M", "--no-include",
                               "--force")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-            b"floppy has room for 1,474,560 bytes, but the archive needs 2,101,248.",
+            b"floppy has room for 1,474,560 bytes, but the archive needs 2,105,344.",
             b"Nothing was written.", b"Error Creating Vesk Archive"])
-        self.assertEqual(sorted(os.listdir(disk)), ["x.001", "x.vsk"])
+        self.assertEqual(sorted(os.listdir(disk)), ["x.001", "x.vsk", "x.vsk.sha256"])
         self.assertEqual(self.read("floppy/x.001"), old)
         self.assertEqual(self.read("floppy/x.vsk"), description)
         # Written all the same: the earlier piece goes for the first, and the end says so.
@@ -1280,10 +1313,11 @@ class FullDiskTest(CliTestCase):
                               "--force", "--ignore-space")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
             b"vesk-cli: floppy/x.002: " + DISK_FULL,
-            b"Piece floppy/x.001 is kept, but no description was written: it is no archive "
-            b"until the file is packed again. The earlier description floppy/x.vsk was removed "
-            b"when the first piece began, so that it cannot describe a mix of old and new "
-            b"pieces. The earlier floppy/x.001 was removed, not kept, before the new piece was "
+            b"Piece floppy/x.001 is kept, but no description or checksum file was written: it "
+            b"is no archive until the file is packed again. The earlier description "
+            b"floppy/x.vsk and its checksum file floppy/x.vsk.sha256 were removed when the first "
+            b"piece began, so that they cannot describe or judge a mix of old and new pieces. "
+            b"The earlier floppy/x.001 was removed, not kept, before the new piece was "
             b"written: the disk had room for one copy only.", b"Error Creating Vesk Archive"])
         self.assertEqual(os.listdir(disk), ["x.001"])
         self.assertEqual(self.read("floppy/x.001"), data_of(2 << 20, seed=12)[:1 << 20])
@@ -1317,14 +1351,16 @@ class FullDiskTest(CliTestCase):
     def test_pack_onto_a_full_disk(self):
         disk = self.mount_small_disk("small")
         # The free space is looked at first: nothing is written.
-        result = self.run_cli("pack", "d.bin", "-o", "small/d.vsk", "--size", "16K")
+        result = self.run_cli("pack", "--no-checksum", "d.bin", "-o", "small/d.vsk", "--size",
+                              "16K")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
             b"small has room for 65,536 bytes, but the archive needs 212,992.",
             b"give --ignore-space to write all the same", b"Nothing was written.",
             b"Error Creating Vesk Archive"])
         self.assertEqual(os.listdir(disk), [])
         # Told to write all the same, it fills the disk.
-        result = self.run_cli("pack", "d.bin", "-o", "small/d.vsk", "--size", "16K",
+        result = self.run_cli("pack", "--no-checksum", "d.bin", "-o", "small/d.vsk", "--size",
+                              "16K",
                               "--ignore-space")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
             b": No space left on device", b"are kept, but no description was written",
@@ -1341,10 +1377,12 @@ class FullDiskTest(CliTestCase):
         self.assertEqual(self.pieces("d", len(names), "small"), expected[:len(names)])
 
     def test_a_file_size_limit_fails_the_write_as_a_full_disk_does(self):
-        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "100K"),
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                    "--size", "100K"),
                        FAILED)
         os.mkdir(self.path("arch"))
-        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "100K", "-q"),
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                    "--size", "100K", "-q"),
                        DONE)
 
         def limit():
@@ -1354,7 +1392,7 @@ class FullDiskTest(CliTestCase):
             (["unpack", "arch/d.vsk", "-o", "out.bin"],
              [b"out.bin: File too large", b"Nothing was written: out.bin was not created.",
               b"Errors Unpacking Vesk Archive"]),
-            (["pack", "d.bin", "-o", "again.vsk", "--size", "100K"],
+            (["pack", "--no-checksum", "d.bin", "-o", "again.vsk", "--size", "100K"],
              [b"again.001: File too large", b"Nothing was written.",
               b"Error Creating Vesk Archive"]),
         ]:
@@ -1469,7 +1507,8 @@ class PromptTest(CliTestCase):
         self.write("data.bin", self.data)
 
     def pack_with_answers(self, answers, *extra):
-        return self.run_cli("pack", "data.bin", "--size", "2K", "--prompt", *extra,
+        return self.run_cli("pack", "--no-checksum", "data.bin", "--size", "2K", "--prompt",
+                            *extra,
                             stdin=answers)
 
     def test_pack_prompts_for_every_disk_and_the_description(self):
@@ -1510,7 +1549,8 @@ class PromptTest(CliTestCase):
                                         ["data.%03d" % k for k in range(1, pieces + 1)]))
 
     def test_a_source_that_shrinks_between_disks_is_not_reported_as_created(self):
-        proc = subprocess.Popen(cli_command("pack", "data.bin", "--size", "2K", "--prompt"),
+        proc = subprocess.Popen(cli_command("pack", "--no-checksum", "data.bin", "--size", "2K",
+                                            "--prompt"),
                                 cwd=self.work, env=self.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         seen = b""
@@ -1530,7 +1570,8 @@ class PromptTest(CliTestCase):
         self.assertFalse(os.path.exists(self.path("data.vsk")))
 
     def test_a_source_that_grows_while_it_is_packed_is_a_failure(self):
-        proc = subprocess.Popen(cli_command("pack", "data.bin", "--size", "2K", "--prompt"),
+        proc = subprocess.Popen(cli_command("pack", "--no-checksum", "data.bin", "--size", "2K",
+                                            "--prompt"),
                                 cwd=self.work, env=self.env, stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         seen = b""
@@ -1558,7 +1599,8 @@ class PromptTest(CliTestCase):
 
     @linux_only("questions on a terminal (a pty)")
     def test_pack_on_a_terminal_asks_and_shows_progress(self):
-        session = PtySession(self, ["pack", "data.bin", "--size", "2K", "--prompt"], self.work)
+        session = PtySession(self, ["pack", "--no-checksum", "data.bin", "--size", "2K",
+                                    "--prompt"], self.work)
         for k in (1, 2, 3):
             session.expect(b"This will be Disk %d" % k)
             session.expect(b"cancel: ")
@@ -1572,7 +1614,7 @@ class PromptTest(CliTestCase):
         self.assertEqual(b"".join(self.pieces("data", 3)), self.data)
 
     def test_no_progress_bar_when_standard_error_is_not_a_terminal(self):
-        result = self.run_cli("pack", "data.bin", "--size", "1K")
+        result = self.run_cli("pack", "--no-checksum", "data.bin", "--size", "1K")
         self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
         self.assertEqual(result.stderr, b"")
         result = self.run_cli("unpack", "data.vsk", "-o", "out.bin")
@@ -1585,11 +1627,13 @@ class NextDiskTest(CliTestCase):
         super().setUp()
         self.data = data_of(5000)
         self.write("data.bin", self.data)
-        self.assertRun(self.run_cli("pack", "data.bin", "-o", "disk1/data.vsk", "--size", "2K",
+        self.assertRun(self.run_cli("pack", "--no-checksum", "data.bin", "-o", "disk1/data.vsk",
+                                    "--size", "2K",
                                     "--no-include", "-q"), FAILED)
         for d in ("disk1", "disk2", "disk3", "out", "empty"):
             os.mkdir(self.path(d))
-        self.assertRun(self.run_cli("pack", "data.bin", "-o", "disk1/data.vsk", "--size", "2K",
+        self.assertRun(self.run_cli("pack", "--no-checksum", "data.bin", "-o", "disk1/data.vsk",
+                                    "--size", "2K",
                                     "--no-include", "-q"), DONE)
         os.rename(self.path("disk1/data.002"), self.path("disk2/data.002"))
         os.rename(self.path("disk1/data.003"), self.path("disk3/data.003"))
@@ -1858,7 +1902,8 @@ class SeveralDisksTest(CliTestCase):
         """steps: for each question (the disks', then the description's) what the test does
         with the disks before it answers Enter, and the questions that follow, each with its
         answer; none when vesk-cli is to go on by itself."""
-        session = PipeSession(self, ["pack", "data.bin", "-o", description, "--size", "8K",
+        session = PipeSession(self, ["pack", "--no-checksum", "data.bin", "-o", description,
+                                     "--size", "8K",
                                      "--cluster", "4096", "--prompt", *extra])
         for prompt, change, questions in steps:
             between = session.expect(prompt)
@@ -1983,7 +2028,8 @@ class SeveralDisksTest(CliTestCase):
         for label in ("STICK1", "STICK2", "BLANK"):
             v.disk(label)
         v.plug("STICK1")
-        session = PipeSession(self, ["pack", "data.bin", "-o", v.at("STICK1", "data.vsk"),
+        session = PipeSession(self, ["pack", "--no-checksum", "data.bin", "-o", v.at("STICK1",
+                                     "data.vsk"),
                                      "--size", "10000", "--no-include", "--prompt"])
         session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
         session.send(b"\n")
@@ -2018,7 +2064,8 @@ class SeveralDisksTest(CliTestCase):
         v.disk("STICK2")
         v.plug("STICK1")
         self.write("src/data.002", self.data)  # the source has the name of piece 2
-        session = PipeSession(self, ["pack", "src/data.002", "-o", v.at("STICK1", "data.vsk"),
+        session = PipeSession(self, ["pack", "--no-checksum", "src/data.002", "-o", v.at("STICK1",
+                                     "data.vsk"),
                                      "--size", "8K", "--cluster", "4096", "--prompt"])
         session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
         session.send(b"\n")
@@ -2068,7 +2115,8 @@ class FreeSpaceTest(CliTestCase):
         self.volumes.plug("DISK1")
         data = data_of(50 * 1024, seed=3)  # pieces of 26 KiB (30 less the description's 4)
         self.write("data.bin", data)       # and 24 KiB
-        session = PipeSession(self, ["pack", "data.bin", "-o", os.path.join(d1, "data.vsk"),
+        session = PipeSession(self, ["pack", "--no-checksum", "data.bin", "-o", os.path.join(d1,
+                                     "data.vsk"),
                                      "--size", "30K", "--cluster", "4096", "--prompt"])
         session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
         session.send(b"\n")
@@ -2126,7 +2174,8 @@ class FreeSpaceTest(CliTestCase):
         ]:
             with self.subTest(extra=extra, answers=answers):
                 before = self.tree()
-                result = self.run_cli("pack", "data.bin", "-o", os.path.join(d1, "data.vsk"),
+                result = self.run_cli("pack", "--no-checksum", "data.bin", "-o", os.path.join(d1,
+                                      "data.vsk"),
                                       "--size", "30K", "--cluster", "4096", *extra,
                                       stdin=answers)
                 self.assertRun(result, status, stdout=b"", stderr_has=said)
@@ -2134,7 +2183,8 @@ class FreeSpaceTest(CliTestCase):
         # Written all the same: the disk fills and the run ends as on any full disk.
         for extra, answers in [([], b"w\n"), (["--ignore-space"], b"")]:
             with self.subTest(extra=extra, answers=answers):
-                result = self.run_cli("pack", "data.bin", "-o", os.path.join(d1, "data.vsk"),
+                result = self.run_cli("pack", "--no-checksum", "data.bin", "-o", os.path.join(d1,
+                                      "data.vsk"),
                                       "--size", "30K", "--cluster", "4096", *extra,
                                       stdin=answers)
                 self.assertRun(result, FAILED, stdout=b"", stderr_has=[
@@ -2155,8 +2205,8 @@ class FreeSpaceTest(CliTestCase):
         session.send(b"\n")
         session.expect(b"Insert Blank Disk for VESK (.vsk) file.\n" + DISK_QUESTION_END)
         session.send(b"\n")  # the same disk, full
-        session.expect(b"vesk-cli: %s/data.vsk: No space left on device. %s has no room for the "
-                       b"description and the checksum file; nothing of them was left there. Put "
+        session.expect(b"vesk-cli: %s/data.vsk.sha256: No space left on device. %s has no room for "
+                       b"the description and the checksum file; nothing of them was left there. Put "
                        b"in another disk for both.\n" % (d1.encode(), d1.encode()))
         session.expect(b"Insert Blank Disk for VESK (.vsk) file.\n" + DISK_QUESTION_END)
         self.assertEqual(sorted(os.listdir(d1)), ["data.001", "filler"])
@@ -2184,7 +2234,7 @@ class FreeSpaceTest(CliTestCase):
                     for name in os.listdir(disk):
                         os.remove(os.path.join(disk, name))
                 self.volumes.plug("DISK1")
-                session = PipeSession(self, ["pack", "data.bin", "-o",
+                session = PipeSession(self, ["pack", "--no-checksum", "data.bin", "-o",
                                              os.path.join(d1, "data.vsk"), "--size", "48K",
                                              "--no-include", "--prompt", *extra])
                 session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
@@ -2247,7 +2297,8 @@ class BlockSizeTest(CliTestCase):
             (stick, ["--no-include"], False),
         ]:
             with self.subTest(folder=folder, extra=extra):
-                result = self.run_cli("pack", "data.bin", "-o", folder + "/", "--size", "64K",
+                result = self.run_cli("pack", "--no-checksum", "data.bin", "-o", folder + "/",
+                                      "--size", "64K",
                                       "--force", *extra, stdin=b"\n" * 3)
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
                 warning = (b"vesk-cli: warning: %s allocates in blocks of %s bytes, more than "
@@ -2270,7 +2321,8 @@ class VolumeSearchTest(CliTestCase):
         super().setUp()
         self.data = data_of(5000, seed=9)
         self.write("data.bin", self.data)
-        self.assertRun(self.run_cli("pack", "data.bin", "--size", "2K", "--no-include", "-q"),
+        self.assertRun(self.run_cli("pack", "--no-checksum", "data.bin", "--size", "2K",
+                                    "--no-include", "-q"),
                        DONE)
         self.volumes = FakeVolumes(self, os.path.join(self.tmp, "volumes"))
 
@@ -2415,7 +2467,8 @@ class RealMountTest(CliTestCase):
         data = data_of(6000, seed=11)  # pieces of 4,096 and 1,904 bytes
         self.write("data.bin", data)
         stick1 = self.put_in("STICK1")
-        session = PipeSession(self, ["pack", "data.bin", "-o", stick1 + "/", "--size", "8K",
+        session = PipeSession(self, ["pack", "--no-checksum", "data.bin", "-o", stick1 + "/",
+                                     "--size", "8K",
                                      "--cluster", "4096", "--prompt"])
         session.expect(b"This will be Disk 1\n" + DISK_QUESTION_END)
         session.send(b"\n")
@@ -2495,8 +2548,8 @@ class ForeignPieceTest(CliTestCase):
                 % (self.old_stick.encode(), self.old_stick.encode()))
 
     def not_matching(self):
-        return (b"%s/data.002: Does not match its checksum in data.vsk.sha256"
-                % self.old_stick.encode())
+        return (b"%s/data.002: does not match its checksum: damaged, or a piece of another "
+                b"archive; it was not used." % self.old_stick.encode())
 
     def test_without_a_checksum_file_the_piece_on_the_stick_is_not_taken(self):
         os.remove(self.path("arch/data.vsk.sha256"))
@@ -2602,8 +2655,10 @@ class ChecksumFileTest(CliTestCase):
 
     def test_the_checksum_file_is_what_sha256sum_writes_and_reads(self):
         data = data_of(5000, seed=21)
-        for source, description, extra, cluster in self.CASES:
-            with self.subTest(description=description, extra=extra):
+        # By default the pieces' lines only (no option needed); the whole file's when asked.
+        for (source, description, extra, cluster), whole in itertools.product(self.CASES,
+                                                                              [False, True]):
+            with self.subTest(description=description, extra=extra, whole=whole):
                 if any(c in source + description for c in "\\\n"):
                     self.skip_under_wine("a Windows file name holds no backslash or line break")
                 shutil.rmtree(self.work)
@@ -2611,7 +2666,8 @@ class ChecksumFileTest(CliTestCase):
                 self.write(os.path.join("src", source), data)
                 os.mkdir(self.path("the disk"))
                 self.assertRun(self.run_cli("pack", os.path.join("src", source), "-o",
-                                            os.path.join("the disk", description), "--checksum",
+                                            os.path.join("the disk", description),
+                                            *(["--whole-file-checksum"] if whole else []),
                                             *extra), DONE, stdout=b"Vesk Archive Created\n")
                 disk = self.path("the disk")
                 base = description[:description.rindex(".")]
@@ -2619,7 +2675,7 @@ class ChecksumFileTest(CliTestCase):
                 self.assertGreater(len(pieces), 1)
                 sums = self.read(os.path.join("the disk", description + ".sha256"))
                 self.assertEqual(sums, sha256sum(disk, *pieces) +
-                                 sha256sum(self.path("src"), source))
+                                 (sha256sum(self.path("src"), source) if whole else b""))
                 if cluster:  # piece 1, the description and the checksum file fit on disk 1
                     size = int(extra[1][:-1]) * 1024 if extra[1].endswith("K") else int(extra[1])
                     used = (len(self.read(os.path.join("the disk", pieces[0])))
@@ -2637,32 +2693,36 @@ class ChecksumFileTest(CliTestCase):
                                       "the disk/")
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
                 self.assertEqual(result.stderr,
-                                 b"vesk-cli: Every piece and the joined file match their "
-                                 b"checksums in " + os.fsencode(os.path.join(
-                                     "the disk", description)) + b".sha256.\n")
+                                 (b"vesk-cli: Every piece and the joined file match their "
+                                  b"checksums in " if whole else
+                                  b"vesk-cli: Every piece matches its checksum in ")
+                                 + os.fsencode(os.path.join("the disk", description))
+                                 + b".sha256.\n")
                 self.assertEqual(self.read(os.path.join("the disk", source)), data)
-                checked = subprocess.run(["sha256sum", "-c", description + ".sha256"], cwd=disk,
-                                         capture_output=True)
+                checked = subprocess.run(["sha256sum", "-c", "--strict", description + ".sha256"],
+                                         cwd=disk, capture_output=True)
                 self.assertEqual(checked.returncode, 0, checked)
-                self.assertEqual(checked.stdout.count(b": OK\n"), len(pieces) + 1)
+                self.assertEqual(checked.stdout.count(b": OK\n"), len(pieces) + whole)
 
     def test_without_checksum_no_file_is_written_and_packing_over_removes_the_old_one(self):
         self.write("d.bin", data_of(5000, seed=1))
         self.write("e.bin", data_of(3000, seed=2))
-        self.assertRun(self.run_cli("pack", "d.bin", "--size", "2K", "-q"), DONE)
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "--size", "2K", "-q"), DONE)
         self.assertFalse(os.path.exists(self.path("d.vsk.sha256")))
         self.assertRun(self.run_cli("pack", "d.bin", "--size", "2K", "--checksum", "-q",
                                     "--force"), DONE)
         old_sums = self.read("d.vsk.sha256")
         # Refused without --force, the checksum file counted among the files in the way.
         before = self.tree()
-        self.assertRun(self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K"), FAILED,
+        self.assertRun(self.run_cli("pack", "--no-checksum", "e.bin", "-o", "d.vsk", "--size",
+                                    "2K"), FAILED,
                        stderr_has=[b"4 of the files this run would write already exist, the "
                                    b"first being d.vsk; nothing was written."])
         self.assertEqual(self.tree(), before)
-        # Packed over without --checksum, the old checksum file does not stay to judge the
+        # Packed over with --no-checksum, the old checksum file does not stay to judge the
         # new pieces.
-        result = self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K", "--force")
+        result = self.run_cli("pack", "--no-checksum", "e.bin", "-o", "d.vsk", "--size", "2K",
+                              "--force")
         self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
         self.assertFalse(os.path.exists(self.path("d.vsk.sha256")))
         result = self.run_cli("unpack", "d.vsk", "-o", "out.bin")
@@ -2681,8 +2741,18 @@ class ChecksumFileTest(CliTestCase):
         self.assertEqual(self.tree(), before)
         self.assertRun(self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K",
                                     "--checksum", "--force", "-q"), DONE)
+        self.assertEqual(self.read("d.vsk.sha256"), sha256sum(self.work, "d.001", "d.002"))
+        # The default, as --checksum: the same file; --whole-file-checksum adds the whole file.
+        self.assertRun(self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K", "--force",
+                                    "-q"), DONE)
+        self.assertEqual(self.read("d.vsk.sha256"), sha256sum(self.work, "d.001", "d.002"))
+        self.assertRun(self.run_cli("pack", "e.bin", "-o", "d.vsk", "--size", "2K", "--force",
+                                    "--whole-file-checksum", "-q"), DONE)
         self.assertEqual(self.read("d.vsk.sha256"),
                          sha256sum(self.work, "d.001", "d.002") + sha256sum(self.work, "e.bin"))
+        self.assertRun(self.run_cli("pack", "e.bin", "--no-checksum", "--whole-file-checksum"),
+                       USAGE, stderr_has=[b"--whole-file-checksum adds a line to the checksum "
+                                          b"file, which --no-checksum leaves out"])
 
     def test_checksums_that_cannot_fit_on_the_first_disk_are_refused(self):
         # 30 pieces of 1 KiB: their lines alone pass the size of a piece.
@@ -2692,8 +2762,9 @@ class ChecksumFileTest(CliTestCase):
                                     "--checksum"), FAILED, stdout=b"", stderr_has=[
             b"At this size the checksum file, a line for each piece, cannot fit on the first "
             b"disk beside the first piece and the description; give --no-include to keep no "
-            b"room for them there (with --prompt they then go onto a disk of their own), or "
-            b"choose a larger --size.", b"Nothing was written.",
+            b"room for them there (with --prompt they then go onto a disk of their own), choose "
+            b"a larger --size, or give --no-checksum to write no checksum file (then nothing "
+            b"proves that a piece belongs to this archive).", b"Nothing was written.",
             b"Error Creating Vesk Archive"])
         self.assertEqual(self.tree(), before)
         self.assertRun(self.run_cli("pack", "m.bin", "--size", "1K", "--checksum",
@@ -2701,7 +2772,7 @@ class ChecksumFileTest(CliTestCase):
         checked = subprocess.run(["sha256sum", "-c", "--ignore-missing", "m.vsk.sha256"],
                                  cwd=self.work, capture_output=True)
         self.assertEqual(checked.returncode, 0, checked)
-        self.assertEqual(checked.stdout.count(b": OK\n"), 31)  # m.bin lies beside them
+        self.assertEqual(checked.stdout.count(b": OK\n"), 30)  # the pieces' lines only
 
     def test_a_checksum_file_name_too_long_is_refused_before_anything_is_written(self):
         self.write("d.bin", data_of(3000))
@@ -2718,9 +2789,10 @@ class ChecksumFileTest(CliTestCase):
         self.write("e.bin", data_of(7000))
         disk = self.mount_small_disk("small")  # 16 pages of 4 KiB
         for filler, failed in [
-            # The four pieces and the description take a page each: none left for the sums.
-            (11 * 4096, b"small/e.vsk.sha256"),
-            (12 * 4096, b"small/e.vsk"),
+            # The four pieces and the checksum file, written first, take a page each: none
+            # left for the description.
+            (11 * 4096, b"small/e.vsk"),
+            (12 * 4096, b"small/e.vsk.sha256"),
         ]:
             with self.subTest(filler=filler):
                 for name in os.listdir(disk):
@@ -2766,12 +2838,16 @@ class ChecksumFileTest(CliTestCase):
         good = self.read("d.vsk.sha256")
         for sums, said in [
             (good, b"vesk-cli: Checksum file d.vsk.sha256: unpack and verify check each piece "
-                   b"and the whole file against it.\n"),
+                   b"against it.\n"),
+            (good + sha256sum(self.work, "d.bin"), b"vesk-cli: Checksum file d.vsk.sha256: "
+             b"unpack and verify check each piece and the whole file against it.\n"),
             (good.replace(b"  d.002", b"  x.002"),
-             b"vesk-cli: warning: d.vsk.sha256 names x.002 where piece d.002 belongs; unpack "
-             b"and verify will not use it.\n"),
+             b"vesk-cli: warning: d.vsk.sha256 cannot be used: has a line for x.002, which is "
+             b"neither a piece of this archive nor its stored name d.bin. Unpack and verify stop "
+             b"on it; unpack --no-verify joins without it.\n"),
             (None, b"vesk-cli: No checksum file (d.vsk.sha256): unpack and verify can check "
-                   b"only the pieces' lengths.\n"),
+                   b"only the pieces' lengths, and nothing proves that a piece belongs to this "
+                   b"archive.\n"),
         ]:
             with self.subTest(said=said):
                 if sums is None:
@@ -2789,8 +2865,7 @@ class ChecksumFileTest(CliTestCase):
         self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n",
                        stderr_has=[b"Insert Disk 1 Again to Continue."])
         self.assertEqual(self.read("data.vsk.sha256"),
-                         sha256sum(self.work, "data.001", "data.002", "data.003")
-                         + sha256sum(self.work, "data.bin"))
+                         sha256sum(self.work, "data.001", "data.002", "data.003"))
 
     def test_an_earlier_checksum_file_on_a_disk_is_asked_about(self):
         self.write("data.bin", data_of(5000))
@@ -2808,15 +2883,15 @@ class ChecksumFileTest(CliTestCase):
                     if name != "data.bin":
                         os.remove(self.path(name))
                 self.write("data.vsk.sha256", old)
-                result = self.run_cli("pack", "data.bin", "--size", "2K", "--prompt", *extra,
+                result = self.run_cli("pack", "--no-checksum", "data.bin", "--size", "2K",
+                                      "--prompt", *extra,
                                       stdin=answers)
                 self.assertRun(result, status, stderr_has=[question])
                 if left is None:
                     self.assertFalse(os.path.exists(self.path("data.vsk.sha256")))
                 elif left == "new":
                     self.assertEqual(self.read("data.vsk.sha256"),
-                                     sha256sum(self.work, "data.001", "data.002", "data.003")
-                                     + sha256sum(self.work, "data.bin"))
+                                     sha256sum(self.work, "data.001", "data.002", "data.003"))
                 else:
                     self.assertIn(b"./data.vsk.sha256 was left as it is; nothing was written.",
                                   result.stderr)
@@ -2831,7 +2906,8 @@ class ChecksumFileTest(CliTestCase):
                 for name in os.listdir(self.work):
                     if name != "data.bin":
                         os.remove(self.path(name))
-                session = PipeSession(self, ["pack", "data.bin", "--size", "2K", "--prompt",
+                session = PipeSession(self, ["pack", "--no-checksum", "data.bin", "--size", "2K",
+                                             "--prompt",
                                              "--no-include"])
                 for k in (1, 2, 3):
                     session.expect(b"This will be Disk %d\n" % k + DISK_QUESTION_END)
@@ -2857,7 +2933,8 @@ class ChecksumFileTest(CliTestCase):
 
 def mismatch(piece):
     """What unpack says of a piece of arch/d.vsk that does not match its checksum."""
-    return b"arch/%s: Does not match its checksum in d.vsk.sha256: the piece is damaged." % piece
+    return (b"arch/%s does not match its checksum: damaged, or a piece of another archive."
+            % piece)
 
 
 class ChecksumUnpackTest(CliTestCase):
@@ -2870,8 +2947,9 @@ class ChecksumUnpackTest(CliTestCase):
         self.write("d.bin", self.data)
         os.mkdir(self.path("arch"))
         # Four pieces: 2048 each, the last 856.
+        # The whole file's line too, as files written before hold it.
         self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
-                                    "--no-include", "--checksum", "-q"), DONE)
+                                    "--no-include", "--whole-file-checksum", "-q"), DONE)
         shutil.copytree(self.path("arch"), self.path("good"))
 
     def fresh(self):
@@ -2895,16 +2973,20 @@ class ChecksumUnpackTest(CliTestCase):
     # how, the pieces named damaged in turn with what is said of them, verify's lines
     DAMAGE = [
         ("flipped", [(b"d.002", mismatch(b"d.002"))],
-         [b"d.002: damaged (arch/d.002 does not match its checksum)"]),
+         [b"d.002: damaged (arch/d.002 does not match its checksum: damaged, or a piece of "
+          b"another archive)"]),
         ("truncated", [(b"d.003", b"arch/d.003 is damaged: its 2,000 bytes do not fit the lengths "
                                   b"of the pieces before it, which match their checksums.")],
          [b"d.003: wrong length (arch/d.003 has 2,000 bytes, not the 2,048 of d.002)"]),
         ("last cut", [(b"d.004", mismatch(b"d.004"))],
-         [b"d.004: damaged (arch/d.004 does not match its checksum)"]),
+         [b"d.004: damaged (arch/d.004 does not match its checksum: damaged, or a piece of "
+          b"another archive)"]),
         ("swapped", [(b"d.002", mismatch(b"d.002")),
                      (b"d.003", mismatch(b"d.003"))],
-         [b"d.002: damaged (arch/d.002 does not match its checksum)",
-          b"d.003: damaged (arch/d.003 does not match its checksum)"]),
+         [b"d.002: damaged (arch/d.002 does not match its checksum: damaged, or a piece of "
+          b"another archive)",
+          b"d.003: damaged (arch/d.003 does not match its checksum: damaged, or a piece of "
+          b"another archive)"]),
         ("empty", [(b"d.001", b"arch/d.001 is damaged: it is empty, and a piece always holds "
                               b"some bytes.")],
          [b"d.001: wrong length (arch/d.001 is empty)"]),
@@ -3005,35 +3087,90 @@ class ChecksumUnpackTest(CliTestCase):
                 self.assertNotIn(b"Inset Next Disk", result.stderr)
                 self.assertEqual(result.stdout, out())
 
-    def test_a_damaged_checksum_file_is_said_and_not_trusted(self):
+    def test_a_checksum_file_that_cannot_be_used_stops_unpack_and_verify(self):
         good = self.read("good/d.vsk.sha256")
         lines = good.split(b"\n")
         for sums, problem in [
-            (good.replace(b"  d.002", b" d.002"), b"holds a line that is not a checksum line"),
-            (good[:-1], b"holds a line that is not a checksum line"),
-            (b"\n".join(lines[:1] + lines[2:]), b"lists 4 files, not the 4 pieces and the whole "
-                                                b"file"),
-            (good.replace(b"  d.003", b"  e.003"), b"names e.003 where piece d.003 belongs"),
-            (good.replace(b"  d.bin", b"  other.bin"),
-             b"ends with other.bin, not the stored name d.bin"),
+            (good.replace(b"  d.002", b" d.002"),
+             b"holds a line that is not a checksum line (line 2)"),
+            (b"\n".join(lines[:1] + lines[2:]), b"has no line for piece d.002"),
+            (good.replace(b"  d.003", b"  e.003"),
+             b"has a line for e.003, which is neither a piece of this archive nor its stored "
+             b"name d.bin"),
+            (b"\n".join(lines[:2]) + b"\n", b"has lines for 2 pieces, but the description "
+             b"records 4 pieces: the description is damaged or not this archive's"),
+            ("fifo", b"is not a regular file (a FIFO)"),
+            ("folder", b"is not a regular file (a folder)"),
         ]:
-            with self.subTest(problem=problem, sums=sums):
+            with self.subTest(problem=problem):
                 self.fresh()
-                self.write("arch/d.vsk.sha256", sums)
-                flip_byte(self.path("arch/d.002"), 10)  # not seen: only lengths are checked
+                if sums == "fifo":
+                    os.remove(self.path("arch/d.vsk.sha256"))
+                    os.mkfifo(self.path("arch/d.vsk.sha256"))
+                elif sums == "folder":
+                    os.remove(self.path("arch/d.vsk.sha256"))
+                    os.mkdir(self.path("arch/d.vsk.sha256"))
+                else:
+                    self.write("arch/d.vsk.sha256", sums)
+                flip_byte(self.path("arch/d.002"), 10)  # nothing proves it now
                 if os.path.exists(self.path("out.bin")):
                     os.remove(self.path("out.bin"))
-                warning = b"warning: arch/d.vsk.sha256 " + problem + b"; it was not used."
-                result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin")
+                said = b"arch/d.vsk.sha256 cannot be used: " + problem + b"."
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", timeout=20)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    said + b" Nothing proves that the pieces belong to this archive; give "
+                    b"--no-verify to join them without checking them.",
+                    b"Nothing was written: out.bin was not created."])
+                self.assertFalse(os.path.exists(self.path("out.bin")))
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "-", timeout=20)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    said, b"Nothing was written to standard output."])
+                result = self.run_cli("verify", "arch/d.vsk", timeout=20)
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[said])
+                # Asked for, joined without it, and said at the end.
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", "--no-verify",
+                                      timeout=20)
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n", stderr_has=[
-                    warning + b" The pieces are checked by their lengths only."])
+                    b"warning: The pieces were joined without checking them (--no-verify): "
+                    + said])
                 self.assertEqual(self.read("out.bin"), b"".join(self.pieces("d", 4, "arch")))
-                result = self.run_cli("verify", "arch/d.vsk")
-                self.assertRun(result, DONE, stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\n"
-                               b"All 4 pieces are there, readable and of lengths that fit; the "
-                               b"checksum file was not used, so only the pieces' lengths could "
-                               b"be checked.\n")
-                self.assertEqual(result.stderr, b"vesk-cli: " + warning + b"\n")
+
+    def test_a_description_with_a_lowered_count_is_not_joined_cut_short(self):
+        self.fresh()
+        self.write("arch/d.vsk", binary_description(3, b"d.bin"))  # the archive has 4 pieces
+        said = (b"arch/d.vsk.sha256 cannot be used: has lines for 4 pieces, but the description "
+                b"records 3 pieces: the description is damaged or not this archive's.")
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[said])
+        self.assertFalse(os.path.exists(self.path("out.bin")))
+        self.assertRun(self.run_cli("verify", "arch/d.vsk"), FAILED, stdout=b"",
+                       stderr_has=[said])
+        # Asked for: the three pieces it records, and the warning at the end.
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", "--no-verify")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n", stderr_has=[
+            b"The pieces were joined without checking them (--no-verify): " + said])
+        self.assertEqual(self.read("out.bin"), b"".join(self.pieces("d", 3, "arch")))
+
+    def test_mutated_checksum_files_never_pass_a_damaged_piece(self):
+        good = self.read("good/d.vsk.sha256")
+        mutations = []
+        for at in range(0, len(good), 23):
+            mutations.append(good[:at])
+            mutations.append(good[:at] + bytes([good[at] ^ 0x20]) + good[at + 1:])
+            mutations.append(good[:at] + good[at + 1:])
+        mutations += [good.replace(b"\n", b"\r\n"), good[:-1], good.upper(),
+                      good + good.split(b"\n")[0] + b"\n"]
+        for number, sums in enumerate(mutations):
+            with self.subTest(number=number, sums=sums):
+                self.fresh()
+                self.write("arch/d.vsk.sha256", sums)
+                flip_byte(self.path("arch/d.002"), 100)
+                if os.path.exists(self.path("out.bin")):
+                    os.remove(self.path("out.bin"))
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", "--no-prompt")
+                self.assertNotEqual(result.returncode, DONE, result.stderr)
+                self.assertFalse(os.path.exists(self.path("out.bin")))
+                self.assertNotEqual(self.run_cli("verify", "arch/d.vsk").returncode, DONE)
 
     def test_a_whole_file_checksum_that_does_not_match_keeps_no_output(self):
         good = self.read("good/d.vsk.sha256")
@@ -3097,22 +3234,25 @@ class VerifyTest(CliTestCase):
         self.data = data_of(7000)
         self.write("d.bin", self.data)
         os.mkdir(self.path("arch"))
-        self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+        self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                    "--size", "2K",
                                     "--no-include", "-q"), DONE)
 
     ONLY_LENGTHS = (b"there is no checksum file (arch/d.vsk.sha256), so only the pieces' "
                     b"lengths could be checked")
+    UNCHECKED_SAID = (b"vesk-cli: warning: All 4 pieces are there, readable and of lengths that "
+                      b"fit; " + ONLY_LENGTHS + b": nothing proves their bytes (exit status 4). "
+                      b"Pack with a checksum file to have them proven.\n")
 
     def test_every_piece_good(self):
         before = self.tree()
         result = self.run_cli("verify", "arch/d.vsk")
-        self.assertRun(result, DONE, stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\nAll 4 "
-                       b"pieces are there, readable and of lengths that fit; " + self.ONLY_LENGTHS
-                       + b".\n")
-        self.assertEqual(result.stderr, b"")
-        result = self.run_cli("verify", "arch/d.vsk", "-q")
-        self.assertRun(result, DONE, stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\n")
-        self.assertEqual(result.stderr, b"")
+        # Not a success: nothing proves the bytes, so "verify && rm" never passes unchecked.
+        for quiet in [[], ["-q"]]:
+            result = self.run_cli("verify", "arch/d.vsk", *quiet)
+            self.assertRun(result, UNCHECKED,
+                           stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\n")
+            self.assertEqual(result.stderr, self.UNCHECKED_SAID)
         self.assertEqual(self.tree(), before)
 
     # The damage of UnpackDamageTest, the piece unpack stops at and verify's line for it.
@@ -3135,7 +3275,8 @@ class VerifyTest(CliTestCase):
             with self.subTest(how=how):
                 shutil.rmtree(self.path("arch"))
                 os.mkdir(self.path("arch"))
-                self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "2K",
+                self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
+                                            "--size", "2K",
                                             "--no-include", "-q"), DONE)
                 UnpackDamageTest.damage(self, how)
                 result = self.run_cli("verify", "arch/d.vsk", timeout=20)
@@ -3162,10 +3303,10 @@ class VerifyTest(CliTestCase):
         shutil.copy(self.path("arch/d.002"), self.path("copy/d.002"))
         os.truncate(self.path("arch/d.002"), 100)
         result = self.run_cli("verify", "arch/d.vsk", "--from", "copy", "--from", "other")
-        self.assertRun(result, DONE, stdout=b"d.001: ok\n"
+        self.assertRun(result, UNCHECKED, stdout=b"d.001: ok\n"
                        b"d.002: ok (copy/d.002; arch/d.002 has 100 bytes, fewer than d.001's "
-                       b"2,048)\nd.003: ok (other/d.003)\nd.004: ok\nAll 4 pieces are there, "
-                       b"readable and of lengths that fit; " + self.ONLY_LENGTHS + b".\n")
+                       b"2,048)\nd.003: ok (other/d.003)\nd.004: ok\n")
+        self.assertEqual(result.stderr, self.UNCHECKED_SAID)
         result = self.run_cli("verify", "arch/d.vsk", "--from", "copy")
         self.assertRun(result, FAILED, stdout=b"d.001: ok\n"
                        b"d.002: ok (copy/d.002; arch/d.002 has 100 bytes, fewer than d.001's "
@@ -3212,7 +3353,7 @@ class WindowsTest(CliTestCase):
         os.mkdir(self.path("disk"))
         for extra in [["--size", "1000", "--no-include"], ["--size", "2500"]]:
             with self.subTest(extra=extra):
-                result = self.shown("pack", self.win("src/data.bin"), "-o",
+                result = self.shown("pack", "--no-checksum", self.win("src/data.bin"), "-o",
                                     self.win("disk") + "\\", "--force", *extra)
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
                 pieces = sorted(n for n in os.listdir(self.path("disk")) if n != "data.vsk")
@@ -3257,7 +3398,8 @@ class WindowsTest(CliTestCase):
         # Z:photos.vsk is photos.vsk in Z:'s current folder, here the test's work folder.
         data = data_of(5000, seed=4)
         self.write("photos.tar", data)
-        self.assertRun(self.shown("pack", "Z:photos.tar", "-o", "Z:photos.vsk", "--size", "2K"),
+        self.assertRun(self.shown("pack", "--no-checksum", "Z:photos.tar", "-o", "Z:photos.vsk",
+                                  "--size", "2K"),
                        DONE, stdout=b"Vesk Archive Created\n")
         self.assertEqual(self.read("photos.vsk"), binary_description(3, b"photos.tar"))
         self.assertEqual(b"".join(self.pieces("photos", 3)), data)
@@ -3277,7 +3419,8 @@ class WindowsTest(CliTestCase):
         self.write("photos.tar", data)
         os.mkdir(self.path("disk"))
         mixed = "z:" + self.path("disk").replace("/", "\\", 3) + "/"  # z:\tmp\x/work/disk/
-        self.assertRun(self.shown("pack", "photos.tar", "-o", mixed, "--size", "2K"), DONE)
+        self.assertRun(self.shown("pack", "--no-checksum", "photos.tar", "-o", mixed, "--size",
+                                  "2K"), DONE)
         self.assertEqual(self.read("disk/photos.vsk"), binary_description(3, b"photos.tar"))
         self.assertRun(self.shown("unpack", mixed + "photos.vsk", "-o", "back.tar"), DONE)
         self.assertEqual(self.read("back.tar"), data)
@@ -3299,7 +3442,8 @@ class WindowsTest(CliTestCase):
         os.symlink(self.path("root"), os.path.join(devices, letter + ":"))
         self.addCleanup(os.remove, os.path.join(devices, letter + ":"))
         root = letter.upper() + ":\\"
-        self.assertRun(self.shown("pack", "photos.tar", "-o", root, "--size", "2K"), DONE)
+        self.assertRun(self.shown("pack", "--no-checksum", "photos.tar", "-o", root, "--size",
+                                  "2K"), DONE)
         self.assertEqual(sorted(os.listdir(self.path("root"))),
                          ["photos.001", "photos.002", "photos.003", "photos.vsk"])
         self.assertRun(self.shown("list", root + "photos.vsk", "-q"), DONE,
@@ -3318,7 +3462,8 @@ class WindowsTest(CliTestCase):
         data = data_of(5000, seed=6)
         self.write("data.bin", data)
         os.mkdir(self.path("arch"))
-        self.assertRun(self.shown("pack", "data.bin", "-o", "arch\\d.vsk", "--size", "2K", "-q"),
+        self.assertRun(self.shown("pack", "--no-checksum", "data.bin", "-o", "arch\\d.vsk",
+                                  "--size", "2K", "-q"),
                        DONE)
         other = self.win("arch").lower().replace("\\", "/")  # z:/tmp/.../arch
         for args, said_text in [
@@ -3328,7 +3473,8 @@ class WindowsTest(CliTestCase):
              b"would replace the description, its checksum file or one of its pieces"),
             (["unpack", "arch\\d.vsk", "-o", self.win("ARCH\\D.003"), "--force"],
              b"would replace the description, its checksum file or one of its pieces"),
-            (["pack", self.win("data.bin"), "-o", self.win("").lower() + "/DATA.BIN", "--force"],
+            (["pack", "--no-checksum", self.win("data.bin"), "-o",
+              self.win("").lower() + "/DATA.BIN", "--force"],
              b"would replace"),
         ]:
             with self.subTest(args=args):
@@ -3389,7 +3535,8 @@ class WindowsTest(CliTestCase):
             self.skipTest("the file system here keeps no sparse file")
         os.mkdir(self.path("disk"))
         # Without --checksum: SHA-256 through Wine's CNG would take most of a minute here.
-        self.assertRun(self.shown("pack", "big.bin", "-o", "disk\\", "--size", str(size),
+        self.assertRun(self.shown("pack", "--no-checksum", "big.bin", "-o", "disk\\", "--size",
+                                  str(size),
                                   "--no-include"),
                        DONE, stdout=b"Vesk Archive Created\n")
         self.assertEqual(self.read("disk/big.vsk"), binary_description(3, b"big.bin"))

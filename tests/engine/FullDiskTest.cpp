@@ -191,8 +191,8 @@ TEST_F(FullDiskTest, ADescriptionWithoutRoomGoesWithItsChecksumFileOntoAnotherDi
         const char* failed;
     };
     const Case cases[] = {
-        {4096, "photos.vsk.sha256"}, // the description takes the last page
-        {8192, "photos.vsk"},        // the piece does
+        {4096, "photos.vsk"},        // the checksum file, written first, takes the last page
+        {8192, "photos.vsk.sha256"}, // the piece does
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failed);

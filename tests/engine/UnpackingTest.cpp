@@ -1,6 +1,7 @@
 // Unpacking: joining the pieces, looking for them elsewhere, and the refusals.
 #include "platform/FileError.h"
 #include "platform/Path.h"
+#include "platform/Sha256.h"
 #include "tests/engine/AllocationRecorder.h"
 #include "tests/engine/EngineTest.h"
 #include "tests/platform/SmallDisk.h"
@@ -221,7 +222,14 @@ TEST_F(UnpackingTest, AnOutputThatIsTheDescriptionItsChecksumFileOrAPieceIsRefus
     MakeOtherDir("sub");
     std::filesystem::create_hard_link(At("photos.001"), At("linked.bin"));
     const std::string description = Read("photos.vsk");
-    const std::string checksums = "a checksum file, left as it is\n";
+    // A checksum file that fits the archive, so that only the output's name is judged.
+    std::string checksums;
+    for (const char* name : {"photos.001", "photos.002", "photos.003"}) {
+        const std::string bytes = Read(name);
+        platform::Sha256 hash;
+        hash.Add(bytes.data(), bytes.size());
+        checksums += hash.HexDigest() + "  " + name + "\n";
+    }
     Write("photos.vsk.sha256", checksums);
     std::vector<Case> cases = {
         {"the description", At("photos.vsk")},
