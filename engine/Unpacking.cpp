@@ -373,7 +373,8 @@ std::string CArchiveEngine::FindPieceOnRemovableVolumes() const {
             below = m_strLastPieceDir.substr(after);
         }
     }
-    for (const platform::Volume& volume : platform::MountedVolumes::List()) {
+    // The mount table only: a volume that does not answer statfs delays nothing here.
+    for (const platform::Volume& volume : platform::MountedVolumes::Mounted()) {
         if (!volume.removable) {
             continue;
         }

@@ -18,14 +18,14 @@ VolumeWatch::VolumeWatch() {
 
 void VolumeWatch::Reset() {
     m_seen.clear();
-    for (const Volume& volume : MountedVolumes::List()) {
+    for (const Volume& volume : MountedVolumes::Mounted()) {
         m_seen.push_back(KeyOf(volume));
     }
 }
 
 std::vector<Volume> VolumeWatch::Appeared() const {
     std::vector<Volume> appeared;
-    for (Volume& volume : MountedVolumes::List()) {
+    for (Volume& volume : MountedVolumes::Mounted()) {
         if (std::find(m_seen.begin(), m_seen.end(), KeyOf(volume)) == m_seen.end()) {
             appeared.push_back(std::move(volume));
         }

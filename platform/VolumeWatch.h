@@ -8,7 +8,8 @@
 namespace platform {
 
 // Remembers the volumes mounted when it is made (or reset) and says which
-// appeared since: the disk the user has just put in.
+// appeared since: the disk the user has just put in. It reads the mount table
+// only and asks no volume for its room (MountedVolumes::Mounted).
 class VolumeWatch {
 public:
     VolumeWatch();
