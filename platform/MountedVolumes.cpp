@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -205,16 +207,72 @@ MountedVolumes::Sources CurrentSources() {
     return Current();
 }
 
-std::optional<MountedVolumes::Space> SpaceByStatvfs(const std::string& path) {
-    struct statvfs vfs {};
-    if (::statvfs(path.c_str(), &vfs) != 0) {
+// statvfs in a child process of its own. A FUSE program that does not answer
+// holds the thread that asked until it does, and a process does not end
+// before all its threads have: that thread would keep the program from
+// exiting. The child takes the wait instead; the asker reads its answer from
+// a pipe, and a child left waiting goes to init once the program ends.
+std::optional<VolumeFacts> FactsByStatvfs(const std::string& path) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    MountedVolumes::Space space{};
-    space.freeBytes = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-    space.totalBytes = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
-    space.blockSize = static_cast<std::uint64_t>(vfs.f_bsize);
-    return space;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe after fork in a program with threads.
+        // Nothing else stays open: a pipe the program's caller reads to its
+        // end (its standard output, say) must not wait for this child.
+        if (ends[1] != 3) {
+            ::dup2(ends[1], 3);
+        }
+        if (::close_range(4, ~0U, 0) != 0) {
+            for (int fd = 4; fd < 1024; ++fd) {
+                ::close(fd);
+            }
+        }
+        for (int fd = 0; fd < 3; ++fd) {
+            ::close(fd);
+        }
+        struct statvfs vfs {};
+        std::uint64_t facts[4] = {};
+        if (::statvfs(path.c_str(), &vfs) == 0) {
+            facts[0] = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+            facts[1] = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+            facts[2] = static_cast<std::uint64_t>(vfs.f_bsize);
+            facts[3] = static_cast<std::uint64_t>(vfs.f_namemax);
+            [[maybe_unused]] const ssize_t written = ::write(3, facts, sizeof facts);
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    std::uint64_t facts[4] = {};
+    std::size_t got = 0;
+    while (got < sizeof facts) {
+        const ssize_t n = ::read(ends[0], reinterpret_cast<char*>(facts) + got, sizeof facts - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(ends[0]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (got != sizeof facts) {
+        return std::nullopt; // statvfs failed
+    }
+    VolumeFacts answer;
+    answer.space.freeBytes = facts[0];
+    answer.space.totalBytes = facts[1];
+    answer.space.blockSize = facts[2];
+    answer.longestName = facts[3];
+    return answer;
 }
 
 // The question for path, through the seam when a test set one.
@@ -225,9 +283,17 @@ VolumeProbe::Question QuestionFor(const std::string& path) {
         probe = CurrentProbe();
     }
     if (!probe) {
-        return [path] { return SpaceByStatvfs(path); };
+        return [path] { return FactsByStatvfs(path); };
     }
-    return [probe = std::move(probe), path] { return probe(path); };
+    return [probe = std::move(probe), path]() -> std::optional<VolumeFacts> {
+        const std::optional<MountedVolumes::Space> space = probe(path);
+        if (!space) {
+            return std::nullopt;
+        }
+        VolumeFacts facts;
+        facts.space = *space;
+        return facts;
+    };
 }
 
 std::chrono::steady_clock::time_point DeadlineFromNow() {
@@ -276,6 +342,24 @@ const MountLine* HoldingLine(const std::vector<MountLine>& lines, const std::str
         }
     }
     return best;
+}
+
+// What the volume that holds path answers, and that volume only.
+std::optional<VolumeFacts> FactsAt(const std::string& path) {
+    std::string table;
+    const std::vector<MountLine> lines = ReadTable(CurrentSources(), &table);
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) {
+        return std::nullopt; // nothing there to ask about
+    }
+    const MountLine* line = HoldingLine(lines, path);
+    const std::string key = line != nullptr ? KeyOf(*line) : "? " + path;
+    const VolumeProbe::Result result =
+        VolumeProbe::Ask(key, table, DeadlineFromNow(), QuestionFor(path));
+    if (result.outcome != VolumeProbe::Outcome::Answered) {
+        return std::nullopt;
+    }
+    return result.facts;
 }
 
 } // namespace
@@ -343,9 +427,9 @@ std::vector<Volume> MountedVolumes::List() {
         }
         Volume& volume = lines[i].volume;
         if (results[i].outcome == VolumeProbe::Outcome::Answered) {
-            volume.totalBytes = results[i].space.totalBytes;
-            volume.freeBytes = results[i].space.freeBytes;
-            volume.blockSize = results[i].space.blockSize;
+            volume.totalBytes = results[i].facts.space.totalBytes;
+            volume.freeBytes = results[i].facts.space.freeBytes;
+            volume.blockSize = results[i].facts.space.blockSize;
         }
         volumes.push_back(std::move(volume));
     }
@@ -353,21 +437,16 @@ std::vector<Volume> MountedVolumes::List() {
 }
 
 std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& path) {
-    std::string table;
-    const std::vector<MountLine> lines = ReadTable(CurrentSources(), &table);
-    struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0) {
-        return std::nullopt; // nothing there to ask about
-    }
-    // The volume that holds the path is asked, and that one only.
-    const MountLine* line = HoldingLine(lines, path);
-    const std::string key = line != nullptr ? KeyOf(*line) : "? " + path;
-    const VolumeProbe::Result result =
-        VolumeProbe::Ask(key, table, DeadlineFromNow(), QuestionFor(path));
-    if (result.outcome != VolumeProbe::Outcome::Answered || result.space.totalBytes == 0) {
+    const std::optional<VolumeFacts> facts = FactsAt(path);
+    if (!facts || facts->space.totalBytes == 0) {
         return std::nullopt;
     }
-    return result.space;
+    return facts->space;
+}
+
+std::size_t MountedVolumes::LongestNameAt(const std::string& path) {
+    const std::optional<VolumeFacts> facts = FactsAt(path);
+    return facts ? static_cast<std::size_t>(facts->longestName) : 0;
 }
 
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -67,6 +68,10 @@ public:
         std::uint64_t blockSize;
     };
     static std::optional<Space> SpaceAt(const std::string& path);
+
+    // The longest file name the volume that holds path takes, as statfs
+    // says; 0 when not known (or not in time).
+    static std::size_t LongestNameAt(const std::string& path);
 
     // The volume that holds path, network ones included: the mount that the
     // system names for it (statx's mount ID), else the longest mount point

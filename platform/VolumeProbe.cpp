@@ -15,7 +15,7 @@ namespace {
 // One question on its way; shared by the askers and the thread that asks.
 struct Flight {
     bool done = false;
-    std::optional<MountedVolumes::Space> space;
+    std::optional<VolumeFacts> facts;
 };
 
 struct VolumeState {
@@ -61,9 +61,9 @@ VolumeProbe::Result VolumeProbe::Ask(const std::string& key, const std::string& 
         flight = std::make_shared<Flight>();
         try {
             std::thread([flight, question = std::move(question), &table] {
-                std::optional<MountedVolumes::Space> space = question();
+                std::optional<VolumeFacts> facts = question();
                 const std::lock_guard<std::mutex> done(table.lock);
-                flight->space = std::move(space);
+                flight->facts = std::move(facts);
                 flight->done = true;
                 table.answered.notify_all();
             }).detach();
@@ -81,10 +81,10 @@ VolumeProbe::Result VolumeProbe::Ask(const std::string& key, const std::string& 
     if (now.flight == flight) {
         now.flight.reset(); // the next asker asks afresh
     }
-    if (!flight->space) {
+    if (!flight->facts) {
         return {Outcome::Failed, {}};
     }
-    return {Outcome::Answered, *flight->space};
+    return {Outcome::Answered, *flight->facts};
 }
 
 } // namespace platform

@@ -3,13 +3,20 @@
 #include "platform/MountedVolumes.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace platform {
 
-// Asks a mounted volume for its room, a call that may not come back (statfs
+// What statfs tells of a volume.
+struct VolumeFacts {
+    MountedVolumes::Space space{};
+    std::uint64_t longestName = 0; // the longest file name it takes; 0: not known
+};
+
+// Asks a mounted volume for its facts, a call that may not come back (statfs
 // on a dead network server, a FUSE program that hangs), without waiting for
 // it beyond a deadline. Such a call cannot be cancelled: it runs on a
 // detached thread of its own, and the asker stops waiting at the deadline.
@@ -21,17 +28,17 @@ namespace platform {
 // with other contents; a question still under way then is waited for again.
 class VolumeProbe {
 public:
-    // The system's answer: the room, or nullopt when the call failed.
-    using Question = std::function<std::optional<MountedVolumes::Space>()>;
+    // The system's answer, or nullopt when the call failed.
+    using Question = std::function<std::optional<VolumeFacts>()>;
 
     enum class Outcome {
-        Answered,   // space holds the answer
+        Answered,   // facts holds the answer
         Failed,     // the call came back with an error
         Unanswered, // not by the deadline, or not the last time in this generation
     };
     struct Result {
         Outcome outcome = Outcome::Unanswered;
-        MountedVolumes::Space space{};
+        VolumeFacts facts{};
     };
 
     // key names one volume (its mount ID and mount point); generation is what

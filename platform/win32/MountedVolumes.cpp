@@ -106,7 +106,7 @@ std::wstring DriveStrings() {
     return std::wstring(drives, chars);
 }
 
-std::optional<MountedVolumes::Space> SpaceBySystem(const std::string& path) {
+std::optional<VolumeFacts> FactsBySystem(const std::string& path) {
     const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
     const QuietDrives quiet;
     ULARGE_INTEGER available{};
@@ -114,11 +114,16 @@ std::optional<MountedVolumes::Space> SpaceBySystem(const std::string& path) {
     if (!::GetDiskFreeSpaceExW(wide.c_str(), &available, &total, nullptr)) {
         return std::nullopt;
     }
-    MountedVolumes::Space space{};
-    space.freeBytes = available.QuadPart;
-    space.totalBytes = total.QuadPart;
-    space.blockSize = ClusterSizeAt(VolumeRootOf(wide));
-    return space;
+    VolumeFacts facts;
+    facts.space.freeBytes = available.QuadPart;
+    facts.space.totalBytes = total.QuadPart;
+    const std::wstring root = VolumeRootOf(wide);
+    facts.space.blockSize = ClusterSizeAt(root);
+    DWORD longest = 0;
+    if (::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0)) {
+        facts.longestName = longest;
+    }
+    return facts;
 }
 
 VolumeProbe::Question QuestionFor(const std::string& path) {
@@ -128,9 +133,17 @@ VolumeProbe::Question QuestionFor(const std::string& path) {
         probe = CurrentProbe();
     }
     if (!probe) {
-        return [path] { return SpaceBySystem(path); };
+        return [path] { return FactsBySystem(path); };
     }
-    return [probe = std::move(probe), path] { return probe(path); };
+    return [probe = std::move(probe), path]() -> std::optional<VolumeFacts> {
+        const std::optional<MountedVolumes::Space> space = probe(path);
+        if (!space) {
+            return std::nullopt;
+        }
+        VolumeFacts facts;
+        facts.space = *space;
+        return facts;
+    };
 }
 
 std::chrono::steady_clock::time_point DeadlineFromNow() {
@@ -185,6 +198,18 @@ std::string Generation() {
         generation += ' ' + Narrow(root);
     }
     return generation;
+}
+
+// What the volume that holds path answers, and that volume only.
+std::optional<VolumeFacts> FactsAt(const std::string& path) {
+    const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
+    const std::string root = Narrow(VolumeRootOf(wide));
+    const VolumeProbe::Result result = VolumeProbe::Ask(
+        root.empty() ? "? " + path : root, Generation(), DeadlineFromNow(), QuestionFor(path));
+    if (result.outcome != VolumeProbe::Outcome::Answered) {
+        return std::nullopt;
+    }
+    return result.facts;
 }
 
 } // namespace
@@ -243,9 +268,9 @@ std::vector<Volume> MountedVolumes::List() {
             continue;
         }
         if (results[i].outcome == VolumeProbe::Outcome::Answered) {
-            drives[i].totalBytes = results[i].space.totalBytes;
-            drives[i].freeBytes = results[i].space.freeBytes;
-            drives[i].blockSize = results[i].space.blockSize;
+            drives[i].totalBytes = results[i].facts.space.totalBytes;
+            drives[i].freeBytes = results[i].facts.space.freeBytes;
+            drives[i].blockSize = results[i].facts.space.blockSize;
         }
         volumes.push_back(std::move(drives[i]));
     }
@@ -253,15 +278,16 @@ std::vector<Volume> MountedVolumes::List() {
 }
 
 std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& path) {
-    const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
-    // The volume that holds the path is asked, and that one only.
-    const std::string root = Narrow(VolumeRootOf(wide));
-    const VolumeProbe::Result result = VolumeProbe::Ask(
-        root.empty() ? "? " + path : root, Generation(), DeadlineFromNow(), QuestionFor(path));
-    if (result.outcome != VolumeProbe::Outcome::Answered || result.space.totalBytes == 0) {
+    const std::optional<VolumeFacts> facts = FactsAt(path);
+    if (!facts || facts->space.totalBytes == 0) {
         return std::nullopt;
     }
-    return result.space;
+    return facts->space;
+}
+
+std::size_t MountedVolumes::LongestNameAt(const std::string& path) {
+    const std::optional<VolumeFacts> facts = FactsAt(path);
+    return facts ? static_cast<std::size_t>(facts->longestName) : 0;
 }
 
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {
