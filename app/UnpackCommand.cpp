@@ -7,6 +7,7 @@
 #include "engine/ChecksumFile.h"
 #include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
+#include "framework/BackgroundStep.h"
 #include "framework/FileDialog.h"
 #include "framework/WinDefs.h"
 #include "platform/FileError.h"
@@ -19,6 +20,12 @@
 #include <string>
 
 namespace {
+
+// The engine looks through the mount table and the removable volumes for the
+// missing piece on a worker: the window goes on meanwhile.
+std::string FindPieceOffInterfaceThread(const CArchiveEngine& engine) {
+    return CBackgroundStep::Run([&engine] { return engine.FindPieceOnRemovableVolumes(); });
+}
 
 // What RunUnpack returns.
 constexpr int kUnpacked = 0;
@@ -216,7 +223,7 @@ int CVeskView::RunUnpack(std::string outputPath) {
                                   "of another copy in the next window, or Cancel to stop.",
                               MB_OK | MB_ICONEXCLAMATION);
             }
-            if (AskNextDisk(engine.m_bPieceMissing == 1 ? engine.FindPieceOnRemovableVolumes()
+            if (AskNextDisk(engine.m_bPieceMissing == 1 ? FindPieceOffInterfaceThread(engine)
                                                         : std::string()) == IDCANCEL) {
                 return kCancelled;
             }
@@ -286,7 +293,7 @@ int CVeskView::AskNextDisk(const std::string& found) {
     dialog.m_strPieceName = piece;
     dialog.m_strPath = found.empty() ? m_strUnpackPath : found;
     // A disk put in while the dialog is open is looked at for the piece.
-    dialog.m_findPiece = [&engine] { return engine.FindPieceOnRemovableVolumes(); };
+    dialog.m_findPiece = [&engine] { return FindPieceOffInterfaceThread(engine); };
     dialog.m_onFound = [&piece](const std::string& folder) {
         SetStatusText("Found " + piece + " on " + folder + ". Press OK to use it.");
     };

@@ -16,11 +16,14 @@ VolumeWatch::VolumeWatch() {
     Reset();
 }
 
-void VolumeWatch::Reset() {
-    m_seen.clear();
-    for (const Volume& volume : MountedVolumes::Mounted()) {
+VolumeWatch::VolumeWatch(const std::vector<Volume>& mounted) {
+    for (const Volume& volume : mounted) {
         m_seen.push_back(KeyOf(volume));
     }
+}
+
+void VolumeWatch::Reset() {
+    *this = VolumeWatch(MountedVolumes::Mounted());
 }
 
 std::vector<Volume> VolumeWatch::Appeared() const {

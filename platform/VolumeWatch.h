@@ -13,6 +13,8 @@ namespace platform {
 class VolumeWatch {
 public:
     VolumeWatch();
+    // Remembers these volumes as the ones mounted, without reading the table.
+    explicit VolumeWatch(const std::vector<Volume>& mounted);
     void Reset();
     // Volumes mounted now that were not then; another disk mounted at the
     // same place counts, by its device.

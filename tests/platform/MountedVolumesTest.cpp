@@ -2,6 +2,7 @@
 // label folder, with temporary folders standing for the mount points.
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeWatch.h"
+#include "tests/platform/HangingProbe.h"
 #include "tests/platform/SlowMount.h"
 #include "tests/platform/TempDir.h"
 
@@ -225,53 +226,6 @@ TEST_F(MountedVolumesTest, NetworkAndKernelFileSystemsStayOutOfTheListsButAreFou
 
 namespace {
 
-// A probe that hangs as statfs on a dead server does, until it is let go;
-// it counts the paths it was asked about.
-class HangingProbe {
-public:
-    struct State {
-        std::mutex lock;
-        std::condition_variable released;
-        bool free = false;
-        std::vector<std::string> asked;
-    };
-
-    HangingProbe()
-        : m_state(std::make_shared<State>()),
-          m_previousDeadline(MountedVolumes::SetDeadline(std::chrono::milliseconds(200))) {
-        m_previous = MountedVolumes::SetProbe([state = m_state](const std::string& path) {
-            std::unique_lock<std::mutex> guard(state->lock);
-            state->asked.push_back(path);
-            state->released.wait(guard, [&state] { return state->free; });
-            MountedVolumes::Space space{};
-            space.freeBytes = 1000;
-            space.totalBytes = 2000;
-            space.blockSize = 512;
-            return std::optional<MountedVolumes::Space>(space);
-        });
-    }
-    ~HangingProbe() {
-        Release();
-        MountedVolumes::SetProbe(m_previous);
-        MountedVolumes::SetDeadline(m_previousDeadline);
-    }
-
-    void Release() {
-        std::lock_guard<std::mutex> guard(m_state->lock);
-        m_state->free = true;
-        m_state->released.notify_all();
-    }
-    std::vector<std::string> Asked() const {
-        std::lock_guard<std::mutex> guard(m_state->lock);
-        return m_state->asked;
-    }
-
-private:
-    std::shared_ptr<State> m_state;
-    std::chrono::milliseconds m_previousDeadline;
-    MountedVolumes::Probe m_previous;
-};
-
 double SecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -282,7 +236,7 @@ double SecondsOf(const std::function<void()>& work) {
 
 TEST_F(MountedVolumesTest,
        AVolumeThatDoesNotAnswerIsWaitedForOnceAndAskedAgainWhenTheTableChanges) {
-    HangingProbe probe;
+    testing_support::HangingProbe probe;
     std::vector<Volume> volumes;
     // Five volumes hang at once: one deadline for all of them, not five.
     EXPECT_LT(SecondsOf([&] { volumes = MountedVolumes::List(); }), 0.6);
@@ -318,7 +272,7 @@ TEST_F(MountedVolumesTest,
 
 // The watch and the holder read the table only: a hanging volume delays neither.
 TEST_F(MountedVolumesTest, TheWatchAndTheHolderAskNoVolume) {
-    HangingProbe probe;
+    testing_support::HangingProbe probe;
     EXPECT_LT(SecondsOf([&] {
                   platform::VolumeWatch watch;
                   EXPECT_TRUE(watch.AppearedRemovable().empty());

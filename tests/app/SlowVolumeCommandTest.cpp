@@ -1,0 +1,100 @@
+// The window while a volume does not answer the question for its room (a dead
+// network mount, a FUSE program that hangs): every such question is asked off
+// the interface thread, so its timers, painting and input go on.
+#include "RunningApp.h"
+
+#include "AppTestHelpers.h"
+#include "HangingProbe.h"
+#include "TempDir.h"
+#include "framework/TestSeam.h"
+#include "platform/MountedVolumes.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace testing_support;
+
+// The longest time the interface thread went without running a timer of 10 ms.
+class TimerGaps {
+public:
+    TimerGaps() {
+        m_clock.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+            ++m_ticks;
+        });
+        m_timer.start();
+    }
+    qint64 LongestMilliseconds() const { return std::max(m_longest, m_clock.elapsed()); }
+    int Ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+};
+
+} // namespace
+
+TEST(SlowVolumeCommand, APackOntoAVolumeThatDoesNotAnswerKeepsTheWindowAlive) {
+    TempDir dir;
+    const std::string stick = dir / "media/STICK";
+    std::filesystem::create_directories(stick);
+    // A made-up table: the answers it was not given stay with it.
+    WriteBytes(dir / "mountinfo", "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                  "30 20 8:17 / " +
+                                      stick + " rw - vfat /dev/sdb1 rw\n");
+    platform::MountedVolumes::Sources sources;
+    sources.mountInfo = dir / "mountinfo";
+    sources.sysDevBlock = dir / "none";
+    sources.byLabel = dir / "none";
+    sources.removablePlaces = {dir / "media/"};
+    const auto previous = platform::MountedVolumes::SetSources(sources);
+    const std::string source = PatternBytes(2500);
+    WriteBytes(dir / "photos.bin", source);
+    {
+        // Each question waits 1.5 seconds for the stick, which never answers.
+        HangingProbe probe(std::chrono::milliseconds(1500));
+        RunningApp app;
+        CTestSeam& seam = CTestSeam::Get();
+        seam.AnswerFileDialog(IDOK, stick + "/photos.vsk");
+        seam.AnswerFileDialog(IDOK, dir / "photos.bin");
+        seam.ExpectDialog<CArchiveParamsDlg>([](CArchiveParamsDlg& d) {
+            AnswerSizeInBytes(d, "1000", true, true);
+            return IDOK;
+        });
+        for (int i = 0; i < 4; ++i) {
+            seam.AnswerMessageBox(IDOK); // the disk prompts
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const TimerGaps gaps;
+        app.New();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        EXPECT_EQ(app.Status(), "Vesk Archive Created");
+        std::string joined;
+        for (int n = 1; std::filesystem::exists(stick + "/photos.00" + std::to_string(n)); ++n) {
+            joined += ReadBytes(stick + "/photos.00" + std::to_string(n));
+        }
+        EXPECT_EQ(joined, source);
+        // The stick was asked and waited for, once, and no longer than that.
+        EXPECT_FALSE(probe.Asked().empty());
+        EXPECT_GE(seconds, 1.4);
+        EXPECT_LT(seconds, 3.0);
+        // Meanwhile the window ran its timers as ever.
+        EXPECT_LT(gaps.LongestMilliseconds(), 300) << gaps.Ticks() << " ticks";
+    }
+    platform::MountedVolumes::SetSources(previous);
+}
