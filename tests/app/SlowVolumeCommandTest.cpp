@@ -5,6 +5,7 @@
 
 #include "AppTestHelpers.h"
 #include "HangingProbe.h"
+#include "SlowMount.h"
 #include "TempDir.h"
 #include "framework/TestSeam.h"
 #include "platform/MountedVolumes.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -97,4 +99,51 @@ TEST(SlowVolumeCommand, APackOntoAVolumeThatDoesNotAnswerKeepsTheWindowAlive) {
         EXPECT_LT(gaps.LongestMilliseconds(), 300) << gaps.Ticks() << " ticks";
     }
     platform::MountedVolumes::SetSources(previous);
+}
+
+// The tests' FUSE file system, whose statfs sleeps 20 seconds as a dead
+// network server's: a pack onto it and an unpack onto it, with the system's
+// own mount table.
+TEST(SlowVolumeCommand, APackAndAnUnpackOntoAMountWhoseStatfsHangsKeepTheWindowAlive) {
+    SlowMount slow;
+    if (!slow.Mounted()) {
+        GTEST_SKIP() << slow.WhyNot();
+    }
+    TempDir dir;
+    const std::string source = PatternBytes(2500);
+    WriteBytes(dir / "photos.bin", source);
+    RunningApp app;
+    CTestSeam& seam = CTestSeam::Get();
+    seam.AnswerFileDialog(IDOK, slow / "photos.vsk");
+    seam.AnswerFileDialog(IDOK, dir / "photos.bin");
+    seam.ExpectDialog<CArchiveParamsDlg>([](CArchiveParamsDlg& d) {
+        AnswerSizeInBytes(d, "1000", true, false);
+        return IDOK;
+    });
+    const auto seconds = [](const std::function<void()>& command) {
+        const auto start = std::chrono::steady_clock::now();
+        command();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const TimerGaps gaps;
+    EXPECT_LT(seconds([&] { app.New(); }), 3.0);
+    EXPECT_EQ(app.Status(), "Vesk Archive Created");
+
+    // The archive is joined from elsewhere onto the mount. (Qt's file dialog
+    // asks pathconf of the folder it opens in, on the interface thread: it
+    // would wait for the mount itself were the archive there.)
+    std::filesystem::create_directories(dir / "arc");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(slow.Path()))) {
+        const std::string name = entry.path().filename().string();
+        WriteBytes(dir / ("arc/" + name), ReadBytes(slow / name));
+    }
+    seam.AnswerFileDialog(IDOK, dir / "arc/photos.vsk");
+    app.Open();
+    EXPECT_EQ(app.Status(), "Vesk Archive Loaded");
+    seam.AnswerFileDialog(IDOK, slow / "joined.bin");
+    EXPECT_LT(seconds([&] { app.Unpack(); }), 3.0);
+    EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+    EXPECT_EQ(ReadBytes(slow / "joined.bin"), source);
+    EXPECT_LT(gaps.LongestMilliseconds(), 300) << gaps.Ticks() << " ticks";
 }
