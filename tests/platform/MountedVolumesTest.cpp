@@ -17,6 +17,12 @@
 #include <memory>
 #include <mutex>
 
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
 using platform::MountedVolumes;
 using platform::Volume;
 using testing_support::TempDir;
@@ -310,3 +316,33 @@ TEST(MountedVolumesOfTheSystemTest, AMountWhoseStatfsHangsDelaysNoQueryBeyondThe
     // Every other volume answers as before.
     EXPECT_TRUE(MountedVolumes::SpaceAt(dir.Path()).has_value());
 }
+
+#ifndef _WIN32
+// A mount hidden under a later one at a folder above it: the table still
+// lists the hidden one with the longer mount point, but a folder there lies
+// on the later one, as the system's mount ID says.
+TEST(MountedVolumesOfTheSystemTest, AFolderIsOnTheMountTheSystemNamesNotTheLongestHiddenOne) {
+    TempDir dir;
+    const std::string top = testing_support::Utf8Of(fs::canonical(dir.Path()));
+    const std::string above = top + "/a";
+    const std::string hidden = top + "/a/b";
+    fs::create_directories(hidden);
+    if (::mount("tmpfs", hidden.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    }
+    const bool mounted = ::mount("tmpfs", above.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (mounted) {
+        fs::create_directory(hidden); // on the mount above, hiding the first
+        struct stat facts {};
+        ASSERT_EQ(::stat(hidden.c_str(), &facts), 0);
+        const auto holding = MountedVolumes::Holding(hidden);
+        ASSERT_TRUE(holding.has_value());
+        EXPECT_EQ(holding->mountPoint, above);
+        EXPECT_EQ(holding->id,
+                  std::to_string(major(facts.st_dev)) + ":" + std::to_string(minor(facts.st_dev)));
+        ::umount2(above.c_str(), MNT_DETACH);
+    }
+    ::umount2(hidden.c_str(), MNT_DETACH);
+    ASSERT_TRUE(mounted);
+}
+#endif
