@@ -151,21 +151,18 @@ std::string LabelOf(const MountedVolumes::Sources& sources, const std::string& d
 
 // One line of the mount table, read without asking the volume anything.
 struct MountLine {
+    std::string text;    // the line as the table has it
     std::string mountId; // the table's first field, as statx gives it
     Volume volume;
     bool network = false;
 };
 
-// The mount table's lines but the kernel's own file systems; text: what the
-// table held, the generation of the answers of its volumes.
-std::vector<MountLine> ReadTable(const MountedVolumes::Sources& sources, std::string* text) {
+// The mount table's lines but the kernel's own file systems.
+std::vector<MountLine> ReadTable(const MountedVolumes::Sources& sources) {
     std::vector<MountLine> lines;
     std::ifstream in(sources.mountInfo);
     std::string line;
     while (std::getline(in, line)) {
-        if (text != nullptr) {
-            *text += line + '\n';
-        }
         // ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [FIELDS...] - TYPE SOURCE OPTIONS
         std::istringstream fields(line);
         std::string mountId, parentId, id, root, mountPoint, options;
@@ -180,6 +177,7 @@ std::vector<MountLine> ReadTable(const MountedVolumes::Sources& sources, std::st
             continue;
         }
         MountLine entry;
+        entry.text = line;
         entry.mountId = mountId;
         entry.network = IsNetworkFileSystem(type);
         Volume& volume = entry.volume;
@@ -346,16 +344,15 @@ const MountLine* HoldingLine(const std::vector<MountLine>& lines, const std::str
 
 // What the volume that holds path answers, and that volume only.
 std::optional<VolumeFacts> FactsAt(const std::string& path) {
-    std::string table;
-    const std::vector<MountLine> lines = ReadTable(CurrentSources(), &table);
+    const std::vector<MountLine> lines = ReadTable(CurrentSources());
     struct stat facts {};
     if (::stat(path.c_str(), &facts) != 0) {
         return std::nullopt; // nothing there to ask about
     }
     const MountLine* line = HoldingLine(lines, path);
     const std::string key = line != nullptr ? KeyOf(*line) : "? " + path;
-    const VolumeProbe::Result result =
-        VolumeProbe::Ask(key, table, DeadlineFromNow(), QuestionFor(path));
+    const VolumeProbe::Result result = VolumeProbe::Ask(
+        key, line != nullptr ? line->text : std::string(), DeadlineFromNow(), QuestionFor(path));
     if (result.outcome != VolumeProbe::Outcome::Answered) {
         return std::nullopt;
     }
@@ -388,7 +385,7 @@ std::chrono::milliseconds MountedVolumes::SetDeadline(std::chrono::milliseconds 
 
 std::vector<Volume> MountedVolumes::Mounted() {
     std::vector<Volume> volumes;
-    for (MountLine& line : ReadTable(CurrentSources(), nullptr)) {
+    for (MountLine& line : ReadTable(CurrentSources())) {
         if (!line.network) {
             volumes.push_back(std::move(line.volume));
         }
@@ -397,8 +394,7 @@ std::vector<Volume> MountedVolumes::Mounted() {
 }
 
 std::vector<Volume> MountedVolumes::List() {
-    std::string table;
-    std::vector<MountLine> lines = ReadTable(CurrentSources(), &table);
+    std::vector<MountLine> lines = ReadTable(CurrentSources());
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const MountLine& line) { return line.network; }),
                 lines.end());
@@ -408,7 +404,7 @@ std::vector<Volume> MountedVolumes::List() {
     std::vector<VolumeProbe::Result> results(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto ask = [&, i] {
-            results[i] = VolumeProbe::Ask(KeyOf(lines[i]), table, deadline,
+            results[i] = VolumeProbe::Ask(KeyOf(lines[i]), lines[i].text, deadline,
                                           QuestionFor(lines[i].volume.mountPoint));
         };
         try {
@@ -450,7 +446,7 @@ std::size_t MountedVolumes::LongestNameAt(const std::string& path) {
 }
 
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {
-    const std::vector<MountLine> lines = ReadTable(CurrentSources(), nullptr);
+    const std::vector<MountLine> lines = ReadTable(CurrentSources());
     if (const MountLine* line = HoldingLine(lines, path)) {
         return line->volume;
     }

@@ -36,11 +36,12 @@ struct Volume {
 // still find a network volume the user points into.
 //
 // Asking a volume for its room (statfs) may never come back: a dead network
-// server, a FUSE program that hangs. Every such question runs on a thread of
-// its own and is waited for until a deadline (under a second); a volume that
-// did not answer is not asked again until the mount table changes. Only List
-// and SpaceAt ask; the other calls read the mount table, sysfs and the label
-// folder only. None of them belongs on the interface thread all the same.
+// server, a FUSE program that hangs. Every such question runs apart (a child
+// process, awaited by a thread of its own) and is waited for until a deadline
+// (under a second); a volume that did not answer is not asked again until the
+// mount table says something else of it (remounted, say). Only List, SpaceAt
+// and LongestNameAt ask; the other calls read the mount table, sysfs and the
+// label folder only. None of them belongs on the interface thread all the same.
 class MountedVolumes {
 public:
     // Where the facts are read; a test points them at files and folders of its own.

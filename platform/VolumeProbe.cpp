@@ -20,6 +20,7 @@ struct Flight {
 
 struct VolumeState {
     std::shared_ptr<Flight> flight; // the question under way, or null
+    std::string generation;         // what the table said of the volume
     bool stuck = false;             // missed a deadline in this generation
 };
 
@@ -28,7 +29,6 @@ struct VolumeState {
 struct Table {
     std::mutex lock;
     std::condition_variable answered;
-    std::string generation;
     std::map<std::string, VolumeState> volumes;
 };
 
@@ -44,15 +44,12 @@ VolumeProbe::Result VolumeProbe::Ask(const std::string& key, const std::string& 
                                      Question question) {
     Table& table = TheTable();
     std::unique_lock<std::mutex> guard(table.lock);
-    if (generation != table.generation) {
-        // Another mount table: every volume may answer again.
-        table.generation = generation;
-        for (auto it = table.volumes.begin(); it != table.volumes.end();) {
-            it->second.stuck = false;
-            it = it->second.flight ? std::next(it) : table.volumes.erase(it);
-        }
-    }
     VolumeState& state = table.volumes[key];
+    if (generation != state.generation) {
+        // The table says something else of the volume: it may answer again.
+        state.generation = generation;
+        state.stuck = false;
+    }
     if (state.stuck) {
         return {};
     }
@@ -73,13 +70,11 @@ VolumeProbe::Result VolumeProbe::Ask(const std::string& key, const std::string& 
         state.flight = flight;
     }
     if (!table.answered.wait_until(guard, deadline, [&flight] { return flight->done; })) {
-        // The map may have changed while we waited: look the volume up again.
-        table.volumes[key].stuck = true;
+        state.stuck = true; // the map's nodes stay where they are
         return {};
     }
-    VolumeState& now = table.volumes[key];
-    if (now.flight == flight) {
-        now.flight.reset(); // the next asker asks afresh
+    if (state.flight == flight) {
+        state.flight.reset(); // the next asker asks afresh
     }
     if (!flight->facts) {
         return {Outcome::Failed, {}};

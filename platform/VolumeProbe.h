@@ -24,8 +24,9 @@ struct VolumeFacts {
 // One question per volume at a time: while one has not come back, the next
 // asker of that volume waits for it rather than starting another thread. A
 // volume that missed a deadline is not asked again (Ask answers Unanswered at
-// once) until the generation changes, that is until the mount table is read
-// with other contents; a question still under way then is waited for again.
+// once) until its generation changes, that is until the mount table says
+// something else of it (remounted, say); a question still under way then is
+// waited for again. Other volumes coming and going change nothing for it.
 class VolumeProbe {
 public:
     // The system's answer, or nullopt when the call failed.
@@ -42,7 +43,7 @@ public:
     };
 
     // key names one volume (its mount ID and mount point); generation is what
-    // the mount table held when the caller read it.
+    // the mount table said of it when the caller read it.
     static Result Ask(const std::string& key, const std::string& generation,
                       std::chrono::steady_clock::time_point deadline, Question question);
 };

@@ -241,7 +241,7 @@ double SecondsOf(const std::function<void()>& work) {
 } // namespace
 
 TEST_F(MountedVolumesTest,
-       AVolumeThatDoesNotAnswerIsWaitedForOnceAndAskedAgainWhenTheTableChanges) {
+       AVolumeThatDoesNotAnswerIsWaitedForOnceAndAskedAgainWhenTheTableSaysElseOfIt) {
     testing_support::HangingProbe probe;
     std::vector<Volume> volumes;
     // Five volumes hang at once: one deadline for all of them, not five.
@@ -249,23 +249,31 @@ TEST_F(MountedVolumesTest,
     ASSERT_EQ(volumes.size(), 5u); // listed without their room, the vanished one too
     EXPECT_EQ(volumes[1].totalBytes, 0u);
     EXPECT_EQ(probe.Asked().size(), 5u);
-    // Not asked again while the table stays: no wait at all.
+    // Not asked again while the table says the same of them: no wait at all,
+    // though other disks come and go.
     EXPECT_LT(SecondsOf([&] { volumes = MountedVolumes::List(); }), 0.1);
-    EXPECT_FALSE(MountedVolumes::SpaceAt(m_dir / "mnt/card").has_value());
-    EXPECT_EQ(probe.Asked().size(), 5u);
-    // Another table: asked again, but the question still under way is awaited,
-    // not doubled.
+    const std::string root =
+        "28 1 8:1 / " + m_dir / "mnt/root" + " rw - ext4 " + m_dir / "dev/sda1" + " rw";
     fs::create_directories(m_dir / "mnt/media/u/DISK2");
-    Table({
-        "28 1 8:1 / " + m_dir / "mnt/root" + " rw - ext4 " + m_dir / "dev/sda1" + " rw",
-        "44 28 8:49 / " + m_dir / "mnt/media/u/DISK2" + " rw - vfat /dev/sdd1 rw",
-    });
-    EXPECT_FALSE(MountedVolumes::SpaceAt(m_dir / "mnt/root").has_value());
+    Table({root, "44 28 8:49 / " + m_dir / "mnt/media/u/DISK2" + " rw - vfat /dev/sdd1 rw"});
+    EXPECT_LT(
+        SecondsOf([&] { EXPECT_FALSE(MountedVolumes::SpaceAt(m_dir / "mnt/root").has_value()); }),
+        0.1);
+    EXPECT_EQ(probe.Asked().size(), 5u);
+    // Remounted: asked again, but the question still under way is awaited,
+    // not doubled.
+    const std::string remounted =
+        "28 1 8:1 / " + m_dir / "mnt/root" + " ro - ext4 " + m_dir / "dev/sda1" + " ro";
+    Table({remounted});
+    EXPECT_GT(
+        SecondsOf([&] { EXPECT_FALSE(MountedVolumes::SpaceAt(m_dir / "mnt/root").has_value()); }),
+        0.15);
     EXPECT_EQ(probe.Asked().size(), 5u);
     probe.Release();
-    // The answer that came late is taken once; the volume is asked afresh then.
+    // The answer that came late is taken once the table says else of the
+    // volume again; then the volume is asked afresh.
     fs::create_directories(m_dir / "mnt/root/photos");
-    Table({"28 1 8:1 / " + m_dir / "mnt/root" + " rw - ext4 " + m_dir / "dev/sda1" + " rw"});
+    Table({root});
     EXPECT_TRUE(MountedVolumes::SpaceAt(m_dir / "mnt/root/photos").has_value());
     const auto space = MountedVolumes::SpaceAt(m_dir / "mnt/root/photos");
     ASSERT_TRUE(space.has_value());
