@@ -26,9 +26,9 @@ void CBackgroundQuery::Begin() {
     ++m_mailbox->running;
 }
 
-void CBackgroundQuery::End(Mailbox& mailbox) {
-    const std::lock_guard<std::mutex> guard(mailbox.lock);
-    --mailbox.running;
+CBackgroundQuery::Ending::~Ending() {
+    const std::lock_guard<std::mutex> guard(m_mailbox.lock);
+    --m_mailbox.running;
 }
 
 void CBackgroundQuery::RunDetached(std::function<void()> work) {

@@ -38,13 +38,15 @@ public:
                 // A query that failed answers as one that found nothing.
             }
             Post(mailbox, [mailbox, answer, result] {
-                End(*mailbox);
+                // Running until the answer has been taken: a timer that fires
+                // while it is taken (in a background step's loop) starts none.
+                const Ending ending(*mailbox);
                 answer(std::move(*result));
             });
         });
     }
 
-    // True from Start until its answer has been handed over.
+    // True from Start until its answer has been taken.
     bool IsRunning() const;
 
 private:
@@ -54,8 +56,19 @@ private:
         int running = 0;
     };
 
+    // Ends a query's run when it goes, even if its answer threw.
+    class Ending {
+    public:
+        explicit Ending(Mailbox& mailbox) : m_mailbox(mailbox) {}
+        ~Ending();
+        Ending(const Ending&) = delete;
+        Ending& operator=(const Ending&) = delete;
+
+    private:
+        Mailbox& m_mailbox;
+    };
+
     void Begin();
-    static void End(Mailbox& mailbox);
     static void RunDetached(std::function<void()> work);
     static void Post(const std::shared_ptr<Mailbox>& mailbox, std::function<void()> fn);
 

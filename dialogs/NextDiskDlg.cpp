@@ -26,11 +26,13 @@ void CNextDiskDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CNextDiskDlg::OnInitDialog() {
     const BOOL result = CDialog::OnInitDialog();
-    // Disks already in when the dialog opened were looked at by the caller;
-    // the volumes mounted then are noted without keeping the dialog waiting.
-    m_volumes.Start<platform::VolumeWatch>(
-        [] { return platform::VolumeWatch(); },
-        [this](platform::VolumeWatch now) { m_watch = std::move(now); });
+    if (m_findPiece) {
+        // Disks already in when the dialog opened were looked at by the caller;
+        // the volumes mounted then are noted without keeping the dialog waiting.
+        m_volumes.Start<platform::VolumeWatch>(
+            [] { return platform::VolumeWatch(); },
+            [this](platform::VolumeWatch now) { m_watch = std::move(now); });
+    }
     if (m_findPiece && GetSafeHwnd() != nullptr) {
         m_timer = new QTimer(GetSafeHwnd());
         m_timer->setInterval(1000);

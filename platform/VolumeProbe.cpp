@@ -58,7 +58,12 @@ VolumeProbe::Result VolumeProbe::Ask(const std::string& key, const std::string& 
         flight = std::make_shared<Flight>();
         try {
             std::thread([flight, question = std::move(question), &table] {
-                std::optional<VolumeFacts> facts = question();
+                std::optional<VolumeFacts> facts;
+                try {
+                    facts = question();
+                } catch (...) {
+                    // A question that threw has failed.
+                }
                 const std::lock_guard<std::mutex> done(table.lock);
                 flight->facts = std::move(facts);
                 flight->done = true;
