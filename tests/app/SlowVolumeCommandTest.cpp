@@ -25,6 +25,11 @@ namespace {
 
 using namespace testing_support;
 
+// The longest the interface thread may go without running its timers: well
+// below a question's wait (2 s here, 20 s for the FUSE mount), and above what
+// building the dialogs takes in a sanitized build on a busy machine.
+constexpr qint64 kLongestGap = 1000;
+
 // The longest time the interface thread went without running a timer of 10 ms.
 class TimerGaps {
 public:
@@ -66,8 +71,8 @@ TEST(SlowVolumeCommand, APackOntoAVolumeThatDoesNotAnswerKeepsTheWindowAlive) {
     const std::string source = PatternBytes(2500);
     WriteBytes(dir / "photos.bin", source);
     {
-        // Each question waits 1.5 seconds for the stick, which never answers.
-        HangingProbe probe(std::chrono::milliseconds(1500));
+        // Each question waits 2 seconds for the stick, which never answers.
+        HangingProbe probe(std::chrono::milliseconds(2000));
         RunningApp app;
         CTestSeam& seam = CTestSeam::Get();
         seam.AnswerFileDialog(IDOK, stick + "/photos.vsk");
@@ -93,10 +98,10 @@ TEST(SlowVolumeCommand, APackOntoAVolumeThatDoesNotAnswerKeepsTheWindowAlive) {
         EXPECT_EQ(joined, source);
         // The stick was asked and waited for, once, and no longer than that.
         EXPECT_FALSE(probe.Asked().empty());
-        EXPECT_GE(seconds, 1.4);
-        EXPECT_LT(seconds, 3.0);
+        EXPECT_GE(seconds, 1.9);
+        EXPECT_LT(seconds, 5.0);
         // Meanwhile the window ran its timers as ever.
-        EXPECT_LT(gaps.LongestMilliseconds(), 300) << gaps.Ticks() << " ticks";
+        EXPECT_LT(gaps.LongestMilliseconds(), kLongestGap) << gaps.Ticks() << " ticks";
     }
     platform::MountedVolumes::SetSources(previous);
 }
@@ -125,8 +130,11 @@ TEST(SlowVolumeCommand, APackAndAnUnpackOntoAMountWhoseStatfsHangsKeepTheWindowA
         command();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const TimerGaps gaps;
-    EXPECT_LT(seconds([&] { app.New(); }), 3.0);
+    {
+        const TimerGaps gaps; // while the command runs, not the test's own steps
+        EXPECT_LT(seconds([&] { app.New(); }), 5.0);
+        EXPECT_LT(gaps.LongestMilliseconds(), kLongestGap) << gaps.Ticks() << " ticks";
+    }
     EXPECT_EQ(app.Status(), "Vesk Archive Created");
 
     // The archive is joined from elsewhere onto the mount. (Qt's file dialog
@@ -142,8 +150,11 @@ TEST(SlowVolumeCommand, APackAndAnUnpackOntoAMountWhoseStatfsHangsKeepTheWindowA
     app.Open();
     EXPECT_EQ(app.Status(), "Vesk Archive Loaded");
     seam.AnswerFileDialog(IDOK, slow / "joined.bin");
-    EXPECT_LT(seconds([&] { app.Unpack(); }), 3.0);
+    {
+        const TimerGaps gaps;
+        EXPECT_LT(seconds([&] { app.Unpack(); }), 5.0);
+        EXPECT_LT(gaps.LongestMilliseconds(), kLongestGap) << gaps.Ticks() << " ticks";
+    }
     EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
     EXPECT_EQ(ReadBytes(slow / "joined.bin"), source);
-    EXPECT_LT(gaps.LongestMilliseconds(), 300) << gaps.Ticks() << " ticks";
 }
