@@ -12,6 +12,7 @@
 #include "engine/DecimalNumbers.h"
 #include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
+#include "framework/BackgroundStep.h"
 #include "framework/DocTemplate.h"
 #include "framework/FileDialog.h"
 #include "platform/FileError.h"
@@ -275,7 +276,10 @@ BOOL CVeskView::PackPieces() {
         if ((packed == EngineResult::Finished || packed == EngineResult::NextPiece) &&
             engine.m_nPieceCount == 1) {
             // Disk 1 is known by its piece: the description may come back to it.
-            m_disk1.RememberPlace(engine.CurrentPackDir());
+            // The mount table is read off the interface thread, as every
+            // question about the volumes is here.
+            const std::string folder = engine.CurrentPackDir();
+            CBackgroundStep::Run([this, &folder] { m_disk1.RememberPlace(folder); });
         }
         if (packed == EngineResult::Finished) {
             return TRUE;
@@ -461,7 +465,8 @@ BOOL CVeskView::AskPackParameters() {
 
 BOOL CVeskView::AskForDisk() {
     CArchiveEngine& engine = GetEngine();
-    m_diskPlace.Remember(engine.CurrentPackDir());
+    const std::string folder = engine.CurrentPackDir();
+    CBackgroundStep::Run([this, &folder] { m_diskPlace.Remember(folder); });
     if (!ConfirmBlankDisk()) {
         return FALSE;
     }
@@ -470,7 +475,7 @@ BOOL CVeskView::AskForDisk() {
 
 BOOL CVeskView::FindPackDisk(const engine::DiskPlace& place, std::uint32_t piece) {
     CArchiveEngine& engine = GetEngine();
-    const engine::DiskPlace::Found found = place.Find();
+    const engine::DiskPlace::Found found = CBackgroundStep::Run([&place] { return place.Find(); });
     const std::string what =
         piece == 0 ? std::string("the description") : "piece " + std::to_string(piece);
     std::string folder = found.folder;
@@ -552,7 +557,8 @@ BOOL CVeskView::ChooseAfterNoRoom() {
     const std::string said = "Disk " + number + " (" + folder + ") has " + room + ", but piece " +
                              number + " needs " + needed + ".";
     engine::DiskPlace place;
-    place.Remember(engine.CurrentPackDir());
+    const std::string here = engine.CurrentPackDir();
+    CBackgroundStep::Run([&place, &here] { place.Remember(here); });
     if (AfxMessageBox(said + "\n\nPut in another disk? Yes: put it in, then press Yes. No: "
                              "write the piece here anyway, or cancel.",
                       MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
@@ -574,13 +580,17 @@ BOOL CVeskView::WarnAboutBlockSize() {
         return TRUE;
     }
     const std::string folder = engine.CurrentPackDir();
-    const auto space = platform::MountedVolumes::SpaceAt(folder);
+    // A volume may be slow to answer (a dead network mount): asked off the
+    // interface thread, the window goes on meanwhile.
+    const auto space =
+        CBackgroundStep::Run([&folder] { return platform::MountedVolumes::SpaceAt(folder); });
     if (!space || space->blockSize <= engine.m_nClusterSize) {
         return TRUE;
     }
     // A folder on a fixed disk is no disk of the archive: the pieces are
     // copied from there to disks whose blocks are not known here.
-    const auto volume = platform::MountedVolumes::Holding(folder);
+    const auto volume =
+        CBackgroundStep::Run([&folder] { return platform::MountedVolumes::Holding(folder); });
     if (!volume || !volume->removable) {
         return TRUE;
     }
@@ -625,11 +635,14 @@ void CVeskView::FinishPack() {
                                      : "Insert Blank Disk for VESK (.vsk) file.";
             // Disk 1 is known by its piece; a blank disk goes where the last piece went.
             engine::DiskPlace place = disk1 ? m_disk1 : engine::DiskPlace();
-            if (disk1) {
-                place.WatchFromNow();
-            } else {
-                place.Remember(engine.CurrentPackDir());
-            }
+            const std::string last = engine.CurrentPackDir();
+            CBackgroundStep::Run([&place, &last, disk1] {
+                if (disk1) {
+                    place.WatchFromNow();
+                } else {
+                    place.Remember(last);
+                }
+            });
             if (MessageBox(text, "Vesk", MB_OKCANCEL) == IDCANCEL || !FindPackDisk(place, 0)) {
                 outcome = Outcome::Aborted;
             }

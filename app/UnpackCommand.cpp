@@ -7,6 +7,7 @@
 #include "engine/ChecksumFile.h"
 #include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
+#include "framework/BackgroundStep.h"
 #include "framework/FileDialog.h"
 #include "framework/WinDefs.h"
 #include "platform/FileError.h"
@@ -19,6 +20,16 @@
 #include <string>
 
 namespace {
+
+// The engine looks through the mount table and the removable volumes for the
+// missing piece on a worker: the window goes on meanwhile.
+std::string FindPieceOffInterfaceThread(const CArchiveEngine& engine) {
+    return CBackgroundStep::Run([&engine] { return engine.FindPieceOnRemovableVolumes(); });
+}
+
+PieceSighting SightPieceOffInterfaceThread(const CArchiveEngine& engine) {
+    return CBackgroundStep::Run([&engine] { return engine.SightPieceOnRemovableVolumes(); });
+}
 
 // What RunUnpack returns.
 constexpr int kUnpacked = 0;
@@ -250,14 +261,11 @@ int CVeskView::RunUnpack(std::string outputPath) {
                                   "of another copy in the next window, or Cancel to stop.",
                               MB_OK | MB_ICONEXCLAMATION);
             }
-            if (engine.m_bPieceMissing == 1) {
-                // A copy on a removable volume may be an older archive's piece
-                // of the same name and length: it is only filled in, and
-                // joined once the user presses OK.
-                engine.m_sighting = engine.SightPieceOnRemovableVolumes();
-            } else {
-                engine.m_sighting = PieceSighting();
-            }
+            // A copy on a removable volume may be an older archive's piece of
+            // the same name and length: it is only filled in, and joined once
+            // the user presses OK. The volumes are looked through on a worker.
+            engine.m_sighting = engine.m_bPieceMissing == 1 ? SightPieceOffInterfaceThread(engine)
+                                                            : PieceSighting();
             if (AskNextDisk(engine.m_sighting.kind == PieceSighting::Kind::NotTaken
                                 ? engine.m_sighting.folder
                                 : std::string()) == IDCANCEL) {
@@ -332,7 +340,7 @@ int CVeskView::AskNextDisk(const std::string& found) {
     dialog.m_strPieceName = piece;
     dialog.m_strPath = found.empty() ? m_strUnpackPath : found;
     // A disk put in while the dialog is open is looked at for the piece.
-    dialog.m_findPiece = [&engine] { return engine.FindPieceOnRemovableVolumes(); };
+    dialog.m_findPiece = [&engine] { return FindPieceOffInterfaceThread(engine); };
     dialog.m_onFound = [&piece](const std::string& folder) {
         SetStatusText("Found " + piece + " on " + folder + ". Press OK to use it.");
     };

@@ -50,12 +50,15 @@ BOOL CFolderDlg::OnInitDialog() {
         GetDlgItem(id)->ShowWindow(SW_HIDE);
     }
     GetDlgItem(IDC_FOLDER_NAME)->SetWindowText("Buffer");
-    ListVolumes();
+    ListVolumes({});
+    m_volumes.Start<std::vector<platform::Volume>>(
+        [] { return platform::MountedVolumes::Mounted(); },
+        [this](std::vector<platform::Volume> volumes) { ListVolumes(volumes); });
     GetDlgItem(IDC_FOLDER_DIRECTORIES)->SetFocus();
     return TRUE;
 }
 
-void CFolderDlg::ListVolumes() {
+void CFolderDlg::ListVolumes(const std::vector<platform::Volume>& volumes) {
     auto* drives = static_cast<CComboBox*>(GetDlgItem(IDC_FOLDER_DRIVES));
     auto* combo = drives != nullptr ? qobject_cast<QComboBox*>(drives->GetSafeHwnd()) : nullptr;
     if (combo == nullptr) {
@@ -64,7 +67,7 @@ void CFolderDlg::ListVolumes() {
     drives->ResetContent();
     drives->AddString("/");
     std::map<QString, QString> names;
-    for (const platform::Volume& volume : platform::MountedVolumes::List()) {
+    for (const platform::Volume& volume : volumes) {
         if (volume.mountPoint == "/") {
             continue;
         }

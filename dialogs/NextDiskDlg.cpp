@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 CNextDiskDlg::CNextDiskDlg(CWnd* pParentWnd) : CDialog(IDD_NEXT_DISK, pParentWnd) {
     OnCommand(IDC_NEXT_BROWSE, this, &CNextDiskDlg::OnBrowse);
 }
@@ -24,8 +26,13 @@ void CNextDiskDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CNextDiskDlg::OnInitDialog() {
     const BOOL result = CDialog::OnInitDialog();
-    // Disks already in when the dialog opened were looked at by the caller.
-    m_watch.Reset();
+    if (m_findPiece) {
+        // Disks already in when the dialog opened were looked at by the caller;
+        // the volumes mounted then are noted without keeping the dialog waiting.
+        m_volumes.Start<platform::VolumeWatch>(
+            [] { return platform::VolumeWatch(); },
+            [this](platform::VolumeWatch now) { m_watch = std::move(now); });
+    }
     if (m_findPiece && GetSafeHwnd() != nullptr) {
         m_timer = new QTimer(GetSafeHwnd());
         m_timer->setInterval(1000);
@@ -36,10 +43,23 @@ BOOL CNextDiskDlg::OnInitDialog() {
 }
 
 void CNextDiskDlg::CheckNewVolumes() {
-    if (!m_findPiece || m_watch.AppearedRemovable().empty()) {
+    if (!m_findPiece || m_volumes.IsRunning()) {
         return;
     }
-    m_watch.Reset(); // each disk put in is looked at once
+    using Look = std::pair<bool, platform::VolumeWatch>;
+    m_volumes.Start<Look>(
+        [watch = m_watch] {
+            const bool appeared = !watch.AppearedRemovable().empty();
+            return Look(appeared, platform::VolumeWatch());
+        },
+        [this](Look look) { TakeNewVolumes(look.first, std::move(look.second)); });
+}
+
+void CNextDiskDlg::TakeNewVolumes(bool appeared, platform::VolumeWatch now) {
+    if (!appeared || !m_findPiece) {
+        return;
+    }
+    m_watch = std::move(now); // each disk put in is looked at once
     const std::string found = m_findPiece();
     CWnd* field = GetDlgItem(IDC_NEXT_PATH);
     if (found.empty() || field == nullptr || field->GetWindowText() == found) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/BackgroundQuery.h"
 #include "framework/Dialog.h"
 #include "platform/VolumeWatch.h"
 
@@ -16,7 +17,9 @@
 // looks whether a removable volume was mounted since it last looked, and when
 // one was, asks m_findPiece where the piece is; a folder found there replaces
 // the path field and is handed to m_onFound (the caller says so in the status
-// bar). The user still confirms with OK.
+// bar). The user still confirms with OK. The mount table is read on a thread
+// of its own and the answer comes back as an event: the dialog answers the
+// user all the while, and a look still under way is not started again.
 class CNextDiskDlg : public CDialog {
 public:
     explicit CNextDiskDlg(CWnd* pParentWnd = nullptr);
@@ -30,7 +33,10 @@ public:
     std::function<void(const std::string&)> m_onFound;
 
     // The watch's check, made by the timer each second; tests call it directly.
+    // It starts the look and returns; IsCheckingVolumes() is true until its
+    // answer has been taken (in the event loop).
     void CheckNewVolumes();
+    bool IsCheckingVolumes() const { return m_volumes.IsRunning(); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -41,6 +47,12 @@ private:
     // when that exists; its directory replaces the field.
     void OnBrowse();
 
-    platform::VolumeWatch m_watch;
+    // The answer of a look: whether a removable volume appeared, and the
+    // volumes mounted now.
+    void TakeNewVolumes(bool appeared, platform::VolumeWatch now);
+
+    // Noted when the dialog opens, off the interface thread.
+    platform::VolumeWatch m_watch{std::vector<platform::Volume>()};
     QPointer<QTimer> m_timer; // owned by the dialog's window
+    CBackgroundQuery m_volumes;
 };

@@ -487,7 +487,8 @@ std::vector<std::string> CArchiveEngine::FoldersWithPieceOnRemovableVolumes() co
             below = m_strLastPieceDir.substr(after);
         }
     }
-    for (const platform::Volume& volume : platform::MountedVolumes::List()) {
+    // The mount table only: a volume that does not answer statfs delays nothing here.
+    for (const platform::Volume& volume : platform::MountedVolumes::Mounted()) {
         if (!volume.removable) {
             continue;
         }

@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/MountedVolumes.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -64,8 +66,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 }
 
 std::size_t LongestNameIn(const std::string& folder) {
-    const long most = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return most > 0 ? static_cast<std::size_t>(most) : 0;
+    // pathconf asks statfs, which a dead network mount never answers.
+    return MountedVolumes::LongestNameAt(folder);
 }
 
 std::size_t NameLength(const std::string& name) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +30,18 @@ struct Volume {
 // as removable when its block device or one of its parents is marked
 // removable in sysfs, sits on a USB or MMC bus, or is mounted below /media or
 // /run/media (many USB sticks say removable 0, so the bus and the place count
-// too). File systems of the kernel's own (proc, sysfs, cgroup, ...) are left out.
+// too). File systems of the kernel's own (proc, sysfs, cgroup, ...) are left out,
+// and so are network ones (nfs, cifs, a FUSE program's such as sshfs: fuse.*)
+// from every list; fuseblk, NTFS and exFAT sticks, stays. Holding and SpaceAt
+// still find a network volume the user points into.
+//
+// Asking a volume for its room (statfs) may never come back: a dead network
+// server, a FUSE program that hangs. Every such question runs apart (a child
+// process, awaited by a thread of its own) and is waited for until a deadline
+// (under a second); a volume that did not answer is not asked again until the
+// mount table says something else of it (remounted, say). Only List, SpaceAt
+// and LongestNameAt ask; the other calls read the mount table, sysfs and the
+// label folder only. None of them belongs on the interface thread all the same.
 class MountedVolumes {
 public:
     // Where the facts are read; a test points them at files and folders of its own.
@@ -40,7 +54,12 @@ public:
     // Test seam: gives the sources in use before.
     static Sources SetSources(Sources sources);
 
+    // Every volume with its room; one that did not answer by the deadline is
+    // listed without it (0 bytes), one that answered with an error is left out.
     static std::vector<Volume> List();
+    // The same volumes without asking any of them: no room (0 bytes), and a
+    // mount point that is gone is still listed until the table says so.
+    static std::vector<Volume> Mounted();
     // The room on the file system that holds path: free and total bytes, its
     // unit of allocation and the files it can still take; nullopt when it cannot be asked or
     // reports no size at all (some file systems report 0 blocks).
@@ -56,8 +75,22 @@ public:
     };
     static std::optional<Space> SpaceAt(const std::string& path);
 
-    // The volume whose mount point holds path (the longest that does), if any.
+    // The longest file name the volume that holds path takes, as statfs
+    // says; 0 when not known (or not in time).
+    static std::size_t LongestNameAt(const std::string& path);
+
+    // The volume that holds path, network ones included: the mount that the
+    // system names for it (statx's mount ID), else the longest mount point
+    // that holds its resolved form, if any. Without its room (0 bytes).
     static std::optional<Volume> Holding(const std::string& path);
+
+    // Test seam: how a volume is asked for its room, given a path on it
+    // (statvfs unless set; nullopt: the call failed). Gives the one before;
+    // an empty function puts the system's back.
+    using Probe = std::function<std::optional<Space>(const std::string& path)>;
+    static Probe SetProbe(Probe probe);
+    // Test seam: how long a question is waited for; gives the one before.
+    static std::chrono::milliseconds SetDeadline(std::chrono::milliseconds deadline);
 };
 
 } // namespace platform

@@ -16,16 +16,19 @@ VolumeWatch::VolumeWatch() {
     Reset();
 }
 
-void VolumeWatch::Reset() {
-    m_seen.clear();
-    for (const Volume& volume : MountedVolumes::List()) {
+VolumeWatch::VolumeWatch(const std::vector<Volume>& mounted) {
+    for (const Volume& volume : mounted) {
         m_seen.push_back(KeyOf(volume));
     }
 }
 
+void VolumeWatch::Reset() {
+    *this = VolumeWatch(MountedVolumes::Mounted());
+}
+
 std::vector<Volume> VolumeWatch::Appeared() const {
     std::vector<Volume> appeared;
-    for (Volume& volume : MountedVolumes::List()) {
+    for (Volume& volume : MountedVolumes::Mounted()) {
         if (std::find(m_seen.begin(), m_seen.end(), KeyOf(volume)) == m_seen.end()) {
             appeared.push_back(std::move(volume));
         }

@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
   time python3 coreutils openssl
+  # the tests' FUSE file system that does not answer (tests/platform/SlowStatfsFs.c)
+  libfuse3-dev fuse3
   # make package and its checks (packaging/check-package.sh)
   dpkg-dev file desktop-file-utils appstream lintian man-db
 )

@@ -1,10 +1,13 @@
 #include "platform/MountedVolumes.h"
 
+#include "platform/VolumeProbe.h"
 #include "platform/win32/WideText.h"
 
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <windows.h>
@@ -18,6 +21,18 @@ std::mutex g_lock;
 MountedVolumes::Sources& Current() {
     static MountedVolumes::Sources sources;
     return sources;
+}
+
+MountedVolumes::Probe& CurrentProbe() {
+    static MountedVolumes::Probe probe;
+    return probe;
+}
+
+// A question to a drive is waited for this long: one that does not answer
+// (a network share whose server went) never delays a run by a second.
+std::chrono::milliseconds& CurrentDeadline() {
+    static std::chrono::milliseconds deadline{700};
+    return deadline;
 }
 
 // An empty card reader or disc drive answers with an error, never with a
@@ -81,6 +96,122 @@ bool Inside(const std::string& path, const std::string& mount) {
     return path.size() == length || IsSeparator(path[length]);
 }
 
+// The drives as Windows names them: "C:\<NUL>D:\<NUL>...<NUL>", or "".
+std::wstring DriveStrings() {
+    wchar_t drives[27 * 4 + 1] = {};
+    const DWORD chars = ::GetLogicalDriveStringsW(sizeof drives / sizeof drives[0] - 1, drives);
+    if (chars == 0 || chars >= sizeof drives / sizeof drives[0]) {
+        return {};
+    }
+    return std::wstring(drives, chars);
+}
+
+std::optional<VolumeFacts> FactsBySystem(const std::string& path) {
+    const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
+    const QuietDrives quiet;
+    ULARGE_INTEGER available{};
+    ULARGE_INTEGER total{};
+    if (!::GetDiskFreeSpaceExW(wide.c_str(), &available, &total, nullptr)) {
+        return std::nullopt;
+    }
+    VolumeFacts facts;
+    facts.space.freeBytes = available.QuadPart;
+    facts.space.totalBytes = total.QuadPart;
+    const std::wstring root = VolumeRootOf(wide);
+    facts.space.blockSize = ClusterSizeAt(root);
+    DWORD longest = 0;
+    if (::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0)) {
+        facts.longestName = longest;
+    }
+    return facts;
+}
+
+VolumeProbe::Question QuestionFor(const std::string& path) {
+    MountedVolumes::Probe probe;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        probe = CurrentProbe();
+    }
+    if (!probe) {
+        return [path] { return FactsBySystem(path); };
+    }
+    return [probe = std::move(probe), path]() -> std::optional<VolumeFacts> {
+        const std::optional<MountedVolumes::Space> space = probe(path);
+        if (!space) {
+            return std::nullopt;
+        }
+        VolumeFacts facts;
+        facts.space = *space;
+        return facts;
+    };
+}
+
+std::chrono::steady_clock::time_point DeadlineFromNow() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return std::chrono::steady_clock::now() + CurrentDeadline();
+}
+
+// The drives with their names, without their room; network drives too when
+// withNetwork.
+std::vector<Volume> Drives(bool withNetwork) {
+    std::vector<Volume> volumes;
+    const std::wstring drives = DriveStrings();
+    const QuietDrives quiet;
+    for (const wchar_t* root = drives.c_str(); *root != L'\0'; root += std::wcslen(root) + 1) {
+        const UINT type = ::GetDriveTypeW(root);
+        if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR ||
+            (type == DRIVE_REMOTE && !withNetwork)) {
+            continue;
+        }
+        wchar_t label[MAX_PATH + 1] = {};
+        wchar_t fileSystem[MAX_PATH + 1] = {};
+        DWORD serial = 0;
+        if (!::GetVolumeInformationW(root, label, MAX_PATH, &serial, nullptr, nullptr, fileSystem,
+                                     MAX_PATH)) {
+            continue; // no disk in the drive, or not ours to look at
+        }
+        Volume volume;
+        volume.mountPoint = Narrow(root);
+        volume.fileSystem = Narrow(fileSystem);
+        wchar_t name[MAX_PATH + 1] = {};
+        volume.device = ::GetVolumeNameForVolumeMountPointW(root, name, MAX_PATH)
+                            ? Narrow(name)
+                            : volume.mountPoint;
+        volume.label = Narrow(label);
+        // The serial number tells two disks put in one drive apart.
+        char id[16];
+        std::snprintf(id, sizeof id, "%04lX-%04lX", static_cast<unsigned long>(serial >> 16),
+                      static_cast<unsigned long>(serial & 0xFFFF));
+        volume.id = id;
+        volume.removable = type == DRIVE_REMOVABLE;
+        volumes.push_back(std::move(volume));
+    }
+    return volumes;
+}
+
+// What the drive table holds now: a changed one lets a drive that did not
+// answer be asked again.
+std::string Generation() {
+    const std::wstring drives = DriveStrings();
+    std::string generation = std::to_string(::GetLogicalDrives());
+    for (const wchar_t* root = drives.c_str(); *root != L'\0'; root += std::wcslen(root) + 1) {
+        generation += ' ' + Narrow(root);
+    }
+    return generation;
+}
+
+// What the volume that holds path answers, and that volume only.
+std::optional<VolumeFacts> FactsAt(const std::string& path) {
+    const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
+    const std::string root = Narrow(VolumeRootOf(wide));
+    const VolumeProbe::Result result = VolumeProbe::Ask(
+        root.empty() ? "? " + path : root, Generation(), DeadlineFromNow(), QuestionFor(path));
+    if (result.outcome != VolumeProbe::Outcome::Answered) {
+        return std::nullopt;
+    }
+    return result.facts;
+}
+
 } // namespace
 
 std::string Volume::DisplayName() const {
@@ -96,69 +227,73 @@ MountedVolumes::Sources MountedVolumes::SetSources(Sources sources) {
     return std::exchange(Current(), std::move(sources));
 }
 
+MountedVolumes::Probe MountedVolumes::SetProbe(Probe probe) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return std::exchange(CurrentProbe(), std::move(probe));
+}
+
+std::chrono::milliseconds MountedVolumes::SetDeadline(std::chrono::milliseconds deadline) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return std::exchange(CurrentDeadline(), deadline);
+}
+
+std::vector<Volume> MountedVolumes::Mounted() {
+    return Drives(false);
+}
+
 std::vector<Volume> MountedVolumes::List() {
-    std::vector<Volume> volumes;
-    wchar_t drives[27 * 4 + 1] = {};
-    const DWORD chars = ::GetLogicalDriveStringsW(sizeof drives / sizeof drives[0] - 1, drives);
-    if (chars == 0 || chars >= sizeof drives / sizeof drives[0]) {
-        return volumes;
+    const std::string generation = Generation();
+    std::vector<Volume> drives = Drives(false);
+    // Every drive is asked at once, so that all wait for one deadline together.
+    const auto deadline = DeadlineFromNow();
+    std::vector<std::thread> askers;
+    std::vector<VolumeProbe::Result> results(drives.size());
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        const auto ask = [&, i] {
+            results[i] = VolumeProbe::Ask(drives[i].mountPoint + ' ' + drives[i].id, generation,
+                                          deadline, QuestionFor(drives[i].mountPoint));
+        };
+        try {
+            askers.emplace_back(ask);
+        } catch (const std::system_error&) {
+            ask();
+        }
     }
-    const QuietDrives quiet;
-    // "C:\<NUL>D:\<NUL>...<NUL>"
-    for (const wchar_t* root = drives; *root != L'\0'; root += std::wcslen(root) + 1) {
-        const UINT type = ::GetDriveTypeW(root);
-        if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) {
+    for (std::thread& asker : askers) {
+        asker.join();
+    }
+    std::vector<Volume> volumes;
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        if (results[i].outcome == VolumeProbe::Outcome::Failed) {
             continue;
         }
-        wchar_t label[MAX_PATH + 1] = {};
-        wchar_t fileSystem[MAX_PATH + 1] = {};
-        DWORD serial = 0;
-        if (!::GetVolumeInformationW(root, label, MAX_PATH, &serial, nullptr, nullptr, fileSystem,
-                                     MAX_PATH)) {
-            continue; // no disk in the drive, or not ours to look at
+        if (results[i].outcome == VolumeProbe::Outcome::Answered) {
+            drives[i].totalBytes = results[i].facts.space.totalBytes;
+            drives[i].freeBytes = results[i].facts.space.freeBytes;
+            drives[i].blockSize = results[i].facts.space.blockSize;
         }
-        ULARGE_INTEGER available{};
-        ULARGE_INTEGER total{};
-        if (!::GetDiskFreeSpaceExW(root, &available, &total, nullptr)) {
-            continue;
-        }
-        Volume volume;
-        volume.mountPoint = Narrow(root);
-        volume.fileSystem = Narrow(fileSystem);
-        wchar_t name[MAX_PATH + 1] = {};
-        volume.device = ::GetVolumeNameForVolumeMountPointW(root, name, MAX_PATH)
-                            ? Narrow(name)
-                            : volume.mountPoint;
-        volume.label = Narrow(label);
-        // The serial number tells two disks put in one drive apart.
-        char id[16];
-        std::snprintf(id, sizeof id, "%04lX-%04lX", static_cast<unsigned long>(serial >> 16),
-                      static_cast<unsigned long>(serial & 0xFFFF));
-        volume.id = id;
-        volume.totalBytes = total.QuadPart;
-        volume.freeBytes = available.QuadPart;
-        volume.blockSize = ClusterSizeAt(root);
-        volume.removable = type == DRIVE_REMOVABLE;
-        volumes.push_back(std::move(volume));
+        volumes.push_back(std::move(drives[i]));
     }
     return volumes;
 }
 
 std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& path) {
-    const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
-    const QuietDrives quiet;
-    ULARGE_INTEGER available{};
-    ULARGE_INTEGER total{};
-    if (!::GetDiskFreeSpaceExW(wide.c_str(), &available, &total, nullptr) || total.QuadPart == 0) {
+    const std::optional<VolumeFacts> facts = FactsAt(path);
+    if (!facts || facts->space.totalBytes == 0) {
         return std::nullopt;
     }
-    return Space{available.QuadPart, total.QuadPart, ClusterSizeAt(VolumeRootOf(wide)), 0,
-                 0}; // Windows keeps no count of files to report
+    return facts->space;
+}
+
+std::size_t MountedVolumes::LongestNameAt(const std::string& path) {
+    const std::optional<VolumeFacts> facts = FactsAt(path);
+    return facts ? static_cast<std::size_t>(facts->longestName) : 0;
 }
 
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {
     std::optional<Volume> best;
-    for (Volume& volume : List()) {
+    // The drive the user points into, a network one too.
+    for (Volume& volume : Drives(true)) {
         if (Inside(path, volume.mountPoint) &&
             (!best || volume.mountPoint.size() >= best->mountPoint.size())) {
             best = std::move(volume);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -462,11 +463,18 @@ TEST_F(UnpackFromSticks, APieceOnAStickIsProposedAndOneOnAStickPluggedInMeanwhil
     CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
         auto& field = Control<QLineEdit>(dlg, IDC_NEXT_PATH);
         shown.push_back(field.text().toStdString());
-        dlg.CheckNewVolumes(); // nothing new: nothing changes
+        // The watch reads the mount table on a thread of its own: each look
+        // is taken once its answer has come.
+        const auto look = [&dlg] {
+            EXPECT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.IsCheckingVolumes(); }, 5000));
+            dlg.CheckNewVolumes();
+            EXPECT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.IsCheckingVolumes(); }, 5000));
+        };
+        look(); // nothing new: nothing changes
         shown.push_back(field.text().toStdString());
         fs::rename(dir / "held/photos.002", dir / "pulled-DISK2/photos.002");
         disks.PlugBack("DISK2");
-        dlg.CheckNewVolumes();
+        look();
         shown.push_back(field.text().toStdString());
         shown.push_back(app.Status());
         return IDOK;

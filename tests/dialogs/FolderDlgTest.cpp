@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -41,9 +42,13 @@ protected:
     std::string Path(const std::string& name) const {
         return dir.path().toStdString() + (name.empty() ? "" : "/" + name);
     }
-    // Runs the picker with the user's actions.
+    // Runs the picker with the user's actions, once its drives list is in
+    // (the volumes are read on a thread of their own).
     int Run(const std::function<int(COldStyleFileDialog&)>& user) {
-        CTestSeam::Get().ExpectDialog<COldStyleFileDialog>(user);
+        CTestSeam::Get().ExpectDialog<COldStyleFileDialog>([this, user](COldStyleFileDialog& dlg) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !picker.IsListingVolumes(); }, 5000));
+            return user(dlg);
+        });
         return picker.DoModal();
     }
 

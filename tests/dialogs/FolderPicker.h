@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ inline void DoubleClick(CWnd& picker, const std::string& text) {
 // Picks the drive with this text from the drives list, by keyboard.
 inline void PickDrive(CWnd& picker, const std::string& drive) {
     auto& combo = dialog_test::Control<QComboBox>(picker, IDC_FOLDER_DRIVES);
+    // The mounted volumes come in from a thread of their own: a user waits for them.
+    const bool listed = QTest::qWaitFor(
+        [&] { return combo.count() > 1 && combo.findText(QString::fromStdString(drive)) >= 0; },
+        5000);
+    EXPECT_TRUE(listed) << "the drives list did not come";
     const int index = combo.findText(QString::fromStdString(drive));
     ASSERT_GE(index, 0) << "no drive " << drive;
     // Move off the drive first, so that choosing it is a change.

@@ -3,7 +3,9 @@
 #include "FolderPicker.h"
 #include "framework/DialogTestDriver.h"
 #include "framework/TestSeam.h"
+#include "platform/MountedVolumes.h"
 #include "res/DialogIds.h"
+#include "tests/platform/HangingProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -123,6 +128,45 @@ TEST_F(NextDisk, ACancelledPickerLeavesTheFieldAsItWas) {
               }),
               IDOK);
     EXPECT_EQ(dialog.m_strPath, "/media/disk");
+}
+
+// The watch reads the mount table only, off the interface thread: a volume
+// that never answers for its room delays neither the dialog nor the stick
+// put in meanwhile.
+TEST_F(NextDisk, AStickPutInIsFilledInWhileAVolumeDoesNotAnswer) {
+    const std::string root = dir.path().toStdString();
+    const std::string stick = root + "/media/STICK";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick)));
+    const auto table = [&](bool withStick) {
+        std::ofstream(root + "/mountinfo")
+            << "20 1 8:1 / " << root << " rw - ext4 /dev/sda1 rw\n"
+            << (withStick ? "30 20 8:17 / " + stick + " rw - vfat /dev/sdb1 rw\n" : "");
+    };
+    table(false);
+    platform::MountedVolumes::Sources sources;
+    sources.mountInfo = root + "/mountinfo";
+    sources.sysDevBlock = root + "/none";
+    sources.byLabel = root + "/none";
+    sources.removablePlaces = {root + "/media/"};
+    const auto previous = platform::MountedVolumes::SetSources(sources);
+    testing_support::HangingProbe probe(std::chrono::seconds(10));
+    dialog.m_findPiece = [&stick] { return stick; };
+    std::string told;
+    dialog.m_onFound = [&told](const std::string& folder) { told = folder; };
+
+    ASSERT_EQ(Run([&](CNextDiskDlg& dlg) {
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.IsCheckingVolumes(); }, 2000));
+                  table(true);
+                  dlg.CheckNewVolumes();
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 2000));
+                  EXPECT_EQ(FieldText(dlg, IDC_NEXT_PATH), stick);
+                  return IDOK;
+              }),
+              IDOK);
+    EXPECT_EQ(dialog.m_strPath, stick);
+    EXPECT_EQ(told, stick);
+    EXPECT_TRUE(probe.Asked().empty());
+    platform::MountedVolumes::SetSources(previous);
 }
 
 } // namespace

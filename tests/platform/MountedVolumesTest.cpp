@@ -2,13 +2,26 @@
 // label folder, with temporary folders standing for the mount points.
 #include "platform/MountedVolumes.h"
 #include "platform/VolumeWatch.h"
+#include "tests/platform/HangingProbe.h"
+#include "tests/platform/SlowMount.h"
 #include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 using platform::MountedVolumes;
 using platform::Volume;
@@ -174,3 +187,170 @@ TEST(MountedVolumesOfTheSystemTest, TheFolderOfATestIsOnAListedVolumeWithRoomAnd
     EXPECT_GT(space->blockSize, 0u);
     EXPECT_FALSE(MountedVolumes::SpaceAt(dir / "no-such-folder" + "/deeper").has_value());
 }
+
+// Which file systems a list shows: the kernel's own and the network's never
+// (nor a FUSE program's, such as sshfs), a FUSE disk (fuseblk) and every
+// local one always; a folder the user points into is found on any of them.
+TEST_F(MountedVolumesTest, NetworkAndKernelFileSystemsStayOutOfTheListsButAreFoundWhenPointedInto) {
+    const std::pair<const char*, bool> kinds[] = {
+        {"ext4", true},        {"vfat", true},     {"exfat", true},        {"ntfs3", true},
+        {"fuseblk", true},     {"btrfs", true},    {"tmpfs", true},        {"iso9660", true},
+        {"nfs", false},        {"nfs4", false},    {"cifs", false},        {"smb3", false},
+        {"fuse.sshfs", false}, {"fuse", false},    {"fuse.rclone", false}, {"9p", false},
+        {"sysfs", false},      {"cgroup2", false},
+    };
+    std::vector<std::string> lines;
+    int mountId = 100;
+    for (const auto& [kind, listed] : kinds) {
+        const std::string folder = m_dir / ("mnt/kinds/" + std::string(kind));
+        fs::create_directories(folder);
+        lines.push_back(std::to_string(mountId) + " 28 0:" + std::to_string(mountId) + " / " +
+                        folder + " rw - " + kind + " server:/share rw");
+        ++mountId;
+    }
+    Table(lines);
+    for (const bool asking : {true, false}) {
+        const std::vector<Volume> volumes =
+            asking ? MountedVolumes::List() : MountedVolumes::Mounted();
+        for (const auto& [kind, listed] : kinds) {
+            SCOPED_TRACE(std::string(kind) + (asking ? " in List" : " in Mounted"));
+            const bool shown =
+                std::any_of(volumes.begin(), volumes.end(), [kind = kind](const Volume& volume) {
+                    return volume.fileSystem == kind;
+                });
+            EXPECT_EQ(shown, listed);
+        }
+    }
+    for (const char* kind : {"nfs", "fuse.sshfs", "fuseblk"}) {
+        SCOPED_TRACE(kind);
+        const auto holding =
+            MountedVolumes::Holding(m_dir / ("mnt/kinds/" + std::string(kind)) + "/photos");
+        ASSERT_TRUE(holding.has_value());
+        EXPECT_EQ(holding->fileSystem, kind);
+    }
+}
+
+namespace {
+
+double SecondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST_F(MountedVolumesTest,
+       AVolumeThatDoesNotAnswerIsWaitedForOnceAndAskedAgainWhenTheTableSaysElseOfIt) {
+    testing_support::HangingProbe probe;
+    std::vector<Volume> volumes;
+    // Five volumes hang at once: one deadline for all of them, not five.
+    EXPECT_LT(SecondsOf([&] { volumes = MountedVolumes::List(); }), 0.6);
+    ASSERT_EQ(volumes.size(), 5u); // listed without their room, the vanished one too
+    EXPECT_EQ(volumes[1].totalBytes, 0u);
+    EXPECT_EQ(probe.Asked().size(), 5u);
+    // Not asked again while the table says the same of them: no wait at all,
+    // though other disks come and go.
+    EXPECT_LT(SecondsOf([&] { volumes = MountedVolumes::List(); }), 0.1);
+    const std::string root =
+        "28 1 8:1 / " + m_dir / "mnt/root" + " rw - ext4 " + m_dir / "dev/sda1" + " rw";
+    fs::create_directories(m_dir / "mnt/media/u/DISK2");
+    Table({root, "44 28 8:49 / " + m_dir / "mnt/media/u/DISK2" + " rw - vfat /dev/sdd1 rw"});
+    EXPECT_LT(
+        SecondsOf([&] { EXPECT_FALSE(MountedVolumes::SpaceAt(m_dir / "mnt/root").has_value()); }),
+        0.1);
+    EXPECT_EQ(probe.Asked().size(), 5u);
+    // Remounted: asked again, but the question still under way is awaited,
+    // not doubled.
+    const std::string remounted =
+        "28 1 8:1 / " + m_dir / "mnt/root" + " ro - ext4 " + m_dir / "dev/sda1" + " ro";
+    Table({remounted});
+    EXPECT_GT(
+        SecondsOf([&] { EXPECT_FALSE(MountedVolumes::SpaceAt(m_dir / "mnt/root").has_value()); }),
+        0.15);
+    EXPECT_EQ(probe.Asked().size(), 5u);
+    probe.Release();
+    // The answer that came late is taken once the table says else of the
+    // volume again; then the volume is asked afresh.
+    fs::create_directories(m_dir / "mnt/root/photos");
+    Table({root});
+    EXPECT_TRUE(MountedVolumes::SpaceAt(m_dir / "mnt/root/photos").has_value());
+    const auto space = MountedVolumes::SpaceAt(m_dir / "mnt/root/photos");
+    ASSERT_TRUE(space.has_value());
+    EXPECT_EQ(space->freeBytes, 1000u);
+    EXPECT_EQ(space->blockSize, 512u);
+    const std::vector<std::string> asked = probe.Asked();
+    ASSERT_EQ(asked.size(), 6u);
+    EXPECT_EQ(asked.back(), m_dir / "mnt/root/photos"); // that folder's volume only
+}
+
+// The watch and the holder read the table only: a hanging volume delays neither.
+TEST_F(MountedVolumesTest, TheWatchAndTheHolderAskNoVolume) {
+    testing_support::HangingProbe probe;
+    EXPECT_LT(SecondsOf([&] {
+                  platform::VolumeWatch watch;
+                  EXPECT_TRUE(watch.AppearedRemovable().empty());
+                  EXPECT_EQ(MountedVolumes::Mounted().size(), 5u); // the vanished one too
+                  EXPECT_TRUE(MountedVolumes::Holding(m_dir / "mnt/card/x").has_value());
+              }),
+              0.1);
+    EXPECT_TRUE(probe.Asked().empty());
+}
+
+// A real mount whose statfs sleeps 20 seconds, as a dead NFS server's.
+TEST(MountedVolumesOfTheSystemTest, AMountWhoseStatfsHangsDelaysNoQueryBeyondTheDeadline) {
+    testing_support::SlowMount slow;
+    if (!slow.Mounted()) {
+        GTEST_SKIP() << slow.WhyNot();
+    }
+    TempDir dir;
+    std::vector<Volume> volumes;
+    EXPECT_LT(SecondsOf([&] { volumes = MountedVolumes::List(); }), 1.0);
+    EXPECT_TRUE(std::none_of(volumes.begin(), volumes.end(), [&](const Volume& volume) {
+        return volume.mountPoint == slow.Path();
+    }));
+    // Pointed into, it is found, and its room is not known: no answer in time.
+    const auto holding = MountedVolumes::Holding(slow / "photos");
+    ASSERT_TRUE(holding.has_value());
+    EXPECT_EQ(holding->mountPoint, slow.Path());
+    EXPECT_EQ(holding->fileSystem, "fuse.slow-statfs-fs");
+    std::optional<MountedVolumes::Space> space;
+    const double first = SecondsOf([&] { space = MountedVolumes::SpaceAt(slow.Path()); });
+    EXPECT_FALSE(space.has_value());
+    EXPECT_LT(first, 1.0);
+    EXPECT_GT(first, 0.3); // it was waited for, and no longer
+    EXPECT_LT(SecondsOf([&] { space = MountedVolumes::SpaceAt(slow.Path()); }), 0.1);
+    EXPECT_FALSE(space.has_value());
+    // Every other volume answers as before.
+    EXPECT_TRUE(MountedVolumes::SpaceAt(dir.Path()).has_value());
+}
+
+#ifndef _WIN32
+// A mount hidden under a later one at a folder above it: the table still
+// lists the hidden one with the longer mount point, but a folder there lies
+// on the later one, as the system's mount ID says.
+TEST(MountedVolumesOfTheSystemTest, AFolderIsOnTheMountTheSystemNamesNotTheLongestHiddenOne) {
+    TempDir dir;
+    const std::string top = testing_support::Utf8Of(fs::canonical(dir.Path()));
+    const std::string above = top + "/a";
+    const std::string hidden = top + "/a/b";
+    fs::create_directories(hidden);
+    if (::mount("tmpfs", hidden.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
+    }
+    const bool mounted = ::mount("tmpfs", above.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (mounted) {
+        fs::create_directory(hidden); // on the mount above, hiding the first
+        struct stat facts {};
+        ASSERT_EQ(::stat(hidden.c_str(), &facts), 0);
+        const auto holding = MountedVolumes::Holding(hidden);
+        ASSERT_TRUE(holding.has_value());
+        EXPECT_EQ(holding->mountPoint, above);
+        EXPECT_EQ(holding->id,
+                  std::to_string(major(facts.st_dev)) + ":" + std::to_string(minor(facts.st_dev)));
+        ::umount2(above.c_str(), MNT_DETACH);
+    }
+    ::umount2(hidden.c_str(), MNT_DETACH);
+    ASSERT_TRUE(mounted);
+}
+#endif
