@@ -336,6 +336,9 @@ EngineResult CArchiveEngine::PackNextPiece() {
             return EngineResult::SourceChanged;
         }
     }
+    // On its way to the device while the next piece is written, as split's
+    // pieces are, rather than all at the end.
+    m_fileOut.StartWriteBack();
     if (!m_fileOut.Commit(m_bReplaceExisting != 0, false)) {
         m_strFailurePath = path;
         m_strFailureReason = m_fileOut.FailureReason();

@@ -52,6 +52,8 @@ std::string TemporaryPathFor(const std::string& path) {
 
 std::atomic<std::uint32_t> g_delayPerTransfer{0};
 
+std::vector<std::string>* g_writeBackRequests = nullptr;
+
 void WaitForTheSeam() {
     if (const std::uint32_t delay = g_delayPerTransfer.load()) {
         ::usleep(delay);
@@ -62,6 +64,10 @@ void WaitForTheSeam() {
 
 void File::SetDelayPerTransfer(std::uint32_t microseconds) {
     g_delayPerTransfer = microseconds;
+}
+
+void File::RecordWriteBackRequests(std::vector<std::string>* names) {
+    g_writeBackRequests = names;
 }
 
 File::~File() {
@@ -334,6 +340,19 @@ void File::Sync() {
     if (::fsync(m_handle) != 0 && errno != EINVAL && errno != EROFS) {
         throw FileError::FromErrno(m_path, errno);
     }
+}
+
+void File::StartWriteBack() {
+    if (m_handle < 0 || !m_ownsHandle) {
+        return; // standard output: a pipe or a terminal has nothing to write back
+    }
+    if (g_writeBackRequests != nullptr) {
+        g_writeBackRequests->push_back(m_path);
+    }
+    // Without a wait flag the call only starts the writing: an error of the
+    // device shows in the fsync that follows, not here, and a file system or
+    // a kind of file that cannot (EINVAL, ESPIPE) is simply written back later.
+    ::sync_file_range(m_handle, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool File::IsSameFileAs(const File& other) const {
