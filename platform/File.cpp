@@ -204,7 +204,8 @@ bool File::Commit(bool replaceExisting, bool flush) {
         throw FileError::FromErrno(m_path, error);
     }
     std::string what;
-    if (KindOfEntry(m_path, &what) == EntryKind::Other) {
+    // Without replacing, renameat2 refuses whatever has the name by then.
+    if (replaceExisting && KindOfEntry(m_path, &what) == EntryKind::Other) {
         RemoveTemporary();
         return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
     }
