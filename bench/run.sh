@@ -391,7 +391,7 @@ measure() {
             case $a in
             pack | cpack) ref="split" ;;
             verify) ref="hash" ;;
-            *) ref=cat ;;
+            *) ref="cat" ;;
             esac
             row "$a, earlier build" "old_$a" "$ref" "$ref" -
             row "$a, this / earlier" "$a" "old_$a" "earlier build" -
