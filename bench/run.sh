@@ -393,7 +393,7 @@ measure() {
             verify) ref="hash" ;;
             *) ref="cat" ;;
             esac
-            row "$a, earlier build" "old_$a" "$ref" "$ref" -
+            row "$a, earlier build" "old_$a" "$ref" "$ref"
             row "$a, this / earlier" "$a" "old_$a" "earlier build" -
         done
     fi
@@ -430,6 +430,8 @@ measure_small() {
     if [ -n "$compare" ]; then
         row "pack, earlier build" old_spack ssplit "split -b 512" -
         row "unpack, earlier build" old_sunpack scat "cat" -
+        row "pack, this / earlier" spack old_spack "earlier build" -
+        row "unpack, this / earlier" sunpack old_sunpack "earlier build" -
     fi
     if command -v strace >/dev/null; then
         local b label
@@ -449,7 +451,7 @@ measure_small() {
 }
 
 for base in "${places[@]}"; do
-    fstype=$(stat -f -c %T "$base")
+    fstype=$(df -PT "$base" | awk 'NR == 2 { print $2 }')
     case $fstype in
     tmpfs | ramfs) on_disk=0 where="in memory ($base, $fstype)" ;;
     *) on_disk=1 where="on a disk ($base, $fstype)" ;;
