@@ -315,7 +315,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
     }
     // The piece's temporary exists before its first byte is read, so the
     // kernel can copy into it; a piece that is never completed is removed.
-    if (!m_fileOut.Create(path)) {
+    if (!m_fileOut.Create(path, missing)) {
         m_strFailurePath = path;
         m_strFailureReason = m_fileOut.FailureReason();
         return EngineResult::CreateFailed;

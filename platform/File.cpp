@@ -134,7 +134,7 @@ bool File::Open(const std::string& path) {
     return true;
 }
 
-bool File::Create(const std::string& path) {
+bool File::Create(const std::string& path, bool nameIsFree) {
     Close();
     const std::string name = FileNameOf(path);
     if (name.empty()) {
@@ -145,7 +145,7 @@ bool File::Create(const std::string& path) {
     }
     std::string what;
     struct stat replaced {};
-    const EntryKind kind = KindOfEntry(path, &what);
+    const EntryKind kind = nameIsFree ? EntryKind::Missing : KindOfEntry(path, &what);
     if (kind == EntryKind::Other) {
         return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
     }
@@ -204,7 +204,8 @@ bool File::Commit(bool replaceExisting, bool flush) {
         throw FileError::FromErrno(m_path, error);
     }
     std::string what;
-    // Without replacing, renameat2 refuses whatever has the name by then.
+    // Without replacing, renameat2 refuses whatever has the name by then, and
+    // what it was is looked at only then.
     if (replaceExisting && KindOfEntry(m_path, &what) == EntryKind::Other) {
         RemoveTemporary();
         return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
@@ -228,6 +229,9 @@ bool File::Commit(bool replaceExisting, bool flush) {
         int error = errno;
         RemoveTemporary();
         if (error == EEXIST) {
+            if (KindOfEntry(m_path, &what) == EntryKind::Other) {
+                return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
+            }
             return Fail("Another file took this name while it was being written; that file "
                         "was left as it is");
         }

@@ -35,8 +35,11 @@ public:
     bool Open(const std::string& path);
     // Creates a new, empty file that will take the name path when committed;
     // until then a file of that name is left as it is. Mode 0666 less the
-    // umask, or the mode of the regular file it will replace (POSIX).
-    bool Create(const std::string& path);
+    // umask, or the mode of the regular file it will replace (POSIX). With
+    // nameIsFree the caller has just found nothing at path and the name is not
+    // looked up again; whatever takes it meanwhile is refused or replaced by
+    // Commit as ever.
+    bool Create(const std::string& path, bool nameIsFree = false);
     // Writes to this process's standard output; there is no temporary and
     // nothing to commit.
     bool AttachStandardOutput();

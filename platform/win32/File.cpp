@@ -173,7 +173,7 @@ bool File::Open(const std::string& path) {
     return true;
 }
 
-bool File::Create(const std::string& path) {
+bool File::Create(const std::string& path, bool nameIsFree) {
     Close();
     const std::string name = FileNameOf(path);
     if (name.empty()) {
@@ -184,7 +184,7 @@ bool File::Create(const std::string& path) {
         return Fail(std::string(std::strerror(ENAMETOOLONG)));
     }
     std::string what;
-    if (KindOfEntry(path, &what) == EntryKind::Other) {
+    if (!nameIsFree && KindOfEntry(path, &what) == EntryKind::Other) {
         return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
     }
 
