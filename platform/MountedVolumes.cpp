@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
@@ -131,8 +132,13 @@ MountedVolumes::Sources MountedVolumes::SetSources(Sources sources) {
     return std::exchange(Current(), std::move(sources));
 }
 
-std::vector<Volume> MountedVolumes::List() {
-    Sources sources;
+namespace {
+
+// The volumes whose mount point wanted accepts (all without it); only those
+// are asked for their size, so that a mount that does not answer (a network
+// or FUSE file system that hangs) delays only a look at that very mount.
+std::vector<Volume> ListWhere(const std::function<bool(const std::string&)>& wanted) {
+    MountedVolumes::Sources sources;
     {
         std::lock_guard<std::mutex> guard(g_lock);
         sources = Current();
@@ -156,6 +162,9 @@ std::vector<Volume> MountedVolumes::List() {
         }
         Volume volume;
         volume.mountPoint = Unescape(mountPoint);
+        if (wanted && !wanted(volume.mountPoint)) {
+            continue;
+        }
         volume.fileSystem = type;
         volume.device = Unescape(source);
         volume.id = id;
@@ -178,6 +187,12 @@ std::vector<Volume> MountedVolumes::List() {
     return volumes;
 }
 
+} // namespace
+
+std::vector<Volume> MountedVolumes::List() {
+    return ListWhere({});
+}
+
 std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& path) {
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0 || vfs.f_blocks == 0) {
@@ -189,13 +204,14 @@ std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& 
 }
 
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {
+    const auto inside = [&path](const std::string& mount) {
+        return path == mount || mount == "/" ||
+               (path.compare(0, mount.size(), mount) == 0 && path.size() > mount.size() &&
+                path[mount.size()] == '/');
+    };
     std::optional<Volume> best;
-    for (Volume& volume : List()) {
-        const std::string& mount = volume.mountPoint;
-        const bool inside = path == mount || mount == "/" ||
-                            (path.compare(0, mount.size(), mount) == 0 &&
-                             path.size() > mount.size() && path[mount.size()] == '/');
-        if (inside && (!best || mount.size() >= best->mountPoint.size())) {
+    for (Volume& volume : ListWhere(inside)) {
+        if (!best || volume.mountPoint.size() >= best->mountPoint.size()) {
             best = std::move(volume);
         }
     }
