@@ -21,8 +21,8 @@
 #   BENCH_DROP_CACHES=1 also drops the page cache before each run on a disk and
 #                       reads the run's input back into it (root only)
 #
-# The full default run takes about 20 minutes on the development machine (with
-# BENCH_COMPARE about 30).
+# The full default run takes about 15 minutes on the development machine (with
+# BENCH_COMPARE about 25).
 #
 # Every round runs every arm once, the order rotated by one arm each round, so
 # that no arm always follows the same one. Each arm starts from the same state:
@@ -393,7 +393,7 @@ measure() {
             verify) ref="hash" ;;
             *) ref="cat" ;;
             esac
-            row "$a, earlier build" "old_$a" "$ref" "$ref"
+            row "$a, earlier build" "old_$a" "$ref" "$([ "$ref" = hash ] && echo "one SHA-256 pass" || echo "$ref$plus")"
             row "$a, this / earlier" "$a" "old_$a" "earlier build" -
         done
     fi
