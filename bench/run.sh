@@ -6,7 +6,7 @@
 #
 # Environment:
 #   BENCH_QUICK=1       a short trial: 128 MiB, 3 rounds, 4 cores only, no
-#                       small pieces (about a minute and a half)
+#                       small pieces (about a minute)
 #   BENCH_ROUNDS        rounds (default 7, quick 3)
 #   BENCH_MIB           size of the file in MiB (default 1024, quick 128)
 #   BENCH_PLACES        folders to measure in, each with about three times
