@@ -46,6 +46,17 @@ std::string AsFolderPrefix(const std::string& folder) {
     return platform::IsSeparator(folder.back()) ? folder : platform::JoinPath(folder, "");
 }
 
+// MightBeSameFile for a name already looked up: where nothing has the name,
+// only a name that differs from other's in case alone (one file on a disk
+// that ignores case) is looked at further.
+bool MightBeSameFileAs(const std::string& path, bool missing, const std::string& other) {
+    if (missing &&
+        !platform::SameNameIgnoringCase(platform::FileNameOf(path), platform::FileNameOf(other))) {
+        return false;
+    }
+    return platform::MightBeSameFile(path, other);
+}
+
 } // namespace
 
 std::string CArchiveEngine::PackPiecePath(std::uint32_t k) const {
@@ -151,12 +162,14 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     }
     for (std::uint32_t k = 1; k <= pieces && refusal == EngineResult::Ok; ++k) {
         std::string piece = PackPiecePath(k);
-        if (platform::MightBeSameFile(piece, m_strSourcePath)) {
+        // One look-up for a name that is free, as most are.
+        const bool missing = platform::KindOfEntry(piece) == platform::EntryKind::Missing;
+        if (MightBeSameFileAs(piece, missing, m_strSourcePath)) {
             refusal = EngineResult::OverwritesSource;
         } else if (piece == m_strDescriptionPath ||
-                   platform::MightBeSameFile(piece, m_strDescriptionPath)) {
+                   MightBeSameFileAs(piece, missing, m_strDescriptionPath)) {
             refusal = EngineResult::DescriptionIsPiece; // writing it would destroy that piece
-        } else {
+        } else if (!missing) {
             refusal = CheckKind(piece);
         }
     }
@@ -281,10 +294,14 @@ EngineResult CArchiveEngine::PackNextPiece() {
     }
     // Checked for every piece, as a folder may have changed since the start.
     const std::string next = PackPiecePath(m_nPieceCount + 1);
-    if (platform::MightBeSameFile(next, m_strSourcePath)) {
+    // A free name, as most are, is looked up once; clearing an old archive
+    // removes nothing of that name (it is neither the description nor beyond
+    // the new count).
+    const bool missing = platform::KindOfEntry(next) == platform::EntryKind::Missing;
+    if (MightBeSameFileAs(next, missing, m_strSourcePath)) {
         return EngineResult::OverwritesSource;
     }
-    if (platform::MightBeSameFile(next, m_strDescriptionPath)) {
+    if (MightBeSameFileAs(next, missing, m_strDescriptionPath)) {
         return EngineResult::DescriptionIsPiece;
     }
     const std::uint32_t number = m_nPieceCount + 1;
@@ -294,7 +311,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
     for (const std::string& target :
          {m_nPieceCount == 0 ? m_strDescriptionPath : std::string(),
           m_nPieceCount == 0 ? engine::ChecksumFile::PathFor(m_strDescriptionPath) : std::string(),
-          path}) {
+          missing ? std::string() : path}) {
         const EngineResult checked =
             target.empty() ? EngineResult::Ok : CheckTargetUnlessAgreed(target);
         if (checked != EngineResult::Ok) {
@@ -325,7 +342,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
     // kernel can copy into it; a piece that is never completed is removed.
     m_bDiskRemoved = 0;
     const bool eachDisk = m_bPromptEachPiece == 1;
-    if (!m_fileOut.Create(path)) {
+    if (!m_fileOut.Create(path, missing)) {
         // No folder entry or inode left, or the disk is gone: the piece is
         // asked for on another disk as when it fills.
         const bool full = m_fileOut.FailureWasDiskFull();
@@ -367,6 +384,9 @@ EngineResult CArchiveEngine::PackNextPiece() {
             return EngineResult::SourceChanged;
         }
     }
+    // On its way to the device while the next piece is written, as split's
+    // pieces are, rather than all at the end.
+    m_fileOut.StartWriteBack();
     // A folder removed or a volume unmounted while the piece was written
     // shows at the rename: its temporary is not where it was any more.
     bool committed = false;

@@ -365,6 +365,9 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         return EngineResult::PieceDamaged;
     }
     m_pieceLengths.push_back(length);
+    // What is joined so far goes to the device while the next piece is read,
+    // so the flush before the output takes its name finds little left.
+    m_fileOut.StartWriteBack();
     m_strLastPieceDir = dir;
     ++m_nPieceIndex;
     buffer.reset();

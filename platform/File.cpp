@@ -60,6 +60,8 @@ std::string TemporaryPathFor(const std::string& path) {
 
 std::atomic<std::uint32_t> g_delayPerTransfer{0};
 
+std::vector<std::string>* g_writeBackRequests = nullptr;
+
 void WaitForTheSeam() {
     if (const std::uint32_t delay = g_delayPerTransfer.load()) {
         ::usleep(delay);
@@ -70,6 +72,10 @@ void WaitForTheSeam() {
 
 void File::SetDelayPerTransfer(std::uint32_t microseconds) {
     g_delayPerTransfer = microseconds;
+}
+
+void File::RecordWriteBackRequests(std::vector<std::string>* names) {
+    g_writeBackRequests = names;
 }
 
 File::~File() {
@@ -142,7 +148,7 @@ bool File::Open(const std::string& path) {
     return true;
 }
 
-bool File::Create(const std::string& path) {
+bool File::Create(const std::string& path, bool nameIsFree) {
     Close();
     const std::string name = FileNameOf(path);
     if (name.empty()) {
@@ -153,7 +159,7 @@ bool File::Create(const std::string& path) {
     }
     std::string what;
     struct stat replaced {};
-    const EntryKind kind = KindOfEntry(path, &what);
+    const EntryKind kind = nameIsFree ? EntryKind::Missing : KindOfEntry(path, &what);
     if (kind == EntryKind::Other) {
         return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
     }
@@ -216,7 +222,9 @@ bool File::Commit(bool replaceExisting, bool flush) {
         throw FileError::FromErrno(m_path, error);
     }
     std::string what;
-    if (KindOfEntry(m_path, &what) == EntryKind::Other) {
+    // Without replacing, renameat2 refuses whatever has the name by then, and
+    // what it was is looked at only then.
+    if (replaceExisting && KindOfEntry(m_path, &what) == EntryKind::Other) {
         RemoveTemporary();
         return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
     }
@@ -239,6 +247,9 @@ bool File::Commit(bool replaceExisting, bool flush) {
         int error = errno;
         RemoveTemporary();
         if (error == EEXIST) {
+            if (KindOfEntry(m_path, &what) == EntryKind::Other) {
+                return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
+            }
             return Fail("Another file took this name while it was being written; that file "
                         "was left as it is");
         }
@@ -352,6 +363,19 @@ void File::Sync() {
     if (::fsync(m_handle) != 0 && errno != EINVAL && errno != EROFS) {
         throw FileError::FromErrno(m_path, errno);
     }
+}
+
+void File::StartWriteBack() {
+    if (m_handle < 0 || !m_ownsHandle) {
+        return; // standard output: a pipe or a terminal has nothing to write back
+    }
+    if (g_writeBackRequests != nullptr) {
+        g_writeBackRequests->push_back(m_path);
+    }
+    // Without a wait flag the call only starts the writing: an error of the
+    // device shows in the fsync that follows, not here, and a file system or
+    // a kind of file that cannot (EINVAL, ESPIPE) is simply written back later.
+    ::sync_file_range(m_handle, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool File::IsSameFileAs(const File& other) const {

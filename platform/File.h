@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -34,8 +35,11 @@ public:
     bool Open(const std::string& path);
     // Creates a new, empty file that will take the name path when committed;
     // until then a file of that name is left as it is. Mode 0666 less the
-    // umask, or the mode of the regular file it will replace (POSIX).
-    bool Create(const std::string& path);
+    // umask, or the mode of the regular file it will replace (POSIX). With
+    // nameIsFree the caller has just found nothing at path and the name is not
+    // looked up again; whatever takes it meanwhile is refused or replaced by
+    // Commit as ever.
+    bool Create(const std::string& path, bool nameIsFree = false);
     // Writes to this process's standard output; there is no temporary and
     // nothing to commit.
     bool AttachStandardOutput();
@@ -71,6 +75,14 @@ public:
     // Flushes what was written to the device (fsync, FlushFileBuffers); a pipe
     // has nothing to flush.
     void Sync();
+    // Asks the system to start writing what was written so far to the device
+    // and returns without waiting (sync_file_range on Linux; Windows writes
+    // back on its own, so nothing is done there). A file written whole is
+    // handed over this way as it is finished, so that its bytes are on their
+    // way while the next file is written and a later Sync finds little left.
+    // Only a request: it never fails, and what reaches the device is known
+    // from Sync.
+    void StartWriteBack();
     // Closes the file; a created file that was not committed is removed.
     void Close();
 
@@ -85,6 +97,10 @@ public:
     // Test seam: every read, write and copy waits this long first, so a run
     // lasts while a test watches it. Zero (the default) waits not at all.
     static void SetDelayPerTransfer(std::uint32_t microseconds);
+    // Test seam: while set, the path of every file StartWriteBack is asked for
+    // is added to names (its final name for a created file). nullptr (the
+    // default) records nothing. Only for a test on one thread.
+    static void RecordWriteBackRequests(std::vector<std::string>* names);
 
     // Why the last Open, Create or Commit failed, in the system's words.
     const std::string& FailureReason() const { return m_failure; }

@@ -81,6 +81,8 @@ std::string TemporaryPathFor(const std::string& path) {
 
 std::atomic<std::uint32_t> g_delayPerTransfer{0};
 
+std::vector<std::string>* g_writeBackRequests = nullptr;
+
 void WaitForTheSeam() {
     if (const std::uint32_t delay = g_delayPerTransfer.load()) {
         ::Sleep((delay + 999) / 1000);
@@ -112,6 +114,10 @@ std::string WhatIsOpen(HANDLE handle, const BY_HANDLE_FILE_INFORMATION* info) {
 
 void File::SetDelayPerTransfer(std::uint32_t microseconds) {
     g_delayPerTransfer = microseconds;
+}
+
+void File::RecordWriteBackRequests(std::vector<std::string>* names) {
+    g_writeBackRequests = names;
 }
 
 File::~File() {
@@ -173,7 +179,7 @@ bool File::Open(const std::string& path) {
     return true;
 }
 
-bool File::Create(const std::string& path) {
+bool File::Create(const std::string& path, bool nameIsFree) {
     Close();
     const std::string name = FileNameOf(path);
     if (name.empty()) {
@@ -184,7 +190,7 @@ bool File::Create(const std::string& path) {
         return Fail(std::string(std::strerror(ENAMETOOLONG)));
     }
     std::string what;
-    if (KindOfEntry(path, &what) == EntryKind::Other) {
+    if (!nameIsFree && KindOfEntry(path, &what) == EntryKind::Other) {
         return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
     }
 
@@ -364,6 +370,17 @@ void File::Sync() {
     if (IsDiskFile(AsHandle(m_handle)) && !::FlushFileBuffers(AsHandle(m_handle))) {
         throw FileError::FromWindowsError(m_path, ::GetLastError());
     }
+}
+
+void File::StartWriteBack() {
+    if (m_handle == kClosed || !m_ownsHandle) {
+        return;
+    }
+    if (g_writeBackRequests != nullptr) {
+        g_writeBackRequests->push_back(m_path);
+    }
+    // Windows has no call that starts the writing of a handle without waiting
+    // for it (FlushFileBuffers waits); its lazy writer starts soon on its own.
 }
 
 bool File::IsSameFileAs(const File& other) const {

@@ -392,6 +392,56 @@ TEST(FileTest, CommitReplacesOnlyWhenAllowed) {
     }
 }
 
+TEST(FileTest, WhatTakesAFreeNameBeforeTheCommitIsReplacedOrRefusedAsEver) {
+    // The caller's word that the name is free is taken without a look; what
+    // has the name by the commit is met there.
+    const std::string taken =
+        "Another file took this name while it was being written; that file was left as it is";
+    struct Case {
+        std::string kind;
+        bool replace;
+        std::string reason; // "" when the commit succeeds
+    };
+    std::vector<Case> cases = {
+        {"file", false, taken},
+        {"file", true, ""},
+        {"folder", false, "Not a regular file (a folder); only a file or a link is replaced"},
+        {"folder", true, "Not a regular file (a folder); only a file or a link is replaced"},
+    };
+#ifndef _WIN32
+    cases.push_back(
+        {"fifo", false, "Not a regular file (a FIFO); only a file or a link is replaced"});
+    cases.push_back(
+        {"fifo", true, "Not a regular file (a FIFO); only a file or a link is replaced"});
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind + (c.replace ? ", replacing" : ""));
+        TempDir dir;
+        const std::string path = dir / "name";
+        File file;
+        ASSERT_TRUE(file.Create(path, /*nameIsFree=*/true));
+        file.Write("new", 3);
+        if (c.kind == "file") {
+            WriteBytes(path, "appeared meanwhile");
+        } else if (c.kind == "folder") {
+            std::filesystem::create_directory(PathOf(path));
+#ifndef _WIN32
+        } else {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+#endif
+        }
+        EXPECT_EQ(file.Commit(c.replace, false), c.reason.empty());
+        EXPECT_EQ(file.FailureReason(), c.reason);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"name"}); // no temporary left
+        if (c.kind == "file") {
+            EXPECT_EQ(ReadBytes(path), c.replace ? "new" : "appeared meanwhile");
+        } else {
+            EXPECT_EQ(c.kind == "folder", std::filesystem::is_directory(PathOf(path)));
+        }
+    }
+}
+
 TEST(FileTest, CommitReplacesALinkNeverFollowingIt) {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need a privilege on Windows that tests do not have";
