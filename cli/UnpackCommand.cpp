@@ -25,6 +25,15 @@
 
 namespace {
 
+// Each leftover temporary the engine removed, once.
+void SayLeftoversRemoved(Console& console, const CArchiveEngine& engine, std::size_t& said) {
+    for (; said < engine.m_removedLeftovers.size(); ++said) {
+        console.Note("Removed " + cli::Printable(engine.m_removedLeftovers[said]) +
+                     ", a temporary file left behind by an earlier run that was cut off "
+                     "(killed, or a power failure).");
+    }
+}
+
 constexpr const char* kUnpacked = engine::kArchiveUnpacked;
 constexpr const char* kAborted = engine::kAbortedUnpacking;
 constexpr const char* kErrors = engine::kErrorsUnpacking;
@@ -111,6 +120,7 @@ private:
     std::string m_foundOnVolume;                // where it was found on them, or ""
     std::size_t m_removableDisks = 0;           // how many there were when it was not found on them
     bool m_typedPlace = false;                  // the last place tried was typed at the question
+    std::size_t m_leftoversSaid = 0;            // of the engine's m_removedLeftovers
 };
 
 std::string UnpackRun::ChooseOutput() {
@@ -366,6 +376,7 @@ int UnpackRun::Steps() {
         m_console.Bar().Start(m_engine.m_nPieceCount, 0);
         result = m_engine.BeginUnpack(m_output);
     }
+    SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
     if (!m_engine.m_strChecksumProblem.empty()) {
         m_console.Warning(cli::Printable(m_engine.m_strChecksumProblem) +
                           " The pieces are checked by their lengths only.");
@@ -436,7 +447,8 @@ int UnpackRun::JoinPieces(EngineResult result) {
 bool UnpackRun::FailedItsChecksum() const {
     // The engine's reason for a piece it read whole and found to differ; the
     // length rule gives a sentence about lengths instead, before a byte is read.
-    return m_engine.m_strFailureReason.rfind("Does not match its checksum", 0) == 0;
+    return m_engine.m_strFailureReason.rfind("Does not match its checksum", 0) == 0 ||
+           m_engine.m_strFailureReason.rfind("Was replaced or changed", 0) == 0;
 }
 
 std::string UnpackRun::DamageText() const {
@@ -531,6 +543,9 @@ int UnpackRun::FailAt(EngineResult result) {
     case EngineResult::NotAFile:
         return Fail(failurePath + ": " + m_engine.m_strFailureReason +
                     ". Give -o the name of a file, or a name not yet taken.");
+    case EngineResult::ArchiveBusy:
+        return Fail(failurePath + ": " + m_engine.m_strFailureReason +
+                    ". Wait until that run has ended, then unpack again.");
     case EngineResult::CreateFailed: // the engine has said so
         return Fail(output + ": cannot be created. " + m_engine.m_strFailureReason +
                     "; choose another -o.");

@@ -300,6 +300,13 @@ int VerifyRun::Run() {
     if (!cli::ReadArchive(m_engine, m_options.description, m_console)) {
         return kExitFailed;
     }
+    // No pack of this user rewrites the archive while its pieces are read.
+    if (m_engine.LockArchiveForReading() == EngineResult::ArchiveBusy) {
+        m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
+                        m_engine.m_strFailureReason +
+                        ". Wait until that run has ended, then verify again.");
+        return kExitFailed;
+    }
     const std::uint32_t count = m_engine.m_nPieceCount;
     if (count == 0) {
         m_console.Error(cli::Printable(m_options.description) +

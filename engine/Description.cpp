@@ -53,6 +53,7 @@ EngineResult CArchiveEngine::WriteDescription() {
         m_strFailurePath = checksums;
         return EngineResult::CreateFailed;
     }
+    RemoveLeftoversIn(platform::FolderOf(m_strDescriptionPath));
     // Written under a temporary name and renamed when complete, so a
     // description on disk is always whole.
     if (!m_fileDescription.Create(m_strDescriptionPath)) {
@@ -85,8 +86,13 @@ EngineResult CArchiveEngine::WriteDescription() {
         m_strFailureReason = m_fileDescription.FailureReason();
         return EngineResult::CreateFailed;
     }
-    return m_bWriteChecksums && m_pieceDigests.size() == m_nPieceCount ? WriteChecksumFile()
-                                                                       : EngineResult::Ok;
+    const EngineResult written = m_bWriteChecksums && m_pieceDigests.size() == m_nPieceCount
+                                     ? WriteChecksumFile()
+                                     : EngineResult::Ok;
+    if (written == EngineResult::Ok) {
+        m_archiveLock.Release(); // the archive is whole: others may read it now
+    }
+    return written;
 }
 
 // Beside the description, by the same rules: whole or not at all.
@@ -205,6 +211,8 @@ EngineResult CArchiveEngine::ReadDescription(std::string path) {
     m_nPieceCount = 0;
     m_pieces.clear();
     m_strOpenedPath = path;
+    // Known again when the pieces are joined, however long after.
+    m_descriptionIdentity = platform::IdentityOfTarget(path);
 
     platform::File file;
     if (!file.Open(path)) {
