@@ -122,6 +122,11 @@ class CliTestCase(unittest.TestCase):
         empty_table = os.path.join(self.tmp, "no-volumes")
         open(empty_table, "wb").close()
         self.env["VESK_TEST_MOUNTINFO"] = empty_table
+        # The locks that keep two runs off one archive go into a runtime folder of the test's
+        # own, outside the folder the tests compare.
+        self.runtime = tempfile.mkdtemp(prefix="vesk-cli-runtime-")
+        self.addCleanup(shutil.rmtree, self.runtime, True)
+        self.env["XDG_RUNTIME_DIR"] = self.runtime
         if WINE:
             # Wine hands the arguments to a Windows program through the locale: UTF-8 keeps
             # every name.
