@@ -57,18 +57,27 @@ bool IsPrivateFolder(const std::string& path, std::string& reason) {
     return true;
 }
 
+std::string g_temporaryBase = "/tmp";
+
 } // namespace
+
+void ArchiveLock::SetTemporaryBase(const std::string& folder) {
+    g_temporaryBase = folder.empty() ? "/tmp" : folder;
+}
 
 ArchiveLock::~ArchiveLock() {
     Release();
 }
 
 std::string ArchiveLock::LockFolder(std::string& failurePath, std::string& reason) {
+    // The system's runtime folder when it is truly the user's own, as the
+    // window's socket takes it.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        return runtime; // the system made it the user's own
+    std::string ignored;
+    if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime, ignored)) {
+        return runtime;
     }
-    const std::string folder = "/tmp/vesk-" + std::to_string(::geteuid());
+    const std::string folder = g_temporaryBase + "/vesk-" + std::to_string(::geteuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         failurePath = folder;
         reason = std::strerror(errno);

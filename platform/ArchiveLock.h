@@ -41,6 +41,9 @@ public:
     // The folder the lock files go in; "" when none can be used (Reason-like
     // words in reason). Made private to the user when it is under /tmp.
     static std::string LockFolder(std::string& failurePath, std::string& reason);
+    // Test seam (POSIX): the folder that stands for /tmp, so that a test can
+    // plant what it likes at its vesk-UID; "" goes back to /tmp.
+    static void SetTemporaryBase(const std::string& folder);
 
 private:
 #ifdef _WIN32

@@ -40,6 +40,10 @@ HANDLE AsHandle(void* handle) {
 
 } // namespace
 
+void ArchiveLock::SetTemporaryBase(const std::string&) {
+    // Windows keeps its locks under %LOCALAPPDATA%: there is no /tmp to stand for.
+}
+
 ArchiveLock::~ArchiveLock() {
     Release();
 }
