@@ -159,6 +159,7 @@ TEST_F(OneRunPerArchiveTest, APackMeetingAnUnpackIsRefusedAsReadingAndUnpacksSha
     m_engine.AbandonRun();
 }
 
+#ifndef _WIN32 // Windows keeps a file open for reading from being renamed over
 TEST_F(OneRunPerArchiveTest, APieceSwappedOrChangedWhileItIsCopiedIsNotJoined) {
     struct Case {
         const char* what;
@@ -219,6 +220,8 @@ TEST_F(OneRunPerArchiveTest, APieceSwappedOrChangedWhileItIsCopiedIsNotJoined) {
         std::filesystem::remove(testing_support::PathOf(At("out.bin")));
     }
 }
+
+#endif
 
 TEST_F(OneRunPerArchiveTest, AnArchiveRewrittenDuringTheJoinGivesNoOutput) {
     struct Case {
