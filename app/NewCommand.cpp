@@ -93,7 +93,10 @@ Ending RefusalOf(EngineResult begun, const CArchiveEngine& engine) {
     case EngineResult::ArchiveBusy:
         return {engine::kErrorCreating,
                 engine.m_strFailurePath + ": " + engine.m_strFailureReason +
-                    ".\n\nNothing was written. Wait until that run has ended, and start again.",
+                    ".\n\nNothing was written." +
+                    (engine.ArchiveHeldByAnotherRun()
+                         ? " Wait until that run has ended, and start again."
+                         : ""),
                 MB_OK | MB_ICONSTOP};
     case EngineResult::NameNotInText:
         return {engine::kErrorCreating,

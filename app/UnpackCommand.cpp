@@ -290,8 +290,10 @@ int CVeskView::RunUnpack(std::string outputPath) {
             return kFailed;
         case EngineResult::ArchiveBusy:
             AfxMessageBox(engine.m_strFailurePath + ": " + engine.m_strFailureReason +
-                              ".\n\nNothing was written. Wait until that run has ended, then "
-                              "unpack again.",
+                              ".\n\nNothing was written." +
+                              (engine.ArchiveHeldByAnotherRun()
+                                   ? " Wait until that run has ended, then unpack again."
+                                   : ""),
                           MB_OK | MB_ICONSTOP);
             return kFailed;
         default:

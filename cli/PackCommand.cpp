@@ -251,8 +251,10 @@ int PackRun::Refuse(EngineResult result) {
     case EngineResult::ArchiveBusy:
         m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
                         m_engine.m_strFailureReason +
-                        ". Wait until that run has ended, or choose another description name "
-                        "with -o.");
+                        (m_engine.ArchiveHeldByAnotherRun()
+                             ? ". Wait until that run has ended, or choose another description "
+                               "name with -o."
+                             : "."));
         break;
     default:
         m_console.Error("Packing could not start (result " +

@@ -545,7 +545,9 @@ int UnpackRun::FailAt(EngineResult result) {
                     ". Give -o the name of a file, or a name not yet taken.");
     case EngineResult::ArchiveBusy:
         return Fail(failurePath + ": " + m_engine.m_strFailureReason +
-                    ". Wait until that run has ended, then unpack again.");
+                    (m_engine.ArchiveHeldByAnotherRun()
+                         ? ". Wait until that run has ended, then unpack again."
+                         : "."));
     case EngineResult::CreateFailed: // the engine has said so
         return Fail(output + ": cannot be created. " + m_engine.m_strFailureReason +
                     "; choose another -o.");

@@ -304,7 +304,9 @@ int VerifyRun::Run() {
     if (m_engine.LockArchiveForReading() == EngineResult::ArchiveBusy) {
         m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
                         m_engine.m_strFailureReason +
-                        ". Wait until that run has ended, then verify again.");
+                        (m_engine.ArchiveHeldByAnotherRun()
+                             ? ". Wait until that run has ended, then verify again."
+                             : "."));
         return kExitFailed;
     }
     const std::uint32_t count = m_engine.m_nPieceCount;

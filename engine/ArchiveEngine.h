@@ -238,6 +238,11 @@ public:
     // pack of this user rewrites it meanwhile; ArchiveBusy when one does.
     // Held until AbandonRun, the next run, or the engine goes.
     EngineResult LockArchiveForReading();
+    // After ArchiveBusy: another run has the archive (rather than its lock
+    // not being there to take), so waiting for it helps.
+    bool ArchiveHeldByAnotherRun() const {
+        return m_strFailureReason.rfind("another Vesk run", 0) == 0;
+    }
 
 private:
     // Capacity of piece number (m_nPieceCount + 1) while packing.

@@ -27,7 +27,9 @@ EngineResult CArchiveEngine::TakeArchiveLock(const std::string& descriptionPath,
     }
     m_strFailurePath = descriptionPath;
     m_strFailureReason = "the lock that keeps other Vesk runs off this archive cannot be taken: " +
-                         m_archiveLock.FailurePath() + ": " + m_archiveLock.Reason();
+                         m_archiveLock.FailurePath() + ": " + m_archiveLock.Reason() + ". Remove " +
+                         m_archiveLock.FailurePath() +
+                         " if it is not a folder of yours, or set XDG_RUNTIME_DIR to one";
     return EngineResult::ArchiveBusy;
 }
 

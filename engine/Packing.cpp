@@ -80,6 +80,7 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_nPieceSize = pieceSize;
     m_removedLeftovers.clear();
     m_leftoverFolders.clear();
+    m_descriptionIdentity.reset(); // no description was read for this archive
 
     // Held alone from the first look at the archive to its description's
     // rename, and let go at once when the run is refused here.
