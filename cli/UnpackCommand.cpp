@@ -335,6 +335,12 @@ int UnpackRun::FinishStandardOutput() {
 }
 
 int UnpackRun::Steps() {
+    // Shared from before the description is read: no pack of this user
+    // rewrites the archive between this reading and the join.
+    m_engine.m_strOpenedPath = m_options.description;
+    if (m_engine.LockArchiveForReading() == EngineResult::ArchiveBusy) {
+        return FailAt(EngineResult::ArchiveBusy);
+    }
     if (!cli::ReadArchive(m_engine, m_options.description, m_console)) {
         return Fail({});
     }

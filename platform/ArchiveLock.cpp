@@ -91,18 +91,23 @@ std::string ArchiveLock::LockFolder(std::string& failurePath, std::string& reaso
 }
 
 ArchiveLock::Outcome ArchiveLock::Take(const std::string& descriptionPath, bool writing) {
-    Release();
     m_failurePath.clear();
     m_reason.clear();
     struct stat folder {};
     if (::stat(FolderOf(descriptionPath).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        Release();
         return Outcome::NoFolder;
     }
     const std::string locks = LockFolder(m_failurePath, m_reason);
     if (locks.empty()) {
+        Release();
         return Outcome::Unavailable;
     }
     const std::string path = JoinPath(locks, LockName(folder, FileNameOf(descriptionPath)));
+    if (IsHeld() && path == m_path && writing == m_writing) {
+        return Outcome::Held; // this run has it already, and keeps it without a gap
+    }
+    Release();
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -118,6 +123,8 @@ ArchiveLock::Outcome ArchiveLock::Take(const std::string& descriptionPath, bool 
     } while (result != 0 && errno == EINTR);
     if (result == 0) {
         m_handle = fd;
+        m_path = path;
+        m_writing = writing;
         return Outcome::Held;
     }
     const int error = errno;

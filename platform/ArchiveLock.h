@@ -28,8 +28,8 @@ public:
     ArchiveLock& operator=(const ArchiveLock&) = delete;
 
     // Takes the lock of the archive whose description is descriptionPath,
-    // alone (writing) or shared (reading), without waiting. A lock held
-    // before is let go first.
+    // alone (writing) or shared (reading), without waiting. The same lock
+    // held already is kept as it is; another one held before is let go first.
     Outcome Take(const std::string& descriptionPath, bool writing);
     void Release();
     bool IsHeld() const;
@@ -51,6 +51,8 @@ private:
 #else
     int m_handle = -1;
 #endif
+    std::string m_path; // of the lock file held
+    bool m_writing = false;
     std::string m_failurePath;
     std::string m_reason;
 };

@@ -66,7 +66,6 @@ std::string ArchiveLock::LockFolder(std::string& failurePath, std::string& reaso
 }
 
 ArchiveLock::Outcome ArchiveLock::Take(const std::string& descriptionPath, bool writing) {
-    Release();
     m_failurePath.clear();
     m_reason.clear();
     // The folder is opened only to be told its identity, and closed at once.
@@ -74,19 +73,26 @@ ArchiveLock::Outcome ArchiveLock::Take(const std::string& descriptionPath, bool 
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
+        Release();
         return Outcome::NoFolder;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool described = ::GetFileInformationByHandle(folder, &info) != 0;
     ::CloseHandle(folder);
     if (!described || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        Release();
         return Outcome::NoFolder;
     }
     const std::string locks = LockFolder(m_failurePath, m_reason);
     if (locks.empty()) {
+        Release();
         return Outcome::Unavailable;
     }
     const std::string path = JoinPath(locks, LockName(info, FileNameOf(descriptionPath)));
+    if (IsHeld() && path == m_path && writing == m_writing) {
+        return Outcome::Held; // this run has it already, and keeps it without a gap
+    }
+    Release();
     HANDLE handle = ::CreateFileW(WidenPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -101,6 +107,8 @@ ArchiveLock::Outcome ArchiveLock::Take(const std::string& descriptionPath, bool 
     };
     if (lock(writing ? LOCKFILE_EXCLUSIVE_LOCK : 0)) {
         m_handle = handle;
+        m_path = path;
+        m_writing = writing;
         return Outcome::Held;
     }
     const DWORD error = ::GetLastError();

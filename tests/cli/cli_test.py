@@ -1235,6 +1235,14 @@ class OneRunTest(CliTestCase):
         self.assertRun(refused, FAILED, stderr_has=[
             b"X.VSK: another Vesk run is writing this archive. Wait until that run has ended",
             b"Nothing was written."])
+        # An unpack or a verify reads nothing of it meanwhile: the description may be the
+        # earlier archive's, or not there yet.
+        for command in ("unpack", "verify"):
+            with self.subTest(command=command):
+                self.assertRun(self.run_cli(command, "x.vsk"), FAILED, stderr_has=[
+                    b"x.vsk: another Vesk run is writing this archive. Wait until that run has "
+                    b"ended, then " + command.encode() + b" again."])
+        self.assertNotIn("first.bin.", "".join(os.listdir(self.work)))
         out, err = slow.communicate(timeout=120)
         self.assertEqual(slow.returncode, DONE, err)
         self.assertRun(self.run_cli("unpack", "x.vsk", "-o", "joined.bin"), DONE)

@@ -55,6 +55,9 @@ TEST(ArchiveLockTest, TheArchiveIsItsFolderAndItsNameCaseIgnored) {
     // The same archive named another way: its case, the folder spelt with a
     // detour through another folder.
     EXPECT_EQ(other.Take(dir / "PHOTOS.VSK", true), Outcome::Writing);
+    // Taken again by its holder, it is kept without a moment free.
+    EXPECT_EQ(writer.Take(dir / "./photos.vsk", true), Outcome::Held);
+    EXPECT_EQ(other.Take(dir / "photos.vsk", false), Outcome::Writing);
     EXPECT_EQ(other.Take(dir / "sub/../photos.vsk", false), Outcome::Writing);
     // Other archives: another name, the same name in another folder.
     EXPECT_EQ(other.Take(dir / "photos2.vsk", true), Outcome::Held);
