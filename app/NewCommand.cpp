@@ -113,6 +113,14 @@ Ending RefusalOf(EngineResult begun, const CArchiveEngine& engine) {
         return {engine::kErrorCreating, text};
     }
     switch (begun) {
+    case EngineResult::ArchiveBusy:
+        return {engine::kErrorCreating,
+                engine.m_strFailurePath + ": " + engine.m_strFailureReason +
+                    ".\n\nNothing was written." +
+                    (engine.ArchiveHeldByAnotherRun()
+                         ? " Wait until that run has ended, and start again."
+                         : ""),
+                MB_OK | MB_ICONSTOP};
     case EngineResult::NameNotInText:
         return {engine::kErrorCreating,
                 "The name of the file to split cannot be kept in a text description: it is "
@@ -186,6 +194,24 @@ void WarnStrayPieces(const CArchiveEngine& engine) {
         MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The temporaries of runs cut off earlier that this run removed, in one box.
+void TellRemovedLeftovers(const CArchiveEngine& engine) {
+    const CArchiveEngine::NameList& removed = engine.m_removedLeftovers;
+    if (removed.empty()) {
+        return;
+    }
+    std::string names;
+    for (const std::string& path : removed) {
+        names += "\n    " + path;
+    }
+    AfxMessageBox(
+        (removed.size() == 1 ? std::string("A temporary file") : std::string("Temporary files")) +
+            " left behind by an earlier run that was cut off (killed, or a power "
+            "failure) " +
+            (removed.size() == 1 ? "was" : "were") + " removed:" + names,
+        MB_OK | MB_ICONINFORMATION);
+}
+
 // A size as the boxes give it: "24,576 bytes".
 std::string Bytes(std::uint64_t count) {
     return engine::WithThousands(count) + (count == 1 ? " byte" : " bytes");
@@ -224,6 +250,7 @@ void CVeskView::OnFileNew() {
         // The pieces are on their disks: the title names them however it ended.
         GetDocument()->SetTitle(engine.m_strDescriptionName);
         WarnStrayPieces(engine);
+        TellRemovedLeftovers(engine);
     } catch (const platform::FileError& error) {
         // A full or removed disk: the piece or description in progress is
         // removed, nothing stays open and nothing claims success.
@@ -235,6 +262,7 @@ void CVeskView::OnFileNew() {
         AfxMessageBox(FileFailureText(error.Path(), error.Reason(), left, kCheckTheDisk),
                       MB_OK | MB_ICONSTOP);
         WarnStrayPieces(engine);
+        TellRemovedLeftovers(engine);
     }
 }
 

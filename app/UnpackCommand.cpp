@@ -71,6 +71,24 @@ const char* RefusalText(EngineResult result) {
     }
 }
 
+// The temporaries of runs cut off earlier that this run removed, in one box.
+void TellRemovedLeftovers(const CArchiveEngine& engine) {
+    const CArchiveEngine::NameList& removed = engine.m_removedLeftovers;
+    if (removed.empty()) {
+        return;
+    }
+    std::string names;
+    for (const std::string& path : removed) {
+        names += "\n    " + path;
+    }
+    AfxMessageBox(
+        (removed.size() == 1 ? std::string("A temporary file") : std::string("Temporary files")) +
+            " left behind by an earlier run that was cut off (killed, or a power "
+            "failure) " +
+            (removed.size() == 1 ? "was" : "were") + " removed:" + names,
+        MB_OK | MB_ICONINFORMATION);
+}
+
 std::string UpperCase(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -176,6 +194,7 @@ void CVeskView::OnFileUnpack() {
     if (!failure.empty()) {
         AfxMessageBox(failure, MB_OK | MB_ICONSTOP);
     }
+    TellRemovedLeftovers(engine);
     if (result == kUnpacked && engine.m_bJoinUnchecked == 1) {
         AfxMessageBox(outputPath + " was joined without checking its pieces: " +
                           engine.m_checksumVerdict.path +
@@ -321,6 +340,14 @@ int CVeskView::RunUnpack(std::string outputPath) {
             AfxMessageBox(engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
                               "\n\nNothing was written. Choose another name or folder for the "
                               "output.",
+                          MB_OK | MB_ICONSTOP);
+            return kFailed;
+        case EngineResult::ArchiveBusy:
+            AfxMessageBox(engine.m_strFailurePath + ": " + engine.m_strFailureReason +
+                              ".\n\nNothing was written." +
+                              (engine.ArchiveHeldByAnotherRun()
+                                   ? " Wait until that run has ended, then unpack again."
+                                   : ""),
                           MB_OK | MB_ICONSTOP);
             return kFailed;
         default:

@@ -24,6 +24,15 @@
 
 namespace {
 
+// Each leftover temporary the engine removed, once.
+void SayLeftoversRemoved(Console& console, const CArchiveEngine& engine, std::size_t& said) {
+    for (; said < engine.m_removedLeftovers.size(); ++said) {
+        console.Note("Removed " + cli::Printable(engine.m_removedLeftovers[said]) +
+                     ", a temporary file left behind by an earlier run that was cut off "
+                     "(killed, or a power failure).");
+    }
+}
+
 constexpr const char* kCreated = engine::kArchiveCreated;
 constexpr const char* kAborted = engine::kArchiveAborted;
 constexpr const char* kDescriptionAborted = engine::kNewArchiveAborted;
@@ -143,6 +152,7 @@ private:
     bool m_checksumsWereThere = false;
     std::vector<std::string> m_piecePaths; // the pieces written, where they lie
     engine::DiskPlace m_disk1;             // where piece 1 went, and on which disk
+    std::size_t m_leftoversSaid = 0;       // of the engine's m_removedLeftovers
 };
 
 bool PackRun::SetParameters() {
@@ -247,6 +257,14 @@ int PackRun::Refuse(EngineResult result) {
         m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
                         m_engine.m_strFailureReason +
                         ". Move it away, or choose another description name with -o.");
+        break;
+    case EngineResult::ArchiveBusy:
+        m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
+                        m_engine.m_strFailureReason +
+                        (m_engine.ArchiveHeldByAnotherRun()
+                             ? ". Wait until that run has ended, or choose another description "
+                               "name with -o."
+                             : "."));
         break;
     default:
         m_console.Error("Packing could not start (result " +
@@ -657,6 +675,7 @@ int PackRun::Finish() {
     }
     try {
         const EngineResult written = m_engine.WriteDescription();
+        SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
         if (written == EngineResult::DiskFull) {
             return DescriptionToAnotherDisk();
         }
@@ -848,6 +867,7 @@ int PackRun::PackPieces() {
     const bool eachDisk = m_engine.m_bPromptEachPiece == 1;
     for (;;) {
         const EngineResult result = m_engine.PackNextPiece();
+        SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
         m_console.Bar().Update(m_engine.m_nPieceCount, m_engine.m_nBytesRead);
         int status = kExitFailed;
         switch (result) {

@@ -26,6 +26,15 @@
 
 namespace {
 
+// Each leftover temporary the engine removed, once.
+void SayLeftoversRemoved(Console& console, const CArchiveEngine& engine, std::size_t& said) {
+    for (; said < engine.m_removedLeftovers.size(); ++said) {
+        console.Note("Removed " + cli::Printable(engine.m_removedLeftovers[said]) +
+                     ", a temporary file left behind by an earlier run that was cut off "
+                     "(killed, or a power failure).");
+    }
+}
+
 constexpr const char* kUnpacked = engine::kArchiveUnpacked;
 constexpr const char* kAborted = engine::kAbortedUnpacking;
 constexpr const char* kErrors = engine::kErrorsUnpacking;
@@ -121,6 +130,7 @@ private:
     bool m_searchVolumes = false;               // the next attempt is on the removable volumes
     std::string m_seenFolder;                   // a copy of it seen there and not taken, or ""
     bool m_seenOffered = false;                 // that copy was offered on the terminal
+    std::size_t m_leftoversSaid = 0;            // of the engine's m_removedLeftovers
 };
 
 std::string UnpackRun::ChooseOutput() {
@@ -413,6 +423,12 @@ int UnpackRun::FinishStandardOutput() {
 }
 
 int UnpackRun::Steps() {
+    // Shared from before the description is read: no pack of this user
+    // rewrites the archive between this reading and the join.
+    m_engine.m_strOpenedPath = m_options.description;
+    if (m_engine.LockArchiveForReading() == EngineResult::ArchiveBusy) {
+        return FailAt(EngineResult::ArchiveBusy);
+    }
     if (!cli::ReadArchive(m_engine, m_options.description, m_console)) {
         return Fail({});
     }
@@ -462,6 +478,7 @@ int UnpackRun::Steps() {
         m_console.Bar().Start(m_engine.m_nPieceCount, 0);
         result = m_engine.BeginUnpack(m_output);
     }
+    SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
     return JoinPieces(result);
 }
 
@@ -528,7 +545,8 @@ int UnpackRun::JoinPieces(EngineResult result) {
 bool UnpackRun::FailedItsChecksum() const {
     // The engine's reason for a piece it read whole and found to differ; the
     // length rule gives a sentence about lengths instead, before a byte is read.
-    return m_engine.m_strFailureReason == engine::kPieceDoesNotMatch;
+    return m_engine.m_strFailureReason == engine::kPieceDoesNotMatch ||
+           m_engine.m_strFailureReason.rfind("Was replaced or changed", 0) == 0;
 }
 
 std::string UnpackRun::DamageText() const {
@@ -638,6 +656,11 @@ int UnpackRun::FailAt(EngineResult result) {
     case EngineResult::NotAFile:
         return Fail(failurePath + ": " + m_engine.m_strFailureReason +
                     ". Give -o the name of a file, or a name not yet taken.");
+    case EngineResult::ArchiveBusy:
+        return Fail(failurePath + ": " + m_engine.m_strFailureReason +
+                    (m_engine.ArchiveHeldByAnotherRun()
+                         ? ". Wait until that run has ended, then unpack again."
+                         : "."));
     case EngineResult::CreateFailed: // the engine has said so
         return Fail(output + ": cannot be created. " + m_engine.m_strFailureReason +
                     "; choose another -o.");

@@ -307,6 +307,16 @@ int VerifyRun::Summarize(const std::vector<Verdict>& verdicts) {
 }
 
 int VerifyRun::Run() {
+    // No pack of this user rewrites the archive while it is read.
+    m_engine.m_strOpenedPath = m_options.description;
+    if (m_engine.LockArchiveForReading() == EngineResult::ArchiveBusy) {
+        m_console.Error(cli::Printable(m_engine.m_strFailurePath) + ": " +
+                        m_engine.m_strFailureReason +
+                        (m_engine.ArchiveHeldByAnotherRun()
+                             ? ". Wait until that run has ended, then verify again."
+                             : "."));
+        return kExitFailed;
+    }
     if (!cli::ReadArchive(m_engine, m_options.description, m_console)) {
         return kExitFailed;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "engine/PieceSighting.h"
 #include "engine/ChecksumVerdict.h"
+#include "engine/PieceSighting.h"
+#include "platform/ArchiveLock.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "platform/Sha256.h"
 
 #include <atomic>
@@ -79,6 +81,11 @@ enum class EngineResult : int {
     // not this archive's, or a count other than the description's); nothing
     // was created. The caller may set m_bJoinUnchecked and call again.
     ChecksumFileUnusable = 31,
+    // BeginPack, BeginUnpack, LockArchiveForReading: another Vesk run of this
+    // user has the archive (m_strFailurePath) open to write it, or to read it
+    // while this one would write it; m_strFailureReason says which, or why its
+    // lock cannot be taken. Nothing was read or written.
+    ArchiveBusy = 32,
 };
 
 enum class DescriptionFormat : int { Text = 1, Binary = 2 };
@@ -282,6 +289,20 @@ public:
     std::uint64_t m_nBytesJoined = 0;
     // After JoinFromRemovableVolumes: what it saw of the missing piece.
     PieceSighting m_sighting;
+    // Temporaries that runs killed outright (or a power cut) left in a folder
+    // this run writes to, removed by it (paths), in the order found.
+    NameList m_removedLeftovers;
+
+    // For reading an archive without joining it (checking its pieces): takes
+    // the shared lock on the archive of the last ReadDescription, so that no
+    // pack of this user rewrites it meanwhile; ArchiveBusy when one does.
+    // Held until AbandonRun, the next run, or the engine goes.
+    EngineResult LockArchiveForReading();
+    // After ArchiveBusy: another run has the archive (rather than its lock
+    // not being there to take), so waiting for it helps.
+    bool ArchiveHeldByAnotherRun() const {
+        return m_strFailureReason.rfind("another Vesk run", 0) == 0;
+    }
 
 private:
     // Capacity of piece number (m_nPieceCount + 1) while packing.
@@ -354,4 +375,24 @@ private:
     // at the first piece that needs them and kept for the pieces after it.
     engine::HashingCopy& HashingThreads();
     std::unique_ptr<engine::HashingCopy> m_hashingCopy;
+
+    // One run per archive: the lock of the archive this run writes or reads.
+    platform::ArchiveLock m_archiveLock;
+    EngineResult TakeArchiveLock(const std::string& descriptionPath, bool writing);
+    // Removes the leftover temporaries of folder, once a run, before the
+    // first file this run writes there.
+    void RemoveLeftoversIn(const std::string& folder);
+    std::vector<std::string> m_leftoverFolders; // the folders this run has cleared
+    // While unpacking: the description and the checksum file as they were
+    // read, and whether every piece so far came from beside the description.
+    std::optional<platform::FileIdentity> m_descriptionIdentity;
+    std::optional<platform::FileIdentity> m_checksumIdentity;
+    bool m_allPiecesBeside = true;
+    // What the piece being joined was when it was opened; true when it is
+    // still that file, unchanged.
+    static bool SameIdentity(const std::optional<platform::FileIdentity>& before,
+                             const std::optional<platform::FileIdentity>& now);
+    // Throws FileError when the description or the checksum file is no longer
+    // the one read at the start, where their disk is still in.
+    void CheckArchiveUnchanged() const;
 };

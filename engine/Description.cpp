@@ -102,6 +102,7 @@ EngineResult CArchiveEngine::WriteDescriptionFiles() {
         m_strFailurePath = checksums;
         return EngineResult::CreateFailed;
     }
+    RemoveLeftoversIn(platform::FolderOf(m_strDescriptionPath));
     // The checksum file takes its name first: a description never stands
     // without the checksum file its run wrote, whatever stops the run between.
     if (m_bWriteChecksums && m_pieceDigests.size() == m_nPieceCount) {
@@ -142,6 +143,7 @@ EngineResult CArchiveEngine::WriteDescriptionFiles() {
         m_strFailureReason = m_fileDescription.FailureReason();
         return EngineResult::CreateFailed;
     }
+    m_archiveLock.Release(); // the archive is whole: others may read it now
     return EngineResult::Ok;
 }
 
@@ -263,6 +265,8 @@ EngineResult CArchiveEngine::ReadDescription(std::string path) {
     m_nPieceCount = 0;
     m_pieces.clear();
     m_strOpenedPath = path;
+    // Known again when the pieces are joined, however long after.
+    m_descriptionIdentity = platform::IdentityOfTarget(path);
 
     platform::File file;
     if (!file.Open(path)) {

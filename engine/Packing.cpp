@@ -90,6 +90,25 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_nPlannedPieces = 0;
     m_strOpenedPath = m_strSourcePath;
     m_nPieceSize = pieceSize;
+    m_removedLeftovers.clear();
+    m_leftoverFolders.clear();
+    m_descriptionIdentity.reset(); // no description was read for this archive
+
+    // Held alone from the first look at the archive to its description's
+    // rename, and let go at once when the run is refused here.
+    const EngineResult locked = TakeArchiveLock(m_strDescriptionPath, true);
+    if (locked != EngineResult::Ok) {
+        return locked;
+    }
+    struct ReleaseUnlessBegun {
+        platform::ArchiveLock& lock;
+        bool begun = false;
+        ~ReleaseUnlessBegun() {
+            if (!begun) {
+                lock.Release();
+            }
+        }
+    } release{m_archiveLock};
 
     if (!m_fileIn.Open(m_strSourcePath)) {
         m_strFailurePath = m_strSourcePath;
@@ -180,6 +199,7 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
 
     m_nPieceCount = 0;
     m_nBytesRead = 0;
+    release.begun = true;
     return EngineResult::Ok;
 }
 
@@ -338,6 +358,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
     if (!buffer) {
         return EngineResult::NoMemory;
     }
+    RemoveLeftoversIn(platform::FolderOf(path));
     // The piece's temporary exists before its first byte is read, so the
     // kernel can copy into it; a piece that is never completed is removed.
     m_bDiskRemoved = 0;

@@ -62,6 +62,9 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     // Before anything is created: a checksum file that cannot be used is never
     // set aside without the user's word.
     m_bVerifying = 0;
+    // Its identity before it is read: a checksum file rewritten during the
+    // run no longer matches it at the end.
+    m_checksumIdentity = platform::IdentityOfTarget(engine::ChecksumFile::PathFor(m_strOpenedPath));
     m_checksumVerdict = JudgeChecksumFile();
     if (m_checksumVerdict.state == engine::ChecksumVerdict::State::Unusable && !m_bJoinUnchecked) {
         m_strFailurePath = m_checksumVerdict.path;
@@ -72,6 +75,23 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     // one in the root ("/photos.vsk") gives "" and so "/photos.001".
     std::string archiveDir = platform::FolderPartOf(m_strOpenedPath);
     m_fileOut.Close(); // an earlier run's output that was never finished goes
+    m_removedLeftovers.clear();
+    m_leftoverFolders.clear();
+    // Shared with other readers for the whole run; a run that writes the
+    // archive has it alone, and this one stops before it writes a byte.
+    const EngineResult locked = TakeArchiveLock(m_strOpenedPath, false);
+    if (locked != EngineResult::Ok) {
+        return locked;
+    }
+    struct ReleaseUnlessBegun {
+        platform::ArchiveLock& lock;
+        bool begun = false;
+        ~ReleaseUnlessBegun() {
+            if (!begun) {
+                lock.Release();
+            }
+        }
+    } release{m_archiveLock};
     m_strOutputPath = outputPath;
 
     if (!toStandardOutput) {
@@ -100,6 +120,7 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
             m_strOutputPath.clear();
             return target;
         }
+        RemoveLeftoversIn(platform::FolderOf(outputPath));
         // Replacing is agreed; where the disk has room for one copy only, the
         // earlier file goes first (the user was told), else it stays until
         // the joined file takes its name.
@@ -134,12 +155,14 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_expectedDigests = m_bVerifying ? m_checksumVerdict.pieceDigests : std::vector<std::string>();
     m_expectedWholeDigest =
         m_bVerifying ? m_checksumVerdict.wholeDigest : std::optional<std::string>();
+    m_allPiecesBeside = true;
     m_nPieceIndex = 0;
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
     m_nBytesJoined = 0;
     m_bStopRequested = 0;
     m_strUnlistedPiece.clear();
+    release.begun = true;
     return UnpackNextPiece();
 }
 
@@ -262,6 +285,9 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     if (elsewhere && OutputTakesPieceName(dir)) {
         return EngineResult::OverwritesArchive;
     }
+    // Known again when its copy ends: a piece replaced or written to meanwhile
+    // is not the one read.
+    const auto pieceIdentity = platform::IdentityOfTarget(path);
     if (!m_fileIn.Open(path)) {
         m_strFailureReason = m_fileIn.FailureReason();
         m_bPieceMissing = m_fileIn.FailureWasMissing() ? 1 : 0;
@@ -350,6 +376,17 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
                                             Bytes(length) + " to " + Bytes(m_fileIn.GetLength()));
     }
     m_fileIn.Close();
+    if (!SameIdentity(pieceIdentity, platform::IdentityOfTarget(path))) {
+        // Damaged as far as this run can tell: it goes the way of a piece that
+        // does not match its checksum, and is asked for again.
+        if (!m_strOutputPath.empty()) {
+            m_fileOut.TruncateTo(joinedBefore);
+        }
+        m_nBytesJoined = joinedBefore;
+        m_wholeHash = hashBefore;
+        m_strFailureReason = "Was replaced or changed while it was copied: the piece is damaged";
+        return EngineResult::PieceDamaged;
+    }
     if (m_bVerifying && m_pieceHash.HexDigest() != m_expectedDigests[m_nPieceIndex]) {
         // Not kept: the output goes back to where this piece began (standard
         // output cannot be taken back; the caller says so).
@@ -369,6 +406,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // so the flush before the output takes its name finds little left.
     m_fileOut.StartWriteBack();
     m_strLastPieceDir = dir;
+    m_allPiecesBeside = m_allPiecesBeside && !elsewhere;
     ++m_nPieceIndex;
     buffer.reset();
     if (m_nPieceIndex < m_nPieceCount) {
@@ -380,11 +418,13 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         m_strFailureReason = "The joined file does not match its checksum";
         return EngineResult::JoinedFileDamaged;
     }
+    CheckArchiveUnchanged();
     // Complete: only now does the output take its name, flushed to the device,
     // so the user may take the disks away once this returns.
     if (!m_fileOut.Commit(m_bReplaceExisting != 0, true)) {
         throw platform::FileError(m_strOutputPath, m_fileOut.FailureReason());
     }
+    m_archiveLock.Release();
     const std::string next =
         platform::JoinPath(dir, engine::PieceBase(m_strDescriptionName) +
                                     engine::FormatPieceNumber(m_nPieceCount + 1));
@@ -522,4 +562,5 @@ void CArchiveEngine::AbandonRun() {
             // Closing after a failure adds nothing to what the user is told.
         }
     }
+    m_archiveLock.Release();
 }

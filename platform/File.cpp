@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,15 @@ bool File::Create(const std::string& path, bool nameIsFree) {
             }
             return Fail(error);
         }
+        // Held while it is written and until it has its name, so that the next
+        // run to write here tells it from the leftover of a run that was killed.
+        // A run that is clearing leftovers may hold it for a moment: it removes
+        // this one, and another name is taken.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            TemporaryFiles::Drop(slot);
+            continue;
+        }
         if (keepMode) {
             ::fchmod(fd, replaced.st_mode & 07777);
         }
@@ -216,9 +226,18 @@ bool File::Commit(bool replaceExisting, bool flush) {
     }
     const int fd = m_handle;
     m_handle = kClosed;
+    // The lock on the temporary stays through the rename: a second descriptor
+    // of it is closed once the file has its name.
+    const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const auto letGo = [hold] {
+        if (hold >= 0) {
+            ::close(hold);
+        }
+    };
     if (::close(fd) != 0 && errno != EINTR) {
         int error = errno;
         RemoveTemporary();
+        letGo();
         throw FileError::FromErrno(m_path, error);
     }
     std::string what;
@@ -226,6 +245,7 @@ bool File::Commit(bool replaceExisting, bool flush) {
     // what it was is looked at only then.
     if (replaceExisting && KindOfEntry(m_path, &what) == EntryKind::Other) {
         RemoveTemporary();
+        letGo();
         return Fail("Not a regular file (" + what + "); only a file or a link is replaced");
     }
     int result;
@@ -243,9 +263,13 @@ bool File::Commit(bool replaceExisting, bool flush) {
             }
         }
     }
+    const int renameError = errno;
     if (result != 0) {
-        int error = errno;
         RemoveTemporary();
+    }
+    letGo();
+    if (result != 0) {
+        const int error = renameError;
         if (error == EEXIST) {
             if (KindOfEntry(m_path, &what) == EntryKind::Other) {
                 return Fail("Not a regular file (" + what + "); only a file or a link is replaced");

@@ -49,11 +49,9 @@ std::string CanonicalPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) == nullptr ? std::string() : resolved;
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return std::nullopt;
-    }
+namespace {
+
+std::optional<FileIdentity> Describe(const struct stat& st) {
     FileIdentity identity;
     identity.disk = static_cast<std::uint64_t>(st.st_dev);
     identity.index = static_cast<std::uint64_t>(st.st_ino);
@@ -63,6 +61,24 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     identity.changedNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
     identity.regular = S_ISREG(st.st_mode);
     return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return Describe(st);
+}
+
+std::optional<FileIdentity> IdentityOfTarget(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return Describe(st);
 }
 
 std::size_t LongestNameIn(const std::string& folder) {

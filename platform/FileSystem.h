@@ -46,6 +46,8 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+// The same of the file a link leads to, as opening the name reaches it.
+std::optional<FileIdentity> IdentityOfTarget(const std::string& path);
 
 // The longest name a folder entry there may have, in the units its file
 // system counts (bytes on Linux, UTF-16 units on Windows); 0 when it cannot

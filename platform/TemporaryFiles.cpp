@@ -1,7 +1,14 @@
 #include "platform/TemporaryFiles.h"
 
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -43,6 +50,52 @@ void TemporaryFiles::RemoveAll() noexcept {
             ::unlink(path);
         }
     }
+}
+
+bool TemporaryFiles::IsTemporaryName(const std::string& name) {
+    static constexpr char kMark[] = ".vesk-partial-";
+    constexpr std::size_t kMarkLength = sizeof kMark - 1;
+    constexpr std::size_t kRandom = 6;
+    if (name.size() < 1 + kMarkLength + kRandom || name[0] != '.') {
+        return false;
+    }
+    const std::size_t at = name.size() - kRandom - kMarkLength;
+    if (name.compare(at, kMarkLength, kMark) != 0) {
+        return false;
+    }
+    for (std::size_t i = name.size() - kRandom; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> TemporaryFiles::RemoveLeftovers(const std::string& folder) {
+    std::vector<std::string> removed;
+    for (const std::string& name : NamesInFolder(folder)) {
+        if (!IsTemporaryName(name)) {
+            continue;
+        }
+        const std::string path = JoinPath(folder, name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue; // a link, gone meanwhile, or not ours to open
+        }
+        struct stat held {};
+        struct stat named {};
+        // Its writer holds it to the end: only a file nobody holds is left over.
+        // Still the same file under the name once it is held, and a regular one.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            S_ISREG(held.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+            ::unlink(path.c_str()) == 0) {
+            removed.push_back(name);
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -89,6 +89,21 @@ void WaitForTheSeam() {
     }
 }
 
+// Closes a handle. That of a temporary is first taken back from the interrupt
+// handler, which waits meanwhile, so that it never uses a closed handle.
+BOOL CloseFileHandle(HANDLE handle, int slot) {
+    if (slot < 0) {
+        return ::CloseHandle(handle);
+    }
+    TemporaryFiles::LockCreation();
+    TemporaryFiles::Hold(slot, nullptr);
+    const BOOL closed = ::CloseHandle(handle);
+    const DWORD error = ::GetLastError();
+    TemporaryFiles::UnlockCreation();
+    ::SetLastError(error);
+    return closed;
+}
+
 bool IsDiskFile(HANDLE handle) {
     return ::GetFileType(handle) == FILE_TYPE_DISK;
 }
@@ -122,7 +137,8 @@ void File::RecordWriteBackRequests(std::vector<std::string>* names) {
 
 File::~File() {
     if (m_handle != kClosed && m_ownsHandle) {
-        ::CloseHandle(AsHandle(m_handle)); // a destructor cannot report; Close() is the checked way
+        // A destructor cannot report; Close() is the checked way.
+        CloseFileHandle(AsHandle(m_handle), m_temporarySlot);
     }
     RemoveTemporary();
 }
@@ -200,10 +216,17 @@ bool File::Create(const std::string& path, bool nameIsFree) {
         // waits, so that an interrupt never leaves it behind.
         TemporaryFiles::LockCreation();
         const int slot = TemporaryFiles::Add(temporary);
+        // Without delete sharing, so that the next run to write here tells it
+        // from the leftover of a run that was killed; the interrupt handler
+        // removes it through this handle.
         HANDLE handle =
-            ::CreateFileW(WidenPath(temporary).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
-                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ::CreateFileW(WidenPath(temporary).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
         const DWORD error = ::GetLastError();
+        if (handle != INVALID_HANDLE_VALUE) {
+            TemporaryFiles::Hold(slot, handle);
+        }
         TemporaryFiles::UnlockCreation();
         if (handle == INVALID_HANDLE_VALUE) {
             TemporaryFiles::Drop(slot);
@@ -255,7 +278,7 @@ bool File::Commit(bool replaceExisting, bool flush) {
     }
     HANDLE handle = AsHandle(m_handle);
     m_handle = kClosed;
-    if (!::CloseHandle(handle)) {
+    if (!CloseFileHandle(handle, m_temporarySlot)) {
         const DWORD error = ::GetLastError();
         RemoveTemporary();
         throw FileError::FromWindowsError(m_path, error);
@@ -397,7 +420,7 @@ void File::Close() {
     if (m_handle != kClosed) {
         HANDLE handle = AsHandle(m_handle);
         m_handle = kClosed;
-        if (m_ownsHandle && !::CloseHandle(handle)) {
+        if (m_ownsHandle && !CloseFileHandle(handle, m_temporarySlot)) {
             const DWORD error = ::GetLastError();
             RemoveTemporary();
             throw FileError::FromWindowsError(m_path, error);

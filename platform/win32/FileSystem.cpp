@@ -121,8 +121,10 @@ std::string CanonicalPath(const std::string& path) {
     return Narrow(full);
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
-    const Entry entry(path, true);
+namespace {
+
+std::optional<FileIdentity> Describe(const std::string& path, bool withoutFollowing) {
+    const Entry entry(path, withoutFollowing);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!entry.IsOpen() || !::GetFileInformationByHandle(entry.Handle(), &info)) {
         return std::nullopt;
@@ -152,6 +154,16 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
         ::GetFileType(entry.Handle()) == FILE_TYPE_DISK;
     return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    return Describe(path, true);
+}
+
+std::optional<FileIdentity> IdentityOfTarget(const std::string& path) {
+    return Describe(path, false);
 }
 
 std::size_t LongestNameIn(const std::string& folder) {

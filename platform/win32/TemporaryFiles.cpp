@@ -1,5 +1,7 @@
 #include "platform/TemporaryFiles.h"
 
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
 #include "platform/win32/WideText.h"
 
 #include <atomic>
@@ -12,6 +14,8 @@ namespace platform {
 namespace {
 // Kept in UTF-16, whole, ready for DeleteFileW.
 std::atomic<wchar_t*> g_slots[TemporaryFiles::kSlots];
+// The handles of those open now: no delete sharing, so removed through them.
+std::atomic<void*> g_handles[TemporaryFiles::kSlots];
 SRWLOCK g_creation = SRWLOCK_INIT;
 } // namespace
 
@@ -41,18 +45,65 @@ int TemporaryFiles::Add(const std::string& given) {
 
 void TemporaryFiles::Drop(int slot) {
     if (slot >= 0 && slot < kSlots) {
+        g_handles[slot] = nullptr;
         delete[] g_slots[slot].exchange(nullptr);
     }
 }
 
+void TemporaryFiles::Hold(int slot, void* handle) noexcept {
+    if (slot >= 0 && slot < kSlots) {
+        g_handles[slot] = handle;
+    }
+}
+
 void TemporaryFiles::RemoveAll() noexcept {
-    // A temporary still open is opened to be removed while open: it goes
-    // when its handle closes, at the latest when the process ends.
-    for (auto& slot : g_slots) {
-        if (const wchar_t* path = slot.load()) {
+    // A temporary still open is marked through its own handle to be removed:
+    // it goes when the handle closes, at the latest when the process ends.
+    for (int i = 0; i < kSlots; ++i) {
+        if (void* handle = g_handles[i].load()) {
+            FILE_DISPOSITION_INFO disposition{};
+            disposition.DeleteFile = TRUE;
+            if (::SetFileInformationByHandle(static_cast<HANDLE>(handle), FileDispositionInfo,
+                                             &disposition, sizeof disposition)) {
+                continue;
+            }
+        }
+        if (const wchar_t* path = g_slots[i].load()) {
             ::DeleteFileW(path);
         }
     }
+}
+
+bool TemporaryFiles::IsTemporaryName(const std::string& name) {
+    static constexpr char kMark[] = ".vesk-partial-";
+    constexpr std::size_t kMarkLength = sizeof kMark - 1;
+    constexpr std::size_t kRandom = 6;
+    if (name.size() < 1 + kMarkLength + kRandom || name[0] != '.') {
+        return false;
+    }
+    const std::size_t at = name.size() - kRandom - kMarkLength;
+    if (name.compare(at, kMarkLength, kMark) != 0) {
+        return false;
+    }
+    for (std::size_t i = name.size() - kRandom; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> TemporaryFiles::RemoveLeftovers(const std::string& folder) {
+    // A live run opened its temporary without delete sharing: removing it
+    // fails with a sharing violation and it stays.
+    std::vector<std::string> removed;
+    for (const std::string& name : NamesInFolder(folder)) {
+        if (IsTemporaryName(name) && ::DeleteFileW(WidenPath(JoinPath(folder, name)).c_str())) {
+            removed.push_back(name);
+        }
+    }
+    return removed;
 }
 
 void TemporaryFiles::LockCreation() noexcept {

@@ -172,6 +172,8 @@ TEST_F(FullDiskTest, ADiskOutOfInodesIsAFullDisk) {
     EXPECT_EQ(m_engine.PackNextPiece(), EngineResult::Finished);
     EXPECT_TRUE(ReadBytes(second / "photos.001") == source);
 
+    m_engine.AbandonRun(); // one run per archive: the first lets it go
+
     // Without prompting there is no other disk: the run fails, saying why.
     CArchiveEngine alone;
     alone.m_bIncludeDescription = 0;

@@ -43,7 +43,7 @@ TEST(ProgramSignals, AnInterruptedWindowEndsAsAShellReportsIt) {
     const struct {
         int signal;
         int exitCode;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
         QProcess vesk;
@@ -55,7 +55,7 @@ TEST(ProgramSignals, AnInterruptedWindowEndsAsAShellReportsIt) {
         // Once the handlers are in place (they are the program's first step),
         // the signal is sent.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        const unsigned long long caught = Bit(SIGINT) | Bit(SIGTERM) | Bit(SIGHUP);
+        const unsigned long long caught = Bit(SIGINT) | Bit(SIGTERM) | Bit(SIGHUP) | Bit(SIGQUIT);
         while ((SignalMask(vesk.processId(), "SigCgt") & caught) != caught &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
