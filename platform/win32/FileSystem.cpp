@@ -35,10 +35,6 @@ private:
     HANDLE m_handle;
 };
 
-bool IsMissing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 // Windows counts time in 100 ns steps from 1601; the seconds here count from 1970.
 constexpr std::int64_t kStepsPerSecond = 10'000'000;
 constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
@@ -69,7 +65,7 @@ FolderLookup LookUpFolder(const std::string& path, std::string* reason) {
     const DWORD attributes = ::GetFileAttributesW(WidenPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        if (IsMissing(error)) {
+        if (IsMissingError(error)) {
             return FolderLookup::Missing;
         }
         if (reason != nullptr) {
@@ -157,7 +153,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 std::size_t LongestNameIn(const std::string& folder) {
     wchar_t root[MAX_PATH + 1] = {};
     DWORD most = 0;
-    if (!::GetVolumePathNameW(Widen(folder.empty() ? std::string(".") : folder).c_str(), root,
+    if (!::GetVolumePathNameW(WidenPath(folder.empty() ? std::string(".") : folder).c_str(), root,
                               MAX_PATH) ||
         !::GetVolumeInformationW(root, nullptr, 0, nullptr, &most, nullptr, nullptr, 0)) {
         return 0;

@@ -145,7 +145,7 @@ std::vector<Volume> MountedVolumes::List() {
 }
 
 std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& path) {
-    const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
+    const std::wstring wide = WidenPath(path.empty() ? std::string(".") : path);
     const QuietDrives quiet;
     ULARGE_INTEGER available{};
     ULARGE_INTEGER total{};

@@ -37,10 +37,12 @@ std::string Narrow(const std::wstring& utf16) {
 
 std::wstring WidenPath(const std::string& utf8) {
     std::wstring path = Widen(utf8);
-    // Room for the 8.3 name a folder's entry may take, as CreateDirectoryW counts.
-    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) {
-        return path;
+    if (path.empty() || path.compare(0, 4, L"\\\\?\\") == 0 ||
+        path.compare(0, 4, L"\\\\.\\") == 0) {
+        return path; // already a form the system takes as it is
     }
+    // The length that counts is the full path's: a short name in a deep
+    // current folder is as long as the folder and the name.
     const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0) {
         return path;
@@ -51,6 +53,10 @@ std::wstring WidenPath(const std::string& utf8) {
         return path;
     }
     full.resize(chars);
+    // Room for the 8.3 name a folder's entry may take, as CreateDirectoryW counts.
+    if (full.size() < MAX_PATH - 12) {
+        return path;
+    }
     if (full.compare(0, 2, L"\\\\") == 0) {
         return L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
     }
