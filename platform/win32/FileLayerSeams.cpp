@@ -8,6 +8,7 @@ namespace platform::file_layer_seams {
 namespace {
 
 std::atomic<bool> g_refuseReadOnly{false};
+std::atomic<bool> g_refuseLongPlain{false};
 std::mutex g_lock;
 std::vector<std::string>* g_flushes = nullptr;
 
@@ -19,6 +20,14 @@ void RefuseReplacingReadOnly(bool on) {
 
 bool RefusesReplacingReadOnly() {
     return g_refuseReadOnly;
+}
+
+void RefuseLongPlainPaths(bool on) {
+    g_refuseLongPlain = on;
+}
+
+bool RefusesLongPlainPaths() {
+    return g_refuseLongPlain;
 }
 
 void RecordFlushes(std::vector<std::string>* into) {

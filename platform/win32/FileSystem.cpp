@@ -107,14 +107,14 @@ std::string CanonicalPath(const std::string& path) {
         resolved.resize(chars + 1);
     }
     // No final name (some file systems have none): the full spelling of the given one.
-    const std::wstring given = Widen(path);
+    const std::wstring given = WidenPath(path);
     std::wstring full(::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr), L'\0');
     const DWORD chars = full.empty()
                             ? 0
                             : ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()),
                                                  full.data(), nullptr);
     full.resize(chars < full.size() ? chars : 0);
-    return Narrow(full);
+    return Narrow(WithoutLongPrefix(full));
 }
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
