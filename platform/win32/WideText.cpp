@@ -66,18 +66,16 @@ std::wstring WidenPath(const std::string& utf8) {
     // The length that counts is the full path's: a short name in a deep
     // current folder is as long as the folder and the name.
     const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return path;
-    }
     std::wstring full(needed, L'\0');
-    const DWORD chars = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (chars == 0 || chars >= needed) {
-        return path;
+    const DWORD chars =
+        needed == 0 ? 0 : ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    // Room for the 8.3 name a folder's entry may take, as CreateDirectoryW counts.
+    if (chars == 0 || chars >= needed || chars < MAX_PATH - 12) {
+        return TooLongForThePlainForm(path) ? std::wstring() : path;
     }
     full.resize(chars);
-    // Room for the 8.3 name a folder's entry may take, as CreateDirectoryW counts.
-    if (full.size() < MAX_PATH - 12) {
-        return path;
+    if (full.compare(0, 4, L"\\\\?\\") == 0) {
+        return full; // in a current folder given so
     }
     if (full.compare(0, 2, L"\\\\") == 0) {
         return L"\\\\?\\UNC\\" + full.substr(2); // \\server\share\...
