@@ -3095,6 +3095,49 @@ class WindowsTest(CliTestCase):
                                           "--force"), DONE)
                 self.assertEqual(self.read("out/given.bin"), data)
 
+    def test_names_windows_cannot_create_as_given_are_refused_before_anything_is_written(self):
+        # Windows would drop a full stop or a blank at the end (pieces x.vsk.001 beside a
+        # description x.vsk, which unpack then cannot find) or write a hidden stream.
+        data = data_of(5000, seed=8)
+        self.write("photos.tar", data)
+        self.assertRun(self.shown("pack", "photos.tar", "-o", "arch.vsk", "--size", "2K", "-q"),
+                       DONE)
+        for args, what, why in [
+            (["pack", "photos.tar", "-o", "x.vsk."], b"the description's name x.vsk.",
+             b"ends in a full stop, which Windows would take off the name"),
+            (["pack", "photos.tar", "-o", "x.vsk "], b"the description's name x.vsk ",
+             b"ends in a blank, which Windows would take off the name"),
+            (["pack", "photos.tar", "-o", "p.vsk:alt"], b"the description's name p.vsk:alt",
+             b"holds ':', with which Windows would write a hidden stream inside another file"),
+            (["pack", "photos.tar", "-o", self.win("lpt1.vsk")], b"the description's name lpt1.vsk",
+             b"is the name of a device on Windows (LPT1), whatever its extension"),
+            (["pack", "photos.tar", "-o", "con", "--checksum"], b"the description's name con",
+             b"is the name of a device on Windows (CON), whatever its extension"),
+        ]:
+            with self.subTest(args=args):
+                before = self.tree()
+                self.assertRun(self.shown(*args, "--size", "2K", "--force"), FAILED, stdout=b"",
+                               stderr_has=[what + b" " + why + b"; choose another description "
+                                           b"name with -o. Nothing was written.",
+                                           b"Error Creating Vesk Archive"])
+                self.assertEqual(self.tree(), before)
+        for output, why in [
+            ("back.tar.", b"ends in a full stop, which Windows would take off the name"),
+            ("back.tar  ", b"ends in a blank, which Windows would take off the name"),
+            ("back.tar:s", b"holds ':', with which Windows would write a hidden stream"),
+            (self.win("nul.tar"), b"is the name of a device on Windows (NUL)"),
+        ]:
+            with self.subTest(output=output):
+                before = self.tree()
+                self.assertRun(self.shown("unpack", "arch.vsk", "-o", output, "--force"), FAILED,
+                               stdout=b"", stderr_has=[
+                                   b"-o " + output.encode() + b": the name " +
+                                   output.split("\\")[-1].encode() + b" " + why,
+                                   b". Nothing was written; choose another name with -o."])
+                self.assertEqual(self.tree(), before)
+        self.assertRun(self.shown("unpack", "arch.vsk", "-o", "back.tar", "-q"), DONE)
+        self.assertEqual(self.read("back.tar"), data)
+
     def test_a_stored_name_in_an_old_code_page(self):
         # Not UTF-8: the bytes of a system whose code page was 1252, Wine's by default.
         self.write("arch/d.vsk", binary_description(1, b"caf\xe9.txt"))
