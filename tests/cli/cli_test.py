@@ -214,6 +214,18 @@ class CliTestCase(unittest.TestCase):
         self.addCleanup(subprocess.run, ["umount", where], capture_output=True)
         return where
 
+    def wine_drive(self, folder):
+        """Under Wine, a drive letter of the test's own whose root is folder ("V:"), given back
+        at the end; the test skips when no letter is free."""
+        devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+        letter = next((c for c in "vwxyuts" if not os.path.lexists(os.path.join(devices, c + ":"))),
+                      None)
+        if letter is None:
+            self.skipTest("no drive letter is free in the Wine prefix")
+        os.symlink(folder, os.path.join(devices, letter + ":"))
+        self.addCleanup(os.remove, os.path.join(devices, letter + ":"))
+        return letter.upper() + ":"
+
     def skip_under_wine(self, why):
         """Skips the test, or the subtest it is called in, under Wine."""
         if WINE:
@@ -1186,7 +1198,6 @@ class InterruptTest(CliTestCase):
                         self.assertEqual(os.path.getsize(self.path(name)), full, name)
 
 
-@linux_only("a file-size limit (ulimit -f) and small disks mounted for the test")
 class FullDiskTest(CliTestCase):
     """A disk that fills, and a file-size limit, end the run with nothing half written."""
 
@@ -1206,7 +1217,7 @@ class FullDiskTest(CliTestCase):
                     extra = ["--force"]
                 result = self.run_cli("unpack", "d.vsk", "-o", "small/out.bin", *extra)
                 self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-                    b"small/out.bin: No space left on device",
+                    b"small/out.bin: " + DISK_FULL,
                     b"small/out.bin was kept as it was." if earlier
                     else b"Nothing was written: small/out.bin was not created.",
                     b"Errors Unpacking Vesk Archive"])
@@ -1227,7 +1238,7 @@ class FullDiskTest(CliTestCase):
         result = self.run_cli("pack", "d.bin", "-o", "small/d.vsk", "--size", "16K",
                               "--ignore-space")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-            b": No space left on device", b"are kept, but no description was written",
+            b": " + DISK_FULL, b"are kept, but no description was written",
             b"Error Creating Vesk Archive"])
         names = sorted(os.listdir(disk))
         self.assertTrue(names, "some pieces fit on the disk")
@@ -1239,7 +1250,25 @@ class FullDiskTest(CliTestCase):
                                           for i in range(first, len(self.data), 16384)]
         self.assertEqual(names, ["d.%03d" % k for k in range(1, len(names) + 1)])
         self.assertEqual(self.pieces("d", len(names), "small"), expected[:len(names)])
+        if WINE:
+            # The same disk as a drive of its own: its root is asked for its room.
+            for name in names:
+                os.remove(os.path.join(disk, name))
+            drive = self.wine_drive(disk)
+            for extra, said_text in [
+                ([], [drive.encode() + b"\\ has room for 65,536 bytes, but the archive needs "
+                      b"208,896.", b"Nothing was written."]),
+                (["--ignore-space"], [drive.encode() + b"\\d.00", b": " + DISK_FULL,
+                                      b"are kept, but no description was written"]),
+            ]:
+                with self.subTest(drive=drive, extra=extra):
+                    result = self.run_cli("pack", "d.bin", "-o", drive + "\\d.vsk", "--size",
+                                          "16K", *extra, as_shown=True)
+                    self.assertRun(result, FAILED, stdout=b"", stderr_has=said_text)
+                    self.assertNotIn("d.vsk", os.listdir(disk))
+                    self.assertFalse([n for n in os.listdir(disk) if PARTIAL in n])
 
+    @linux_only("a file-size limit (ulimit -f)")
     def test_a_file_size_limit_fails_the_write_as_a_full_disk_does(self):
         self.assertRun(self.run_cli("pack", "d.bin", "-o", "arch/d.vsk", "--size", "100K"),
                        FAILED)
