@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -96,50 +98,78 @@ MountedVolumes::Sources MountedVolumes::SetSources(Sources sources) {
     return std::exchange(Current(), std::move(sources));
 }
 
-std::vector<Volume> MountedVolumes::List() {
-    std::vector<Volume> volumes;
+namespace {
+
+// The drive roots Windows has now: "C:\", "D:\", ...
+std::vector<std::wstring> DriveRoots() {
+    std::vector<std::wstring> roots;
     wchar_t drives[27 * 4 + 1] = {};
     const DWORD chars = ::GetLogicalDriveStringsW(sizeof drives / sizeof drives[0] - 1, drives);
     if (chars == 0 || chars >= sizeof drives / sizeof drives[0]) {
-        return volumes;
+        return roots;
     }
-    const QuietDrives quiet;
     // "C:\<NUL>D:\<NUL>...<NUL>"
     for (const wchar_t* root = drives; *root != L'\0'; root += std::wcslen(root) + 1) {
-        const UINT type = ::GetDriveTypeW(root);
-        if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) {
+        roots.emplace_back(root);
+    }
+    return roots;
+}
+
+// What a drive holds, asked of the disk in it; nullopt for an empty drive,
+// one not ours to look at, or one that is no drive.
+std::optional<Volume> Describe(const std::wstring& root, UINT type) {
+    if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) {
+        return std::nullopt;
+    }
+    const QuietDrives quiet;
+    wchar_t label[MAX_PATH + 1] = {};
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    DWORD serial = 0;
+    if (!::GetVolumeInformationW(root.c_str(), label, MAX_PATH, &serial, nullptr, nullptr,
+                                 fileSystem, MAX_PATH)) {
+        return std::nullopt; // no disk in the drive, or not ours to look at
+    }
+    ULARGE_INTEGER available{};
+    ULARGE_INTEGER total{};
+    if (!::GetDiskFreeSpaceExW(root.c_str(), &available, &total, nullptr)) {
+        return std::nullopt;
+    }
+    Volume volume;
+    volume.mountPoint = Narrow(root);
+    volume.fileSystem = Narrow(fileSystem);
+    wchar_t name[MAX_PATH + 1] = {};
+    volume.device = ::GetVolumeNameForVolumeMountPointW(root.c_str(), name, MAX_PATH)
+                        ? Narrow(name)
+                        : volume.mountPoint;
+    volume.label = Narrow(label);
+    // The serial number tells two disks put in one drive apart.
+    char id[16];
+    std::snprintf(id, sizeof id, "%04lX-%04lX", static_cast<unsigned long>(serial >> 16),
+                  static_cast<unsigned long>(serial & 0xFFFF));
+    volume.id = id;
+    volume.totalBytes = total.QuadPart;
+    volume.freeBytes = available.QuadPart;
+    volume.blockSize = ClusterSizeAt(root);
+    volume.removable = type == DRIVE_REMOVABLE;
+    return volume;
+}
+
+} // namespace
+
+// Only the removable drives: every caller of the list looks for a disk the
+// user put in, and it is asked again each second while a question waits. A
+// network drive may take long to answer, a disc drive spins up, and a fixed
+// disk is no disk of an archive; each is asked about only when a path lies on
+// it (Holding). The drive's type is known without asking its disk.
+std::vector<Volume> MountedVolumes::List() {
+    std::vector<Volume> volumes;
+    for (const std::wstring& root : DriveRoots()) {
+        if (::GetDriveTypeW(root.c_str()) != DRIVE_REMOVABLE) {
             continue;
         }
-        wchar_t label[MAX_PATH + 1] = {};
-        wchar_t fileSystem[MAX_PATH + 1] = {};
-        DWORD serial = 0;
-        if (!::GetVolumeInformationW(root, label, MAX_PATH, &serial, nullptr, nullptr, fileSystem,
-                                     MAX_PATH)) {
-            continue; // no disk in the drive, or not ours to look at
+        if (auto volume = Describe(root, DRIVE_REMOVABLE)) {
+            volumes.push_back(std::move(*volume));
         }
-        ULARGE_INTEGER available{};
-        ULARGE_INTEGER total{};
-        if (!::GetDiskFreeSpaceExW(root, &available, &total, nullptr)) {
-            continue;
-        }
-        Volume volume;
-        volume.mountPoint = Narrow(root);
-        volume.fileSystem = Narrow(fileSystem);
-        wchar_t name[MAX_PATH + 1] = {};
-        volume.device = ::GetVolumeNameForVolumeMountPointW(root, name, MAX_PATH)
-                            ? Narrow(name)
-                            : volume.mountPoint;
-        volume.label = Narrow(label);
-        // The serial number tells two disks put in one drive apart.
-        char id[16];
-        std::snprintf(id, sizeof id, "%04lX-%04lX", static_cast<unsigned long>(serial >> 16),
-                      static_cast<unsigned long>(serial & 0xFFFF));
-        volume.id = id;
-        volume.totalBytes = total.QuadPart;
-        volume.freeBytes = available.QuadPart;
-        volume.blockSize = ClusterSizeAt(root);
-        volume.removable = type == DRIVE_REMOVABLE;
-        volumes.push_back(std::move(volume));
     }
     return volumes;
 }
@@ -156,14 +186,12 @@ std::optional<MountedVolumes::Space> MountedVolumes::SpaceAt(const std::string& 
 }
 
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {
-    std::optional<Volume> best;
-    for (Volume& volume : List()) {
-        if (Inside(path, volume.mountPoint) &&
-            (!best || volume.mountPoint.size() >= best->mountPoint.size())) {
-            best = std::move(volume);
+    for (const std::wstring& root : DriveRoots()) {
+        if (Inside(path, Narrow(root))) {
+            return Describe(root, ::GetDriveTypeW(root.c_str()));
         }
     }
-    return best;
+    return std::nullopt;
 }
 
 } // namespace platform

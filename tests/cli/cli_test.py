@@ -20,6 +20,7 @@ import pty
 import random
 import resource
 import select
+import shlex
 import shutil
 import signal
 import socket
@@ -1389,6 +1390,67 @@ class PtySession:
             pass
         os.close(self.master)
         return self.proc.returncode, out
+
+
+TMUX = shutil.which("tmux")
+# Under Wine, beside vesk-cli.exe's build: what a run leaves of its console.
+CONSOLE_PROBE = os.path.join(os.path.dirname(os.path.dirname(VESK)), "tests", "cli",
+                             "console_probe.exe")
+
+
+class WineConsole:
+    """vesk-cli.exe in a Wine console, on the screen of a tmux server of the test's own: the
+    screen is read back as a user sees it, keys are typed into it, and the run's exit status
+    lands in a file. With probe, console_probe.exe runs it and says what it left of the
+    console."""
+
+    count = 0
+
+    def __init__(self, test, args, cwd, probe=False):
+        WineConsole.count += 1
+        self.tmux = [TMUX, "-u", "-f", "/dev/null", "-L",
+                     "vesk-test-%d-%d" % (os.getpid(), WineConsole.count)]
+        self.status_file = os.path.join(test.tmp, "console-status-%d" % WineConsole.count)
+        command = cli_command(*args)
+        if probe:
+            command = [WINE, CONSOLE_PROBE, windows_path(VESK), *command[2:]]
+        shell = "%s; echo $? > %s; sleep 600" % (shlex.join(command),
+                                                  shlex.quote(self.status_file))
+        subprocess.run(self.tmux + ["new-session", "-d", "-s", "run", "-x", "200", "-y", "50",
+                                    "-c", cwd, shell], env=test.env, check=True)
+        test.addCleanup(subprocess.run, self.tmux + ["kill-server"], capture_output=True)
+
+    def screen(self):
+        shown = subprocess.run(self.tmux + ["capture-pane", "-p", "-J", "-t", "run", "-S",
+                                            "-500"], capture_output=True, check=True).stdout
+        return shown.decode("utf-8", "replace")
+
+    def expect(self, text, limit=60.0):
+        deadline = time.monotonic() + limit
+        while text not in self.screen():
+            if time.monotonic() > deadline:
+                raise AssertionError("no %r on the screen:\n%s" % (text, self.screen()))
+            time.sleep(0.2)
+
+    def type(self, text):
+        subprocess.run(self.tmux + ["send-keys", "-t", "run", "-l", text], check=True)
+        subprocess.run(self.tmux + ["send-keys", "-t", "run", "Enter"], check=True)
+
+    def interrupt(self):
+        subprocess.run(self.tmux + ["send-keys", "-t", "run", "C-c"], check=True)
+
+    def finish(self, limit=60.0):
+        """The exit status of the shell's command, once it has ended."""
+        deadline = time.monotonic() + limit
+        while True:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    status = f.read()
+                if status.endswith("\n"):
+                    return int(status)
+            if time.monotonic() > deadline:
+                raise AssertionError("still running:\n" + self.screen())
+            time.sleep(0.2)
 
 
 class PromptTest(CliTestCase):
@@ -3215,6 +3277,65 @@ class WindowsTest(CliTestCase):
             self.assertEqual(proc.wait(timeout=300), DONE, err)
         self.assertEqual(count, length)
         self.assertEqual(joined.hexdigest(), whole.hexdigest())
+
+
+@unittest.skipUnless(WINE and TMUX, "the Windows build in a Wine console: cli_test.py --wine "
+                     "VESK_CLI_EXE, with tmux")
+class WindowsConsoleTest(CliTestCase):
+    """vesk-cli.exe in a Wine console, as a user sees it: the questions and errors with names
+    of any script, an answer typed in, Ctrl+C at a question."""
+
+    NAME = "\u00c9T\u00c9 \u03a9\u039c\u0388\u0393\u0391 \u0414\u0418\u0421\u041a"
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(5000, seed=9)
+        self.write(self.NAME + ".tar", self.data)
+        for folder in ("disk1", "disk2", "out"):
+            os.mkdir(self.path(folder))
+        self.assertRun(self.run_cli("pack", self.NAME + ".tar", "-o", "disk1/", "--size", "2K",
+                                    "-q"), DONE)
+        for k in (2, 3):
+            piece = "%s.%03d" % (self.NAME, k)
+            os.rename(self.path("disk1/" + piece), self.path("disk2/" + piece))
+        self.description = "disk1\\" + self.NAME + ".vsk"
+
+    def test_the_next_disk_question_shows_the_name_and_takes_a_typed_folder(self):
+        console = WineConsole(self, ["unpack", self.description, "-o", "out\\" + self.NAME + ".tar"],
+                              self.work)
+        console.expect("Inset Next Disk or Enter\nPathname for Vesk Archive: " + self.NAME +
+                       ".002\n[out] (Enter to use it, a directory, or q to cancel):")
+        console.type("disk2")
+        console.expect("Pathname for Vesk Archive: " + self.NAME + ".003\n[disk2] (Enter to use "
+                       "it, a directory, or q to cancel):")
+        console.type("")
+        self.assertEqual(console.finish(), DONE, console.screen())
+        console.expect("Vesk Archive Unpacked")
+        self.assertEqual(self.read("out/" + self.NAME + ".tar"), self.data)
+        self.assertNoTemporaries()
+
+    def test_an_error_shows_the_name_as_it_is(self):
+        console = WineConsole(self, ["unpack", self.description, "-o", self.NAME + ".tar."],
+                              self.work)
+        self.assertEqual(console.finish(), FAILED, console.screen())
+        console.expect("vesk-cli: -o " + self.NAME + ".tar.: the name " + self.NAME + ".tar. ends "
+                       "in a full stop, which Windows would take off the name. Nothing was "
+                       "written; choose another name with -o.")
+        self.assertEqual(os.listdir(self.path("out")), [])
+
+    def test_ctrl_c_at_a_question_ends_the_run_and_gives_the_console_back(self):
+        console = WineConsole(self, ["unpack", self.description, "-o", "out\\back.tar"],
+                              self.work, probe=True)
+        console.expect("or q to cancel):")
+        console.interrupt()
+        self.assertEqual(console.finish(), 0, console.screen())  # the probe's own
+        screen = console.screen()
+        before = screen.partition("before: ")[2].partition("\n")[0]
+        self.assertTrue(before, screen)
+        self.assertNotIn("code page 65001", before)  # so that a change would show
+        self.assertIn("status 130\nafter: " + before + "\n", screen)
+        self.assertEqual(os.listdir(self.path("out")), [])
+        self.assertNoTemporaries()
 
 
 @unittest.skipUnless(WINE and LINUX_VESK,
