@@ -1547,7 +1547,7 @@ class PromptTest(CliTestCase):
         self.assertEqual(sorted(os.listdir(self.work)), ["data.001", "data.002", "data.bin"])
         self.assertEqual(self.read("data.001") + self.read("data.002"), self.data[:3584])
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_pack_on_a_terminal_asks_and_shows_progress(self):
         session = PtySession(self, ["pack", "data.bin", "--size", "2K", "--prompt"], self.work)
         for k in (1, 2, 3):
@@ -1627,7 +1627,7 @@ class NextDiskTest(CliTestCase):
         self.assertFalse(os.path.exists(self.path("out/again.bin")))
         self.assertNoTemporaries()
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_an_unreadable_piece_on_a_terminal_is_said_before_the_question(self):
         os.mkdir(self.path("disk1/data.003"))
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin",
@@ -1640,7 +1640,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(status, DONE, session.seen)
         self.assertEqual(self.read("out/data.bin"), self.data)
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_a_typed_folder_where_the_output_takes_a_piece_name_is_not_read(self):
         # The output is named like piece 3; typing its folder would read the output itself.
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.003",
@@ -1656,7 +1656,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(status, DONE, session.seen)
         self.assertEqual(self.read("out/data.003"), self.data)
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_the_next_disk_question_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin"], self.work)
         session.expect(b"Inset Next Disk or Enter")
@@ -1677,7 +1677,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(out, b"Vesk Archive Unpacked\n")
         self.assertEqual(self.read("out/data.bin"), self.data)
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_q_cancels_and_no_prompt_fails_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/a.bin",
                                     "--from", "disk2"], self.work)
@@ -3279,6 +3279,61 @@ class WindowsTest(CliTestCase):
         self.assertEqual(joined.hexdigest(), whole.hexdigest())
 
 
+@unittest.skipUnless(WINE, "the Windows build under Wine: cli_test.py --wine VESK_CLI_EXE")
+class WindowsDrivesTest(CliTestCase):
+    """Disks in a removable drive A: of the Wine prefix (Wine takes A: for a floppy drive):
+    each disk a folder on a shelf with a serial number and a label of its own, put in by
+    pointing A: at it before a run. A fixed drive beside it is never searched. (Wine reads the
+    drives and their serial numbers once for each process: a disk swapped during a run is
+    tested on Linux, with a mount table of the test's own.)"""
+
+    def setUp(self):
+        super().setUp()
+        self.drive = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "a:")
+        if os.path.lexists(self.drive):
+            self.skipTest("drive A: of the Wine prefix is taken")
+        self.addCleanup(self.take_out)
+        self.data = data_of(5000, seed=10)
+        self.write("data.bin", self.data)
+        os.mkdir(self.path("disk1"))
+        self.assertRun(self.run_cli("pack", "data.bin", "-o", "disk1/", "--size", "2K", "-q"),
+                       DONE)
+        for serial, label in enumerate(("EMPTY", "STICK2", "STICK3"), start=0x1a2b0001):
+            self.write("shelf/%s/.windows-serial" % label, b"%08x\n" % serial)
+            self.write("shelf/%s/.windows-label" % label, label.encode() + b"\n")
+
+    def put_in(self, label):
+        self.take_out()
+        os.symlink(self.path("shelf/" + label), self.drive)
+
+    def take_out(self):
+        if os.path.lexists(self.drive):
+            os.remove(self.drive)
+
+    def move(self, piece, to):
+        os.rename(self.path("disk1/" + piece), self.path(to + "/" + piece))
+
+    def test_missing_pieces_are_found_on_the_removable_drive_only(self):
+        fixed = self.wine_drive(self.path("shelf/EMPTY"))  # a fixed drive of the same files
+        self.move("data.002", "shelf/STICK2")
+        self.move("data.003", "shelf/EMPTY")
+        self.put_in("STICK2")
+        result = self.shown("unpack", "disk1\\data.vsk", "-o", "joined.bin")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"Piece data.002 found on A:\\.",
+            b"Piece data.003 not found (looked in disk1, and on the 1 removable disk mounted); "
+            b"give its directory with --from."])
+        self.assertNotIn(fixed.encode(), result.stderr)
+        self.assertEqual(os.listdir(self.work), ["data.bin", "disk1", "shelf"])
+        os.rename(self.path("shelf/EMPTY/data.003"), self.path("shelf/STICK2/data.003"))
+        self.assertRun(self.shown("unpack", "disk1\\data.vsk", "-o", "joined.bin"), DONE,
+                       stdout=b"Vesk Archive Unpacked\n")
+        self.assertEqual(self.read("joined.bin"), self.data)
+
+    def shown(self, *args, **kwargs):
+        return self.run_cli(*args, as_shown=True, **kwargs)
+
+
 @unittest.skipUnless(WINE and TMUX, "the Windows build in a Wine console: cli_test.py --wine "
                      "VESK_CLI_EXE, with tmux")
 class WindowsConsoleTest(CliTestCase):
@@ -3312,6 +3367,9 @@ class WindowsConsoleTest(CliTestCase):
         self.assertEqual(console.finish(), DONE, console.screen())
         console.expect("Vesk Archive Unpacked")
         self.assertEqual(self.read("out/" + self.NAME + ".tar"), self.data)
+        # Wine says so on the screen each time a fixed drive is asked for its label: while a
+        # question waits, only removable drives are asked.
+        self.assertNotIn("FS volume label and serial are not available", console.screen())
         self.assertNoTemporaries()
 
     def test_an_error_shows_the_name_as_it_is(self):
