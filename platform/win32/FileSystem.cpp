@@ -52,11 +52,26 @@ std::wstring WithoutLongPrefix(std::wstring path) {
 } // namespace
 
 bool RemoveFile(const std::string& path, std::string* reason) {
-    if (::DeleteFileW(WidenPath(path).c_str())) {
+    const std::wstring name = WidenPath(path);
+    if (::DeleteFileW(name.c_str())) {
         return true;
     }
+    DWORD error = ::GetLastError();
+    // Windows removes no read-only file; the caller removes only what it was
+    // agreed to remove, so the mark goes first (and comes back on failure).
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+            FILE_ATTRIBUTE_READONLY &&
+        ::SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        if (::DeleteFileW(name.c_str())) {
+            return true;
+        }
+        error = ::GetLastError();
+        ::SetFileAttributesW(name.c_str(), attributes);
+    }
     if (reason != nullptr) {
-        *reason = SystemMessage(::GetLastError());
+        *reason = SystemMessage(error);
     }
     return false;
 }

@@ -185,6 +185,16 @@ TEST(WindowsFileLayerTest, AReadOnlyFileIsReplacedOnlyWhenTheCallerAgreed) {
     EXPECT_EQ(platform::NamesInFolder(dir.Path()), std::vector<std::string>{"photos.tar"});
 }
 
+TEST(WindowsFileLayerTest, AReadOnlyFileIsRemovedAsAnyOther) {
+    TempDir dir;
+    const std::string path = dir / "photos.004";
+    WriteBytes(path, "an earlier archive's piece");
+    ASSERT_TRUE(::SetFileAttributesW(platform::WidenPath(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    std::string reason;
+    EXPECT_TRUE(platform::RemoveFile(path, &reason)) << reason;
+    EXPECT_EQ(platform::KindOfEntry(path), EntryKind::Missing);
+}
+
 TEST(WindowsFileLayerTest, AFlushedCommitFlushesTheFileUnderItsFinalName) {
     TempDir dir;
     const std::string path = dir / "back.tar";
