@@ -3283,15 +3283,16 @@ class WindowsTest(CliTestCase):
 class WindowsDrivesTest(CliTestCase):
     """Disks in a removable drive A: of the Wine prefix (Wine takes A: for a floppy drive):
     each disk a folder on a shelf with a serial number and a label of its own, put in by
-    pointing A: at it before a run. A fixed drive beside it is never searched. (Wine reads the
-    drives and their serial numbers once for each process: a disk swapped during a run is
-    tested on Linux, with a mount table of the test's own.)"""
+    pointing A: at it and starting Wine's server again, which reads the drives and their
+    serial numbers when it starts. A fixed drive beside it is never searched. (A disk swapped
+    during a run is tested on Linux, with a mount table of the test's own.)"""
 
     def setUp(self):
         super().setUp()
         self.drive = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "a:")
         if os.path.lexists(self.drive):
             self.skipTest("drive A: of the Wine prefix is taken")
+        self.addCleanup(self.restart_wine)
         self.addCleanup(self.take_out)
         self.data = data_of(5000, seed=10)
         self.write("data.bin", self.data)
@@ -3305,6 +3306,18 @@ class WindowsDrivesTest(CliTestCase):
     def put_in(self, label):
         self.take_out()
         os.symlink(self.path("shelf/" + label), self.drive)
+        self.restart_wine()
+
+    def restart_wine(self):
+        """A new Wine server for the prefix, one that stays up as scripts/windows.sh keeps it,
+        and Wine started once: the services that first start brings up keep its output open,
+        which must not be a pipe a test reads to its end."""
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, env=self.env)
+        subprocess.run(["wineserver", "-k"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        subprocess.run(["wineserver", "-p"], **quiet)
+        subprocess.run([WINE, "cmd", "/c", "exit"], timeout=120, **quiet)
 
     def take_out(self):
         if os.path.lexists(self.drive):
@@ -3314,9 +3327,9 @@ class WindowsDrivesTest(CliTestCase):
         os.rename(self.path("disk1/" + piece), self.path(to + "/" + piece))
 
     def test_missing_pieces_are_found_on_the_removable_drive_only(self):
-        fixed = self.wine_drive(self.path("shelf/EMPTY"))  # a fixed drive of the same files
         self.move("data.002", "shelf/STICK2")
         self.move("data.003", "shelf/EMPTY")
+        fixed = self.wine_drive(self.path("shelf/EMPTY"))  # a fixed drive of the same files
         self.put_in("STICK2")
         result = self.shown("unpack", "disk1\\data.vsk", "-o", "joined.bin")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
