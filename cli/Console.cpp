@@ -27,14 +27,14 @@ Console::~Console() {
 void Console::Status(const std::string& text) {
     m_progress.Clear();
     if (!m_quiet) {
-        std::fprintf(m_statusOut, "%s\n", text.c_str());
+        StandardStreams::Write(m_statusOut, text + "\n");
         std::fflush(m_statusOut);
     }
 }
 
 void Console::FailureStatus(const std::string& text) {
     m_progress.Clear();
-    std::fprintf(stderr, "%s\n", text.c_str());
+    StandardStreams::Write(stderr, text + "\n");
 }
 
 void Console::Error(const std::string& text) {
@@ -43,7 +43,7 @@ void Console::Error(const std::string& text) {
     for (;;) {
         auto end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        std::fprintf(stderr, "vesk-cli: %s\n", line.c_str());
+        StandardStreams::Write(stderr, "vesk-cli: " + line + "\n");
         if (end == std::string::npos) {
             break;
         }

@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
+#include "cli/StandardStreams.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "platform/FileError.h"
@@ -33,7 +34,7 @@ int RunListCommand(const Options& options, Console& console) {
     errno = 0;
     int failure = 0;
     auto put = [&](const std::string& line) {
-        if (failure == 0 && std::printf("%s\n", line.c_str()) < 0) {
+        if (failure == 0 && !StandardStreams::Write(stdout, line + "\n")) {
             failure = errno != 0 ? errno : EIO;
         }
     };

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,10 @@ private:
     // With checksums: false when the checksum file's name is too long for its folder
     // (then that has been said), before anything is written.
     bool ChecksumNameFits();
+    // False when Windows cannot create the description, a piece or the checksum
+    // file under its name as it is (then that has been said), before anything
+    // is written.
+    bool NamesCanBeCreated();
     int CancelAtReplace(const std::string& path);
     // Flushes a finished file and its directory entry before the disk is taken out.
     bool Flush(const std::string& path);
@@ -834,8 +840,30 @@ bool PackRun::ChecksumNameFits() {
     return false;
 }
 
+bool PackRun::NamesCanBeCreated() {
+    const std::string description = platform::FileNameOf(m_engine.m_strDescriptionPath);
+    std::vector<std::pair<std::string, std::string>> names = {
+        {"the description's name", description},
+        {"the first piece's name", engine::PieceBase(description) + engine::FormatPieceNumber(1)},
+    };
+    if (m_engine.m_bWriteChecksums != 0) {
+        names.emplace_back("the checksum file's name", platform::FileNameOf(ChecksumPath()));
+    }
+    for (const auto& [what, name] : names) {
+        const std::string why = platform::WhyNameCannotBeCreated(name);
+        if (!why.empty()) {
+            m_console.Error("-o " + cli::Printable(m_engine.m_strDescriptionPath) + ": " + what +
+                            " " + cli::Printable(name) + " " + why +
+                            "; choose another description name with -o. Nothing was written.");
+            m_console.FailureStatus(kError);
+            return false;
+        }
+    }
+    return true;
+}
+
 int PackRun::Steps() {
-    if (!SetParameters() || !ChecksumNameFits()) {
+    if (!SetParameters() || !NamesCanBeCreated() || !ChecksumNameFits()) {
         return kExitFailed;
     }
     m_descriptionWasThere =

@@ -1,5 +1,7 @@
 #include "cli/Progress.h"
 
+#include "cli/StandardStreams.h"
+
 namespace {
 
 constexpr int kBarWidth = 24;
@@ -26,14 +28,14 @@ void Progress::Update(std::uint32_t piecesDone, std::uint64_t bytesDone) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     std::string line = Format(piecesDone, m_totalPieces, bytesDone, m_totalBytes, seconds);
-    std::fprintf(m_out, "\r\033[K%s", line.c_str());
+    StandardStreams::Write(m_out, "\r\033[K" + line);
     std::fflush(m_out);
     m_drawn = true;
 }
 
 void Progress::Clear() {
     if (m_drawn) {
-        std::fputs("\r\033[K", m_out);
+        StandardStreams::Write(m_out, "\r\033[K");
         std::fflush(m_out);
         m_drawn = false;
     }

@@ -28,6 +28,10 @@ bool OutputStatus(struct stat& out) {
 
 void StandardStreams::Prepare() {}
 
+bool StandardStreams::Write(std::FILE* stream, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
 std::vector<std::string> StandardStreams::Arguments(int argc, char* argv[]) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

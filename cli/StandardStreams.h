@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,19 @@ public:
     // Sets the streams up before anything is written: on Windows bytes go out
     // as they are (no CR put before each LF), the console shows UTF-8 and
     // draws the progress bar's control sequences, all as it was again at the
-    // exit. Nothing to do on POSIX.
+    // exit and at Ctrl+C, and no critical-error box ("There is no disk in the
+    // drive") stops the process. Nothing to do on POSIX.
     static void Prepare();
 
     // The command line's arguments after the program's name, in UTF-8.
     static std::vector<std::string> Arguments(int argc, char* argv[]);
+
+    // Writes text to stream (stdout or stderr) in one piece, after what the C
+    // library holds for it. On a Windows console it goes as UTF-16 through
+    // WriteConsoleW, so that no character is cut in two and every name shows
+    // as it is, whatever the console's code page. False when it could not be
+    // written (errno says why on POSIX).
+    static bool Write(std::FILE* stream, const std::string& text);
 
     static bool IsTerminal(Stream stream);
     // True when standard error is a terminal that draws the progress bar's

@@ -48,7 +48,7 @@ std::optional<std::string> Terminal::Ask(const std::string& question) {
 
 std::optional<std::string> Terminal::AskWatching(const std::string& question,
                                                  const std::function<void()>& everySecond) {
-    std::fputs(question.c_str(), stderr);
+    StandardStreams::Write(stderr, question);
     std::fflush(stderr);
     InputLines& input = Input();
     for (;;) {
@@ -56,7 +56,7 @@ std::optional<std::string> Terminal::AskWatching(const std::string& question,
             return line;
         }
         if (input.ended) {
-            std::fputs("\n", stderr);
+            StandardStreams::Write(stderr, "\n");
             return std::nullopt;
         }
         char buffer[4096];

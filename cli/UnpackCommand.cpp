@@ -167,6 +167,14 @@ std::string UnpackRun::ChooseOutput() {
                  : output == std::string(1, platform::kPathSeparator)
                      ? output + name
                      : platform::JoinPath(output, name);
+    } else if (const std::string why =
+                   platform::WhyNameCannotBeCreated(platform::FileNameOf(output));
+               !why.empty()) {
+        // Windows would write another name than the one given, or a stream.
+        m_console.Error("-o " + cli::Printable(output) + ": the name " +
+                        cli::Printable(platform::FileNameOf(output)) + " " + why +
+                        ". Nothing was written; choose another name with -o.");
+        return {};
     }
     return output;
 }
@@ -384,10 +392,9 @@ std::optional<std::string> UnpackRun::AskForNextDisk(const std::string& piece) {
             return;
         }
         m_proposedDir = found;
-        std::fputs(("\nInsert the disk with " + ShownPieceName(piece) + " \u2014 found on " +
-                    cli::Printable(found) + ", Enter to use it\n" + choice())
-                       .c_str(),
-                   stderr);
+        StandardStreams::Write(stderr, "\nInsert the disk with " + ShownPieceName(piece) +
+                                           " \u2014 found on " + cli::Printable(found) +
+                                           ", Enter to use it\n" + choice());
     });
 }
 

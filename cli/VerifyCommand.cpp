@@ -6,6 +6,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
+#include "cli/StandardStreams.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
@@ -228,8 +229,8 @@ void VerifyRun::Put(const std::string& line) {
     m_console.Bar().Clear();
     errno = 0;
     // Windows' C library may say so only by the stream's error mark.
-    if (m_writeFailure == 0 && (std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0 ||
-                                std::ferror(stdout))) {
+    if (m_writeFailure == 0 && (!StandardStreams::Write(stdout, line + "\n") ||
+                                std::fflush(stdout) != 0 || std::ferror(stdout))) {
         m_writeFailure = errno != 0 ? errno : EIO;
     }
 }

@@ -89,14 +89,14 @@ int main(int argc, char* argv[]) {
     TakeTestDelay();
     Options options = Options::Parse(StandardStreams::Arguments(argc, argv));
     if (!options.error.empty()) {
-        std::fprintf(stderr, "vesk-cli: %s\nTry 'vesk-cli --help'.\n", options.error.c_str());
+        StandardStreams::Write(stderr, "vesk-cli: " + options.error + "\nTry 'vesk-cli --help'.\n");
         return kExitUsage;
     }
     try {
         Console console(options.quiet);
         switch (options.command) {
         case Options::Command::Help:
-            std::fputs(UsageText().c_str(), stdout);
+            StandardStreams::Write(stdout, UsageText());
             return kExitDone;
         case Options::Command::Version:
             std::puts(kVeskVersionText);
@@ -113,7 +113,7 @@ int main(int argc, char* argv[]) {
             break;
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "vesk-cli: %s\n", error.what());
+        StandardStreams::Write(stderr, std::string("vesk-cli: ") + error.what() + "\n");
         return kExitFailed;
     }
     return kExitUsage;

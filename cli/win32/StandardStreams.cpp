@@ -52,6 +52,14 @@ void RestoreConsole() {
     }
 }
 
+// Ctrl+C, Ctrl+Break or a closed console end the process without the C
+// library's exit: the console gets its code page and mode back first. The
+// handler that removes the temporaries and ends the process comes after.
+BOOL WINAPI RestoreConsoleFirst(DWORD) {
+    RestoreConsole();
+    return FALSE;
+}
+
 // Standard input is read by a thread of its own, so that a wait for a line
 // can end after a while (neither a pipe nor a console can be polled as a
 // POSIX descriptor is). It reads ahead what a pipe gives; the bytes wait here
@@ -116,6 +124,9 @@ bool IdOf(HANDLE handle, FILE_ID_INFO& id) {
 } // namespace
 
 void StandardStreams::Prepare() {
+    // No box asks for a disk ("There is no disk in the drive") or says that a
+    // file could not be opened, in any thread: the call fails and says why.
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     std::fflush(stdout);
     std::fflush(stderr);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -136,6 +147,28 @@ void StandardStreams::Prepare() {
         }
     }
     std::atexit(RestoreConsole);
+    // Handlers run last set, first: this one before the one that ends the process.
+    ::SetConsoleCtrlHandler(RestoreConsoleFirst, TRUE);
+}
+
+bool StandardStreams::Write(std::FILE* stream, const std::string& text) {
+    const HANDLE handle = HandleOf(stream == stdout ? Stream::Output : Stream::Error);
+    if (!IsConsole(handle)) {
+        return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    }
+    std::fflush(stream);
+    const std::wstring wide = platform::Widen(text);
+    std::size_t done = 0;
+    while (done < wide.size()) {
+        DWORD written = 0;
+        const auto chars = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 1 << 20));
+        if (!::WriteConsoleW(handle, wide.data() + done, chars, &written, nullptr) ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 std::vector<std::string> StandardStreams::Arguments(int argc, char* argv[]) {
@@ -190,7 +223,7 @@ bool StandardStreams::OutputIsFile(const std::string& path) {
     if (output == nullptr || !IdOf(output, out)) {
         return false;
     }
-    HANDLE handle = ::CreateFileW(platform::Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE handle = ::CreateFileW(platform::WidenPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

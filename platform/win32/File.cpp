@@ -3,6 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/Path.h"
 #include "platform/TemporaryFiles.h"
+#include "platform/win32/FileLayerSeams.h"
 #include "platform/win32/SystemMessage.h"
 #include "platform/win32/WideText.h"
 
@@ -146,7 +147,7 @@ File::~File() {
 bool File::Fail(int error) {
     const auto code = static_cast<DWORD>(error);
     m_failure = SystemMessage(code);
-    m_failureMissing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    m_failureMissing = IsMissingError(code);
     m_failureDiskFull = FileError::IsDiskFullError(error);
     m_failureDiskGone = FileError::IsDiskGoneError(error);
     return false;
@@ -298,8 +299,34 @@ bool File::Commit(bool replaceExisting, bool flush) {
     if (flush) {
         how |= MOVEFILE_WRITE_THROUGH;
     }
-    if (!::MoveFileExW(WidenPath(m_temporaryPath).c_str(), WidenPath(m_path).c_str(), how)) {
-        const DWORD error = ::GetLastError();
+    const std::wstring finalName = WidenPath(m_path);
+    // NTFS refuses to replace a read-only file by a rename, and only now,
+    // after every byte is written: the caller agreed to the replacement, so the
+    // attribute goes first, and comes back when the rename fails after all.
+    DWORD readOnly = INVALID_FILE_ATTRIBUTES;
+    if (replaceExisting) {
+        const DWORD attributes = ::GetFileAttributesW(finalName.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (!::SetFileAttributesW(finalName.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+                const DWORD error = ::GetLastError();
+                RemoveTemporary();
+                return Fail("The file there is read-only and its attribute cannot be cleared (" +
+                            SystemMessage(error) + "); it was left as it is");
+            }
+            readOnly = attributes;
+        }
+    }
+    const bool refused =
+        file_layer_seams::RefusesReplacingReadOnly() && replaceExisting && [&finalName] {
+            const DWORD now = ::GetFileAttributesW(finalName.c_str());
+            return now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_READONLY) != 0;
+        }();
+    if (refused || !::MoveFileExW(WidenPath(m_temporaryPath).c_str(), finalName.c_str(), how)) {
+        const DWORD error = refused ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : ::GetLastError();
+        if (readOnly != INVALID_FILE_ATTRIBUTES) {
+            ::SetFileAttributesW(finalName.c_str(), readOnly);
+        }
         RemoveTemporary();
         if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
             return Fail("Another file took this name while it was being written; that file "
@@ -310,6 +337,22 @@ bool File::Commit(bool replaceExisting, bool flush) {
     TemporaryFiles::Drop(m_temporarySlot);
     m_temporaryPath.clear();
     m_temporarySlot = -1;
+    if (flush) {
+        // MOVEFILE_WRITE_THROUGH waits for a move done as a copy only; a
+        // rename within a volume is flushed under the file's final name.
+        HANDLE renamed = ::CreateFileW(finalName.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (renamed == INVALID_HANDLE_VALUE) {
+            throw FileError::FromWindowsError(m_path, ::GetLastError());
+        }
+        file_layer_seams::NoteFlush(m_path);
+        const bool flushed = ::FlushFileBuffers(renamed) != 0;
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(renamed);
+        if (!flushed) {
+            throw FileError::FromWindowsError(m_path, error);
+        }
+    }
     return true;
 }
 
@@ -390,7 +433,11 @@ void File::TruncateTo(std::uint64_t length) {
 
 void File::Sync() {
     // A pipe's flush would wait until its reader has read everything.
-    if (IsDiskFile(AsHandle(m_handle)) && !::FlushFileBuffers(AsHandle(m_handle))) {
+    if (!IsDiskFile(AsHandle(m_handle))) {
+        return;
+    }
+    file_layer_seams::NoteFlush(m_temporaryPath.empty() ? m_path : m_temporaryPath);
+    if (!::FlushFileBuffers(AsHandle(m_handle))) {
         throw FileError::FromWindowsError(m_path, ::GetLastError());
     }
 }

@@ -35,10 +35,6 @@ private:
     HANDLE m_handle;
 };
 
-bool IsMissing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
 // Windows counts time in 100 ns steps from 1601; the seconds here count from 1970.
 constexpr std::int64_t kStepsPerSecond = 10'000'000;
 constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
@@ -56,11 +52,26 @@ std::wstring WithoutLongPrefix(std::wstring path) {
 } // namespace
 
 bool RemoveFile(const std::string& path, std::string* reason) {
-    if (::DeleteFileW(WidenPath(path).c_str())) {
+    const std::wstring name = WidenPath(path);
+    if (::DeleteFileW(name.c_str())) {
         return true;
     }
+    DWORD error = ::GetLastError();
+    // Windows removes no read-only file; the caller removes only what it was
+    // agreed to remove, so the mark goes first (and comes back on failure).
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+            FILE_ATTRIBUTE_READONLY &&
+        ::SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        if (::DeleteFileW(name.c_str())) {
+            return true;
+        }
+        error = ::GetLastError();
+        ::SetFileAttributesW(name.c_str(), attributes);
+    }
     if (reason != nullptr) {
-        *reason = SystemMessage(::GetLastError());
+        *reason = SystemMessage(error);
     }
     return false;
 }
@@ -69,7 +80,7 @@ FolderLookup LookUpFolder(const std::string& path, std::string* reason) {
     const DWORD attributes = ::GetFileAttributesW(WidenPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        if (IsMissing(error)) {
+        if (IsMissingError(error)) {
             return FolderLookup::Missing;
         }
         if (reason != nullptr) {
@@ -111,14 +122,14 @@ std::string CanonicalPath(const std::string& path) {
         resolved.resize(chars + 1);
     }
     // No final name (some file systems have none): the full spelling of the given one.
-    const std::wstring given = Widen(path);
+    const std::wstring given = WidenPath(path);
     std::wstring full(::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr), L'\0');
     const DWORD chars = full.empty()
                             ? 0
                             : ::GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()),
                                                  full.data(), nullptr);
     full.resize(chars < full.size() ? chars : 0);
-    return Narrow(full);
+    return Narrow(WithoutLongPrefix(full));
 }
 
 namespace {
@@ -169,7 +180,7 @@ std::optional<FileIdentity> IdentityOfTarget(const std::string& path) {
 std::size_t LongestNameIn(const std::string& folder) {
     wchar_t root[MAX_PATH + 1] = {};
     DWORD most = 0;
-    if (!::GetVolumePathNameW(Widen(folder.empty() ? std::string(".") : folder).c_str(), root,
+    if (!::GetVolumePathNameW(WidenPath(folder.empty() ? std::string(".") : folder).c_str(), root,
                               MAX_PATH) ||
         !::GetVolumeInformationW(root, nullptr, 0, nullptr, &most, nullptr, nullptr, 0)) {
         return 0;

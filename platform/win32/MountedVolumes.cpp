@@ -151,16 +151,20 @@ std::chrono::steady_clock::time_point DeadlineFromNow() {
     return std::chrono::steady_clock::now() + CurrentDeadline();
 }
 
-// The drives with their names, without their room; network drives too when
-// withNetwork.
-std::vector<Volume> Drives(bool withNetwork) {
+// The drives with their names, without their room: every drive the user may
+// point into (network drives too) for Holding, else the removable ones only.
+// Every caller of the list looks for a disk the user put in, and it is asked
+// again each second while a question waits; a network drive may take long to
+// answer, a disc drive spins up, and a fixed disk is no disk of an archive.
+// The drive's type is known without asking its disk.
+std::vector<Volume> Drives(bool everyDrive) {
     std::vector<Volume> volumes;
     const std::wstring drives = DriveStrings();
     const QuietDrives quiet;
     for (const wchar_t* root = drives.c_str(); *root != L'\0'; root += std::wcslen(root) + 1) {
         const UINT type = ::GetDriveTypeW(root);
         if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR ||
-            (type == DRIVE_REMOTE && !withNetwork)) {
+            (type != DRIVE_REMOVABLE && !everyDrive)) {
             continue;
         }
         wchar_t label[MAX_PATH + 1] = {};

@@ -1,5 +1,6 @@
 #include "platform/Path.h"
 
+#include "platform/win32/SystemMessage.h"
 #include "platform/win32/WideText.h"
 
 #include <array>
@@ -36,7 +37,7 @@ struct FileId {
 };
 
 bool IdOf(const std::string& path, FileId& id) {
-    HANDLE handle = ::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    HANDLE handle = ::CreateFileW(WidenPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
@@ -180,9 +181,18 @@ EntryKind KindOfEntry(const std::string& path, std::string* what) {
     if (!DeviceNameIn(FileNameOf(path)).empty()) {
         return other("a device");
     }
-    const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(WidenPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return EntryKind::Missing;
+        const DWORD error = ::GetLastError();
+        if (IsMissingError(error)) {
+            return EntryKind::Missing;
+        }
+        // Not known to be missing (no disk in the drive, no access, a name too
+        // long): never taken for a free name.
+        if (what != nullptr) {
+            *what = "a name that cannot be looked at: " + SystemMessage(error);
+        }
+        return EntryKind::Other;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return other("a folder"); // a link to a folder too: no file can replace it
@@ -197,7 +207,7 @@ EntryKind KindOfEntry(const std::string& path, std::string* what) {
 }
 
 bool SyncFileAndDirectory(const std::string& path) {
-    HANDLE handle = ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+    HANDLE handle = ::CreateFileW(WidenPath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
@@ -210,7 +220,7 @@ bool SyncFileAndDirectory(const std::string& path) {
 bool SyncFolder(const std::string& folder) {
     // Folder entries are written through; there is nothing to flush, but the
     // folder has to be there.
-    const DWORD attributes = ::GetFileAttributesW(Widen(folder).c_str());
+    const DWORD attributes = ::GetFileAttributesW(WidenPath(folder).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

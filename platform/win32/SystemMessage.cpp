@@ -7,6 +7,10 @@
 namespace platform {
 
 std::string SystemMessage(unsigned long code) {
+    if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
+        return "Another program is using this file; close it there, or wait until it is done, "
+               "and try again";
+    }
     wchar_t* text = nullptr;
     const DWORD chars = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -24,6 +28,20 @@ std::string SystemMessage(unsigned long code) {
         return "Windows error " + std::to_string(code);
     }
     return Narrow(message);
+}
+
+bool IsMissingError(unsigned long code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace platform

@@ -21,6 +21,7 @@ import pty
 import random
 import resource
 import select
+import shlex
 import shutil
 import signal
 import socket
@@ -220,6 +221,18 @@ class CliTestCase(unittest.TestCase):
             self.skipTest("cannot mount a tmpfs here: %r" % mounted.stderr)
         self.addCleanup(subprocess.run, ["umount", where], capture_output=True)
         return where
+
+    def wine_drive(self, folder):
+        """Under Wine, a drive letter of the test's own whose root is folder ("V:"), given back
+        at the end; the test skips when no letter is free."""
+        devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+        letter = next((c for c in "vwxyuts" if not os.path.lexists(os.path.join(devices, c + ":"))),
+                      None)
+        if letter is None:
+            self.skipTest("no drive letter is free in the Wine prefix")
+        os.symlink(folder, os.path.join(devices, letter + ":"))
+        self.addCleanup(os.remove, os.path.join(devices, letter + ":"))
+        return letter.upper() + ":"
 
     def skip_under_wine(self, why):
         """Skips the test, or the subtest it is called in, under Wine."""
@@ -1366,7 +1379,6 @@ class OneRunTest(CliTestCase):
         self.assertNoTemporaries()
 
 
-@linux_only("a file-size limit (ulimit -f) and small disks mounted for the test")
 class FullDiskTest(CliTestCase):
     """A disk that fills, and a file-size limit, end the run with nothing half written."""
 
@@ -1386,7 +1398,7 @@ class FullDiskTest(CliTestCase):
                     extra = ["--force"]
                 result = self.run_cli("unpack", "d.vsk", "-o", "small/out.bin", *extra)
                 self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-                    b"small/out.bin: No space left on device",
+                    b"small/out.bin: " + DISK_FULL,
                     b"small/out.bin was kept as it was." if earlier
                     else b"Nothing was written: small/out.bin was not created.",
                     b"Errors Unpacking Vesk Archive"])
@@ -1485,7 +1497,7 @@ class FullDiskTest(CliTestCase):
                               "16K",
                               "--ignore-space")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-            b": No space left on device", b"are kept, but no description was written",
+            b": " + DISK_FULL, b"are kept, but no description was written",
             b"Error Creating Vesk Archive"])
         names = sorted(os.listdir(disk))
         self.assertTrue(names, "some pieces fit on the disk")
@@ -1497,7 +1509,25 @@ class FullDiskTest(CliTestCase):
                                           for i in range(first, len(self.data), 16384)]
         self.assertEqual(names, ["d.%03d" % k for k in range(1, len(names) + 1)])
         self.assertEqual(self.pieces("d", len(names), "small"), expected[:len(names)])
+        if WINE:
+            # The same disk as a drive of its own: its root is asked for its room.
+            for name in names:
+                os.remove(os.path.join(disk, name))
+            drive = self.wine_drive(disk)
+            for extra, said_text in [
+                ([], [drive.encode() + b"\\ has room for 65,536 bytes, but the archive needs "
+                      b"208,896.", b"Nothing was written."]),
+                (["--ignore-space"], [drive.encode() + b"\\d.00", b": " + DISK_FULL,
+                                      b"are kept, but no description was written"]),
+            ]:
+                with self.subTest(drive=drive, extra=extra):
+                    result = self.run_cli("pack", "d.bin", "-o", drive + "\\d.vsk", "--size",
+                                          "16K", *extra, as_shown=True)
+                    self.assertRun(result, FAILED, stdout=b"", stderr_has=said_text)
+                    self.assertNotIn("d.vsk", os.listdir(disk))
+                    self.assertFalse([n for n in os.listdir(disk) if PARTIAL in n])
 
+    @linux_only("a file-size limit (ulimit -f)")
     def test_a_file_size_limit_fails_the_write_as_a_full_disk_does(self):
         self.assertRun(self.run_cli("pack", "--no-checksum", "d.bin", "-o", "arch/d.vsk",
                                     "--size", "100K"),
@@ -1622,6 +1652,67 @@ class PtySession:
         return self.proc.returncode, out
 
 
+TMUX = shutil.which("tmux")
+# Under Wine, beside vesk-cli.exe's build: what a run leaves of its console.
+CONSOLE_PROBE = os.path.join(os.path.dirname(os.path.dirname(VESK)), "tests", "cli",
+                             "console_probe.exe")
+
+
+class WineConsole:
+    """vesk-cli.exe in a Wine console, on the screen of a tmux server of the test's own: the
+    screen is read back as a user sees it, keys are typed into it, and the run's exit status
+    lands in a file. With probe, console_probe.exe runs it and says what it left of the
+    console."""
+
+    count = 0
+
+    def __init__(self, test, args, cwd, probe=False):
+        WineConsole.count += 1
+        self.tmux = [TMUX, "-u", "-f", "/dev/null", "-L",
+                     "vesk-test-%d-%d" % (os.getpid(), WineConsole.count)]
+        self.status_file = os.path.join(test.tmp, "console-status-%d" % WineConsole.count)
+        command = cli_command(*args)
+        if probe:
+            command = [WINE, CONSOLE_PROBE, windows_path(VESK), *command[2:]]
+        shell = "%s; echo $? > %s; sleep 600" % (shlex.join(command),
+                                                  shlex.quote(self.status_file))
+        subprocess.run(self.tmux + ["new-session", "-d", "-s", "run", "-x", "200", "-y", "50",
+                                    "-c", cwd, shell], env=test.env, check=True)
+        test.addCleanup(subprocess.run, self.tmux + ["kill-server"], capture_output=True)
+
+    def screen(self):
+        shown = subprocess.run(self.tmux + ["capture-pane", "-p", "-J", "-t", "run", "-S",
+                                            "-500"], capture_output=True, check=True).stdout
+        return shown.decode("utf-8", "replace")
+
+    def expect(self, text, limit=60.0):
+        deadline = time.monotonic() + limit
+        while text not in self.screen():
+            if time.monotonic() > deadline:
+                raise AssertionError("no %r on the screen:\n%s" % (text, self.screen()))
+            time.sleep(0.2)
+
+    def type(self, text):
+        subprocess.run(self.tmux + ["send-keys", "-t", "run", "-l", text], check=True)
+        subprocess.run(self.tmux + ["send-keys", "-t", "run", "Enter"], check=True)
+
+    def interrupt(self):
+        subprocess.run(self.tmux + ["send-keys", "-t", "run", "C-c"], check=True)
+
+    def finish(self, limit=60.0):
+        """The exit status of the shell's command, once it has ended."""
+        deadline = time.monotonic() + limit
+        while True:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as f:
+                    status = f.read()
+                if status.endswith("\n"):
+                    return int(status)
+            if time.monotonic() > deadline:
+                raise AssertionError("still running:\n" + self.screen())
+            time.sleep(0.2)
+
+
 class PromptTest(CliTestCase):
     def setUp(self):
         super().setUp()
@@ -1719,7 +1810,7 @@ class PromptTest(CliTestCase):
         self.assertEqual(sorted(os.listdir(self.work)), ["data.001", "data.002", "data.bin"])
         self.assertEqual(self.read("data.001") + self.read("data.002"), self.data[:3584])
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_pack_on_a_terminal_asks_and_shows_progress(self):
         session = PtySession(self, ["pack", "--no-checksum", "data.bin", "--size", "2K",
                                     "--prompt"], self.work)
@@ -1802,7 +1893,7 @@ class NextDiskTest(CliTestCase):
         self.assertFalse(os.path.exists(self.path("out/again.bin")))
         self.assertNoTemporaries()
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_an_unreadable_piece_on_a_terminal_is_said_before_the_question(self):
         os.mkdir(self.path("disk1/data.003"))
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin",
@@ -1815,7 +1906,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(status, DONE, session.seen)
         self.assertEqual(self.read("out/data.bin"), self.data)
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_a_typed_folder_where_the_output_takes_a_piece_name_is_not_read(self):
         # The output is named like piece 3; typing its folder would read the output itself.
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.003",
@@ -1831,7 +1922,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(status, DONE, session.seen)
         self.assertEqual(self.read("out/data.003"), self.data)
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_the_next_disk_question_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin"], self.work)
         session.expect(b"Inset Next Disk or Enter")
@@ -1852,7 +1943,7 @@ class NextDiskTest(CliTestCase):
         self.assertEqual(out, b"Vesk Archive Unpacked\n")
         self.assertEqual(self.read("out/data.bin"), self.data)
 
-    @linux_only("questions on a terminal (a pty)")
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_q_cancels_and_no_prompt_fails_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/a.bin",
                                     "--from", "disk2"], self.work)
@@ -3723,6 +3814,49 @@ class WindowsTest(CliTestCase):
                                           "--force"), DONE)
                 self.assertEqual(self.read("out/given.bin"), data)
 
+    def test_names_windows_cannot_create_as_given_are_refused_before_anything_is_written(self):
+        # Windows would drop a full stop or a blank at the end (pieces x.vsk.001 beside a
+        # description x.vsk, which unpack then cannot find) or write a hidden stream.
+        data = data_of(5000, seed=8)
+        self.write("photos.tar", data)
+        self.assertRun(self.shown("pack", "photos.tar", "-o", "arch.vsk", "--size", "2K", "-q"),
+                       DONE)
+        for args, what, why in [
+            (["pack", "photos.tar", "-o", "x.vsk."], b"the description's name x.vsk.",
+             b"ends in a full stop, which Windows would take off the name"),
+            (["pack", "photos.tar", "-o", "x.vsk "], b"the description's name x.vsk ",
+             b"ends in a blank, which Windows would take off the name"),
+            (["pack", "photos.tar", "-o", "p.vsk:alt"], b"the description's name p.vsk:alt",
+             b"holds ':', with which Windows would write a hidden stream inside another file"),
+            (["pack", "photos.tar", "-o", self.win("lpt1.vsk")], b"the description's name lpt1.vsk",
+             b"is the name of a device on Windows (LPT1), whatever its extension"),
+            (["pack", "photos.tar", "-o", "con", "--checksum"], b"the description's name con",
+             b"is the name of a device on Windows (CON), whatever its extension"),
+        ]:
+            with self.subTest(args=args):
+                before = self.tree()
+                self.assertRun(self.shown(*args, "--size", "2K", "--force"), FAILED, stdout=b"",
+                               stderr_has=[what + b" " + why + b"; choose another description "
+                                           b"name with -o. Nothing was written.",
+                                           b"Error Creating Vesk Archive"])
+                self.assertEqual(self.tree(), before)
+        for output, why in [
+            ("back.tar.", b"ends in a full stop, which Windows would take off the name"),
+            ("back.tar  ", b"ends in a blank, which Windows would take off the name"),
+            ("back.tar:s", b"holds ':', with which Windows would write a hidden stream"),
+            (self.win("nul.tar"), b"is the name of a device on Windows (NUL)"),
+        ]:
+            with self.subTest(output=output):
+                before = self.tree()
+                self.assertRun(self.shown("unpack", "arch.vsk", "-o", output, "--force"), FAILED,
+                               stdout=b"", stderr_has=[
+                                   b"-o " + output.encode() + b": the name " +
+                                   output.split("\\")[-1].encode() + b" " + why,
+                                   b". Nothing was written; choose another name with -o."])
+                self.assertEqual(self.tree(), before)
+        self.assertRun(self.shown("unpack", "arch.vsk", "-o", "back.tar", "-q"), DONE)
+        self.assertEqual(self.read("back.tar"), data)
+
     def test_a_stored_name_in_an_old_code_page(self):
         # Not UTF-8: the bytes of a system whose code page was 1252, Wine's by default.
         self.write("arch/d.vsk", binary_description(1, b"caf\xe9.txt"))
@@ -3772,6 +3906,136 @@ class WindowsTest(CliTestCase):
             self.assertEqual(proc.wait(timeout=300), DONE, err)
         self.assertEqual(count, length)
         self.assertEqual(joined.hexdigest(), whole.hexdigest())
+
+
+@unittest.skipUnless(WINE, "the Windows build under Wine: cli_test.py --wine VESK_CLI_EXE")
+class WindowsDrivesTest(CliTestCase):
+    """Disks in a removable drive A: of the Wine prefix (Wine takes A: for a floppy drive):
+    each disk a folder on a shelf with a serial number and a label of its own, put in by
+    pointing A: at it and starting Wine's server again, which reads the drives and their
+    serial numbers when it starts. A fixed drive beside it is never searched. (A disk swapped
+    during a run is tested on Linux, with a mount table of the test's own.)"""
+
+    def setUp(self):
+        super().setUp()
+        self.drive = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "a:")
+        if os.path.lexists(self.drive):
+            self.skipTest("drive A: of the Wine prefix is taken")
+        self.addCleanup(self.restart_wine)
+        self.addCleanup(self.take_out)
+        self.data = data_of(5000, seed=10)
+        self.write("data.bin", self.data)
+        os.mkdir(self.path("disk1"))
+        self.assertRun(self.run_cli("pack", "data.bin", "-o", "disk1/", "--size", "2K", "-q"),
+                       DONE)
+        for serial, label in enumerate(("EMPTY", "STICK2", "STICK3"), start=0x1a2b0001):
+            self.write("shelf/%s/.windows-serial" % label, b"%08x\n" % serial)
+            self.write("shelf/%s/.windows-label" % label, label.encode() + b"\n")
+
+    def put_in(self, label):
+        self.take_out()
+        os.symlink(self.path("shelf/" + label), self.drive)
+        self.restart_wine()
+
+    def restart_wine(self):
+        """A new Wine server for the prefix, one that stays up as scripts/windows.sh keeps it,
+        and Wine started once: the services that first start brings up keep its output open,
+        which must not be a pipe a test reads to its end."""
+        quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, env=self.env)
+        subprocess.run(["wineserver", "-k"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        subprocess.run(["wineserver", "-p"], **quiet)
+        subprocess.run([WINE, "cmd", "/c", "exit"], timeout=120, **quiet)
+
+    def take_out(self):
+        if os.path.lexists(self.drive):
+            os.remove(self.drive)
+
+    def move(self, piece, to):
+        os.rename(self.path("disk1/" + piece), self.path(to + "/" + piece))
+
+    def test_missing_pieces_are_found_on_the_removable_drive_only(self):
+        self.move("data.002", "shelf/STICK2")
+        self.move("data.003", "shelf/EMPTY")
+        fixed = self.wine_drive(self.path("shelf/EMPTY"))  # a fixed drive of the same files
+        self.put_in("STICK2")
+        result = self.shown("unpack", "disk1\\data.vsk", "-o", "joined.bin")
+        self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+            b"Piece data.002 found on A:\\.",
+            b"Piece data.003 not found (looked in disk1, and on the 1 removable disk mounted); "
+            b"give its directory with --from."])
+        self.assertNotIn(fixed.encode(), result.stderr)
+        self.assertEqual(os.listdir(self.work), ["data.bin", "disk1", "shelf"])
+        os.rename(self.path("shelf/EMPTY/data.003"), self.path("shelf/STICK2/data.003"))
+        self.assertRun(self.shown("unpack", "disk1\\data.vsk", "-o", "joined.bin"), DONE,
+                       stdout=b"Vesk Archive Unpacked\n")
+        self.assertEqual(self.read("joined.bin"), self.data)
+
+    def shown(self, *args, **kwargs):
+        return self.run_cli(*args, as_shown=True, **kwargs)
+
+
+@unittest.skipUnless(WINE and TMUX, "the Windows build in a Wine console: cli_test.py --wine "
+                     "VESK_CLI_EXE, with tmux")
+class WindowsConsoleTest(CliTestCase):
+    """vesk-cli.exe in a Wine console, as a user sees it: the questions and errors with names
+    of any script, an answer typed in, Ctrl+C at a question."""
+
+    NAME = "\u00c9T\u00c9 \u03a9\u039c\u0388\u0393\u0391 \u0414\u0418\u0421\u041a"
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(5000, seed=9)
+        self.write(self.NAME + ".tar", self.data)
+        for folder in ("disk1", "disk2", "out"):
+            os.mkdir(self.path(folder))
+        self.assertRun(self.run_cli("pack", self.NAME + ".tar", "-o", "disk1/", "--size", "2K",
+                                    "-q"), DONE)
+        for k in (2, 3):
+            piece = "%s.%03d" % (self.NAME, k)
+            os.rename(self.path("disk1/" + piece), self.path("disk2/" + piece))
+        self.description = "disk1\\" + self.NAME + ".vsk"
+
+    def test_the_next_disk_question_shows_the_name_and_takes_a_typed_folder(self):
+        console = WineConsole(self, ["unpack", self.description, "-o", "out\\" + self.NAME + ".tar"],
+                              self.work)
+        console.expect("Inset Next Disk or Enter\nPathname for Vesk Archive: " + self.NAME +
+                       ".002\n[out] (Enter to use it, a directory, or q to cancel):")
+        console.type("disk2")
+        console.expect("Pathname for Vesk Archive: " + self.NAME + ".003\n[disk2] (Enter to use "
+                       "it, a directory, or q to cancel):")
+        console.type("")
+        self.assertEqual(console.finish(), DONE, console.screen())
+        console.expect("Vesk Archive Unpacked")
+        self.assertEqual(self.read("out/" + self.NAME + ".tar"), self.data)
+        # Wine says so on the screen each time a fixed drive is asked for its label: while a
+        # question waits, only removable drives are asked.
+        self.assertNotIn("FS volume label and serial are not available", console.screen())
+        self.assertNoTemporaries()
+
+    def test_an_error_shows_the_name_as_it_is(self):
+        console = WineConsole(self, ["unpack", self.description, "-o", self.NAME + ".tar."],
+                              self.work)
+        self.assertEqual(console.finish(), FAILED, console.screen())
+        console.expect("vesk-cli: -o " + self.NAME + ".tar.: the name " + self.NAME + ".tar. ends "
+                       "in a full stop, which Windows would take off the name. Nothing was "
+                       "written; choose another name with -o.")
+        self.assertEqual(os.listdir(self.path("out")), [])
+
+    def test_ctrl_c_at_a_question_ends_the_run_and_gives_the_console_back(self):
+        console = WineConsole(self, ["unpack", self.description, "-o", "out\\back.tar"],
+                              self.work, probe=True)
+        console.expect("or q to cancel):")
+        console.interrupt()
+        self.assertEqual(console.finish(), 0, console.screen())  # the probe's own
+        screen = console.screen()
+        before = screen.partition("before: ")[2].partition("\n")[0]
+        self.assertTrue(before, screen)
+        self.assertNotIn("code page 65001", before)  # so that a change would show
+        self.assertIn("status 130\nafter: " + before + "\n", screen)
+        self.assertEqual(os.listdir(self.path("out")), [])
+        self.assertNoTemporaries()
 
 
 @unittest.skipUnless(WINE and LINUX_VESK,

@@ -153,22 +153,32 @@ TEST_F(MountedVolumesTest, AWatchSaysWhichVolumesAppearedSinceItWasMade) {
 TEST(MountedVolumesOfTheSystemTest, TheFolderOfATestIsOnAListedVolumeWithRoomAndBlocks) {
     TempDir dir;
     const std::vector<Volume> volumes = MountedVolumes::List();
+#ifndef _WIN32
     ASSERT_FALSE(volumes.empty());
+#endif
     for (const Volume& volume : volumes) {
         SCOPED_TRACE(volume.mountPoint);
         EXPECT_FALSE(volume.mountPoint.empty());
         EXPECT_FALSE(volume.id.empty());
         EXPECT_GT(volume.blockSize, 0u);
         EXPECT_FALSE(volume.DisplayName().empty());
+#ifdef _WIN32
+        EXPECT_TRUE(volume.removable); // Windows lists its removable drives only
+#endif
     }
     const std::string canonical =
         testing_support::Utf8Of(fs::canonical(testing_support::PathOf(dir.Path())));
     const auto holding = MountedVolumes::Holding(canonical);
     ASSERT_TRUE(holding.has_value()) << canonical;
+#ifndef _WIN32
     EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(), [&](const Volume& volume) {
         return volume.mountPoint == holding->mountPoint;
     }));
-#ifdef _WIN32
+#else
+    // The fixed drive of the temporary folder, asked about by itself.
+    EXPECT_FALSE(holding->removable);
+    EXPECT_FALSE(holding->id.empty());
+    EXPECT_GT(holding->blockSize, 0u);
     // A drive: its letter's root, found without regard to case or separator.
     ASSERT_EQ(holding->mountPoint.size(), 3u);
     EXPECT_EQ(holding->mountPoint.substr(1), ":\\");
