@@ -107,7 +107,7 @@ std::wstring DriveStrings() {
 }
 
 std::optional<VolumeFacts> FactsBySystem(const std::string& path) {
-    const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
+    const std::wstring wide = WidenPath(path.empty() ? std::string(".") : path);
     const QuietDrives quiet;
     ULARGE_INTEGER available{};
     ULARGE_INTEGER total{};
@@ -151,20 +151,21 @@ std::chrono::steady_clock::time_point DeadlineFromNow() {
     return std::chrono::steady_clock::now() + CurrentDeadline();
 }
 
-// The drives with their names, without their room: every drive the user may
-// point into (network drives too) for Holding, else the removable ones only.
-// Every caller of the list looks for a disk the user put in, and it is asked
-// again each second while a question waits; a network drive may take long to
-// answer, a disc drive spins up, and a fixed disk is no disk of an archive.
-// The drive's type is known without asking its disk.
-std::vector<Volume> Drives(bool everyDrive) {
+// The drives with their names, without their room: the removable ones only,
+// or with holding, only the drive whose root holds that path (a network one
+// too). Every caller of the list looks for a disk the user put in, and it is
+// asked again each second while a question waits; a network drive may take
+// long to answer, a disc drive spins up, and a fixed disk is no disk of an
+// archive. The drive's type is known without asking its disk.
+std::vector<Volume> Drives(const std::string& holding = std::string()) {
+    const bool everyDrive = !holding.empty();
     std::vector<Volume> volumes;
     const std::wstring drives = DriveStrings();
     const QuietDrives quiet;
     for (const wchar_t* root = drives.c_str(); *root != L'\0'; root += std::wcslen(root) + 1) {
         const UINT type = ::GetDriveTypeW(root);
         if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR ||
-            (type != DRIVE_REMOVABLE && !everyDrive)) {
+            (everyDrive ? !Inside(holding, Narrow(root)) : type != DRIVE_REMOVABLE)) {
             continue;
         }
         wchar_t label[MAX_PATH + 1] = {};
@@ -206,7 +207,7 @@ std::string Generation() {
 
 // What the volume that holds path answers, and that volume only.
 std::optional<VolumeFacts> FactsAt(const std::string& path) {
-    const std::wstring wide = Widen(path.empty() ? std::string(".") : path);
+    const std::wstring wide = WidenPath(path.empty() ? std::string(".") : path);
     const std::string root = Narrow(VolumeRootOf(wide));
     const VolumeProbe::Result result = VolumeProbe::Ask(
         root.empty() ? "? " + path : root, Generation(), DeadlineFromNow(), QuestionFor(path));
@@ -242,12 +243,12 @@ std::chrono::milliseconds MountedVolumes::SetDeadline(std::chrono::milliseconds 
 }
 
 std::vector<Volume> MountedVolumes::Mounted() {
-    return Drives(false);
+    return Drives();
 }
 
 std::vector<Volume> MountedVolumes::List() {
     const std::string generation = Generation();
-    std::vector<Volume> drives = Drives(false);
+    std::vector<Volume> drives = Drives();
     // Every drive is asked at once, so that all wait for one deadline together.
     const auto deadline = DeadlineFromNow();
     std::vector<std::thread> askers;
@@ -297,10 +298,18 @@ std::size_t MountedVolumes::LongestNameAt(const std::string& path) {
 std::optional<Volume> MountedVolumes::Holding(const std::string& path) {
     std::optional<Volume> best;
     // The drive the user points into, a network one too.
-    for (Volume& volume : Drives(true)) {
+    for (Volume& volume : Drives(path)) {
         if (Inside(path, volume.mountPoint) &&
             (!best || volume.mountPoint.size() >= best->mountPoint.size())) {
             best = std::move(volume);
+        }
+    }
+    // Its room too, asked within the deadline like any other question.
+    if (best) {
+        if (const std::optional<VolumeFacts> facts = FactsAt(best->mountPoint)) {
+            best->totalBytes = facts->space.totalBytes;
+            best->freeBytes = facts->space.freeBytes;
+            best->blockSize = facts->space.blockSize;
         }
     }
     return best;

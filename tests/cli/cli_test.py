@@ -1516,13 +1516,14 @@ class FullDiskTest(CliTestCase):
             drive = self.wine_drive(disk)
             for extra, said_text in [
                 ([], [drive.encode() + b"\\ has room for 65,536 bytes, but the archive needs "
-                      b"208,896.", b"Nothing was written."]),
+                      b"212,992.", b"Nothing was written."]),
                 (["--ignore-space"], [drive.encode() + b"\\d.00", b": " + DISK_FULL,
                                       b"are kept, but no description was written"]),
             ]:
                 with self.subTest(drive=drive, extra=extra):
-                    result = self.run_cli("pack", "d.bin", "-o", drive + "\\d.vsk", "--size",
-                                          "16K", *extra, as_shown=True)
+                    result = self.run_cli("pack", "--no-checksum", "d.bin", "-o",
+                                          drive + "\\d.vsk", "--size", "16K", *extra,
+                                          as_shown=True)
                     self.assertRun(result, FAILED, stdout=b"", stderr_has=said_text)
                     self.assertNotIn("d.vsk", os.listdir(disk))
                     self.assertFalse([n for n in os.listdir(disk) if PARTIAL in n])
@@ -3401,7 +3402,9 @@ class ChecksumUnpackTest(CliTestCase):
              b"name d.bin"),
             (b"\n".join(lines[:2]) + b"\n", b"has lines for 2 pieces, but the description "
              b"records 4 pieces: the description is damaged or not this archive's"),
-            ("fifo", b"is not a regular file (a FIFO)"),
+            # Wine cannot look at a Linux FIFO at all; refused all the same.
+            ("fifo", b"is not a regular file (a name that cannot be looked at: Invalid parameter)"
+             if WINE else b"is not a regular file (a FIFO)"),
             ("folder", b"is not a regular file (a folder)"),
         ]:
             with self.subTest(problem=problem):
@@ -3707,7 +3710,7 @@ class WindowsTest(CliTestCase):
         self.assertEqual(b"".join(self.pieces("photos", 3)), data)
         self.assertRun(self.shown("list", "Z:photos.vsk", "-q"), DONE,
                        stdout=b"photos.tar\tVesked File\nphotos.001\nphotos.002\nphotos.003\n")
-        self.assertRun(self.shown("verify", "Z:photos.vsk"), DONE, stdout_has=[b"photos.003: ok"])
+        self.assertRun(self.shown("verify", "Z:photos.vsk"), UNCHECKED, stdout_has=[b"photos.003: ok"])
         self.assertRun(self.shown("unpack", "Z:photos.vsk", "-o", "Z:back.tar"), DONE)
         self.assertEqual(self.read("back.tar"), data)
         # A stored name keeps no drive and no folder.
@@ -3730,7 +3733,8 @@ class WindowsTest(CliTestCase):
         long_form = "\\\\?\\" + self.win("disk\\photos.vsk")
         self.assertRun(self.shown("list", long_form, "-q"), DONE,
                        stdout=b"photos.tar\tVesked File\nphotos.001\nphotos.002\nphotos.003\n")
-        self.assertRun(self.shown("verify", long_form), DONE, stdout_has=[b"photos.003: ok"])
+        self.assertRun(self.shown("verify", long_form), UNCHECKED,
+                       stdout_has=[b"photos.003: ok"])
         self.assertRun(self.shown("unpack", long_form, "-o", "\\\\?\\" + self.win("long.tar")),
                        DONE)
         self.assertEqual(self.read("long.tar"), data)
@@ -3750,7 +3754,7 @@ class WindowsTest(CliTestCase):
                          ["photos.001", "photos.002", "photos.003", "photos.vsk"])
         self.assertRun(self.shown("list", root + "photos.vsk", "-q"), DONE,
                        stdout=b"photos.tar\tVesked File\nphotos.001\nphotos.002\nphotos.003\n")
-        self.assertRun(self.shown("verify", root + "photos.vsk"), DONE,
+        self.assertRun(self.shown("verify", root + "photos.vsk"), UNCHECKED,
                        stdout_has=[b"photos.003: ok"])
         os.remove(self.path("root/photos.002"))
         self.assertRun(self.shown("unpack", root + "photos.vsk", "-o", "again.tar"), FAILED,
@@ -3962,7 +3966,8 @@ class WindowsDrivesTest(CliTestCase):
         self.put_in("STICK2")
         result = self.shown("unpack", "disk1\\data.vsk", "-o", "joined.bin")
         self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-            b"Piece data.002 found on A:\\.",
+            b"Piece data.002 found on A:\\ matches its checksum in disk1\\data.vsk.sha256; it "
+            b"was joined from there.",
             b"Piece data.003 not found (looked in disk1, and on the 1 removable disk mounted); "
             b"give its directory with --from."])
         self.assertNotIn(fixed.encode(), result.stderr)

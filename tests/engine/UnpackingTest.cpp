@@ -51,8 +51,17 @@ protected:
     }
 
     // What the output being written holds so far, under its temporary name.
+    // Read through the file layer, which shares the file as the writer does
+    // (on Windows a temporary is open without delete sharing while written).
     std::string Partial() const {
-        return testing_support::ReadBytes(m_engine.m_fileOut.GetTemporaryPath());
+        platform::File file;
+        if (!file.Open(m_engine.m_fileOut.GetTemporaryPath())) {
+            ADD_FAILURE() << "cannot read " << m_engine.m_fileOut.GetTemporaryPath();
+            return {};
+        }
+        std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
+        bytes.resize(file.Read(bytes.data(), bytes.size()));
+        return bytes;
     }
 
     std::string MakeOtherDir(const std::string& name) {
