@@ -2,6 +2,7 @@
 #include "app/VeskView.h"
 
 #include "app/ProgressDisplay.h"
+#include "app/RemovedLeftovers.h"
 #include "app/SettingsOwner.h"
 #include "app/VeskDoc.h"
 #include "app/VeskSettings.h"
@@ -192,24 +193,6 @@ void WarnStrayPieces(const CArchiveEngine& engine) {
             "if they belong to no other archive, so that they are never taken for "
             "its pieces.",
         MB_OK | MB_ICONEXCLAMATION);
-}
-
-// The temporaries of runs cut off earlier that this run removed, in one box.
-void TellRemovedLeftovers(const CArchiveEngine& engine) {
-    const CArchiveEngine::NameList& removed = engine.m_removedLeftovers;
-    if (removed.empty()) {
-        return;
-    }
-    std::string names;
-    for (const std::string& path : removed) {
-        names += "\n    " + path;
-    }
-    AfxMessageBox(
-        (removed.size() == 1 ? std::string("A temporary file") : std::string("Temporary files")) +
-            " left behind by an earlier run that was cut off (killed, or a power "
-            "failure) " +
-            (removed.size() == 1 ? "was" : "were") + " removed:" + names,
-        MB_OK | MB_ICONINFORMATION);
 }
 
 // A size as the boxes give it: "24,576 bytes".

@@ -2,6 +2,7 @@
 #include "app/VeskView.h"
 
 #include "app/ProgressDisplay.h"
+#include "app/RemovedLeftovers.h"
 #include "app/VeskDoc.h"
 #include "dialogs/NextDiskDlg.h"
 #include "engine/ChecksumFile.h"
@@ -69,24 +70,6 @@ const char* RefusalText(EngineResult result) {
     default:
         return nullptr;
     }
-}
-
-// The temporaries of runs cut off earlier that this run removed, in one box.
-void TellRemovedLeftovers(const CArchiveEngine& engine) {
-    const CArchiveEngine::NameList& removed = engine.m_removedLeftovers;
-    if (removed.empty()) {
-        return;
-    }
-    std::string names;
-    for (const std::string& path : removed) {
-        names += "\n    " + path;
-    }
-    AfxMessageBox(
-        (removed.size() == 1 ? std::string("A temporary file") : std::string("Temporary files")) +
-            " left behind by an earlier run that was cut off (killed, or a power "
-            "failure) " +
-            (removed.size() == 1 ? "was" : "were") + " removed:" + names,
-        MB_OK | MB_ICONINFORMATION);
 }
 
 std::string UpperCase(std::string text) {

@@ -8,11 +8,10 @@
 #include "cli/UnpackCommand.h"
 #include "cli/VerifyCommand.h"
 #include "engine/Version.h"
-#include "platform/File.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Signals.h"
+#include "platform/TestDelay.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -62,22 +61,6 @@ void TakeVolumeSourcesFromTests() {
     platform::MountedVolumes::SetSources(sources);
 }
 
-// Test seam as well: VESK_TEST_DELAY_PER_TRANSFER_US=N makes every read,
-// write and copy of the file layer wait N microseconds first, so that the
-// tests can have two runs overlap or end one in the middle. Unset, empty or
-// not a number, nothing waits.
-void TakeTestDelay() {
-    const char* value = std::getenv("VESK_TEST_DELAY_PER_TRANSFER_US");
-    if (value == nullptr || *value == '\0') {
-        return;
-    }
-    char* end = nullptr;
-    const unsigned long long microseconds = std::strtoull(value, &end, 10);
-    if (*end == '\0' && microseconds <= UINT32_MAX) {
-        platform::File::SetDelayPerTransfer(static_cast<std::uint32_t>(microseconds));
-    }
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -86,7 +69,7 @@ int main(int argc, char* argv[]) {
     platform::RemoveTemporariesOnInterrupt();
     StandardStreams::Prepare();
     TakeVolumeSourcesFromTests();
-    TakeTestDelay();
+    platform::TakeTestDelayFromEnvironment();
     Options options = Options::Parse(StandardStreams::Arguments(argc, argv));
     if (!options.error.empty()) {
         StandardStreams::Write(stderr, "vesk-cli: " + options.error + "\nTry 'vesk-cli --help'.\n");

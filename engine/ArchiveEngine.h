@@ -378,6 +378,16 @@ private:
 
     // One run per archive: the lock of the archive this run writes or reads.
     platform::ArchiveLock m_archiveLock;
+    // Lets the archive's lock go when a run is refused before it began.
+    struct ReleaseUnlessBegun {
+        platform::ArchiveLock& lock;
+        bool begun = false;
+        ~ReleaseUnlessBegun() {
+            if (!begun) {
+                lock.Release();
+            }
+        }
+    };
     EngineResult TakeArchiveLock(const std::string& descriptionPath, bool writing);
     // Removes the leftover temporaries of folder, once a run, before the
     // first file this run writes there.

@@ -100,15 +100,7 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     if (locked != EngineResult::Ok) {
         return locked;
     }
-    struct ReleaseUnlessBegun {
-        platform::ArchiveLock& lock;
-        bool begun = false;
-        ~ReleaseUnlessBegun() {
-            if (!begun) {
-                lock.Release();
-            }
-        }
-    } release{m_archiveLock};
+    ReleaseUnlessBegun release{m_archiveLock};
 
     if (!m_fileIn.Open(m_strSourcePath)) {
         m_strFailurePath = m_strSourcePath;

@@ -83,15 +83,7 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     if (locked != EngineResult::Ok) {
         return locked;
     }
-    struct ReleaseUnlessBegun {
-        platform::ArchiveLock& lock;
-        bool begun = false;
-        ~ReleaseUnlessBegun() {
-            if (!begun) {
-                lock.Release();
-            }
-        }
-    } release{m_archiveLock};
+    ReleaseUnlessBegun release{m_archiveLock};
     m_strOutputPath = outputPath;
 
     if (!toStandardOutput) {
