@@ -13,7 +13,7 @@ namespace recovery {
 
 Par2Encoder::Par2Encoder(std::size_t inputCount, std::size_t recoveryCount, unsigned threads)
     : m_inputCount(inputCount), m_recoveryCount(recoveryCount),
-      m_threads(threads == 0 ? 1 : threads) {
+      m_workers(std::make_unique<RangeWorkers>(threads)) {
     if (recoveryCount == 0)
         throw std::invalid_argument("no recovery slices asked for");
     if (recoveryCount > kMaxRecoverySlices)
@@ -47,37 +47,9 @@ std::uint16_t Par2Encoder::InputConstant(std::size_t index) {
     return constants.at(index);
 }
 
-void Par2Encoder::RunOnRanges(std::size_t length, unsigned threads,
-                              const std::function<void(std::size_t, std::size_t)>& work) {
-    constexpr std::size_t kBlock = 64;
-    const std::size_t blocks = (length + kBlock - 1) / kBlock;
-    if (threads <= 1 || blocks < 2 * threads) {
-        work(0, length);
-        return;
-    }
-    std::vector<std::thread> running;
-    std::vector<std::exception_ptr> failures(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        const std::size_t begin = std::min(length, blocks * t / threads * kBlock);
-        const std::size_t end = std::min(length, blocks * (t + 1) / threads * kBlock);
-        running.emplace_back([&, t, begin, end] {
-            try {
-                work(begin, end);
-            } catch (...) {
-                failures[t] = std::current_exception();
-            }
-        });
-    }
-    for (std::thread& thread : running)
-        thread.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
-
 void Par2Encoder::Encode(const std::uint8_t* const* inputs, std::size_t length,
                          std::uint8_t* const* recovery) const {
-    RunOnRanges(length, m_threads, [&](std::size_t begin, std::size_t end) {
+    m_workers->Run(length, [&](std::size_t begin, std::size_t end) {
         // Cut the range into cache-sized steps so that each step of the
         // recovery output stays in cache while every input is added to it.
         constexpr std::size_t kStep = 16 * 1024;

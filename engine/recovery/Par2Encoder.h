@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/recovery/RangeWorkers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace recovery {
@@ -38,15 +41,10 @@ public:
     std::size_t InputCount() const { return m_inputCount; }
     std::size_t RecoveryCount() const { return m_recoveryCount; }
 
-    // Runs work(begin, end) over [0, length) cut into threads ranges of whole
-    // 64-byte blocks, on threads of their own, and waits for them.
-    static void RunOnRanges(std::size_t length, unsigned threads,
-                            const std::function<void(std::size_t, std::size_t)>& work);
-
 private:
     std::size_t m_inputCount;
     std::size_t m_recoveryCount;
-    unsigned m_threads;
+    std::unique_ptr<RangeWorkers> m_workers;
     // m_factors[r * inputs + i] = constant(i)^r
     std::vector<std::uint16_t> m_factors;
 };

@@ -3,6 +3,7 @@
 #include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Encoder.h"
+#include "engine/recovery/RangeWorkers.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
 
@@ -217,6 +218,8 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
         for (std::size_t k = 0; k < m_checks[f].goodSlices.size(); ++k)
             (m_checks[f].goodSlices[k] ? good : lost).push_back({m_checks[f].firstSlice + k, f, k});
 
+    RangeWorkers workers(m_threads);
+
     // The first lostCount recovery slices give as many equations.
     const std::size_t k = lostCount;
     std::vector<std::uint32_t> exponents;
@@ -304,14 +307,14 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
             if (length - at < n)
                 std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(length - at),
                           buffer.begin() + n, 0);
-            Par2Encoder::RunOnRanges(n, m_threads, [&](std::size_t begin, std::size_t end) {
+            workers.Run(n, [&](std::size_t begin, std::size_t end) {
                 for (std::size_t j = 0; j < k; ++j)
                     GaloisField16::MultiplyAdd(goodFactors[j * good.size() + g],
                                                buffer.data() + begin,
                                                residues.data() + j * chunk + begin, end - begin);
             });
         }
-        Par2Encoder::RunOnRanges(n, m_threads, [&](std::size_t begin, std::size_t end) {
+        workers.Run(n, [&](std::size_t begin, std::size_t end) {
             for (std::size_t l = 0; l < k; ++l) {
                 std::memset(rebuilt.data() + l * chunk + begin, 0, end - begin);
                 for (std::size_t j = 0; j < k; ++j)
