@@ -102,6 +102,12 @@ Par2Repair::Par2Repair(const Par2SetReader& set, std::vector<std::string> folder
             throw std::runtime_error(
                 "the recovery set's packets do not describe each of its files: "
                 "give the folders of more of its volumes");
+        // The names come from the set's files: one that leaves its folder
+        // would have a rebuild write elsewhere.
+        if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
+            entry.name.find_first_of("/\\:") != std::string::npos)
+            throw std::runtime_error("the recovery set names a file \"" + entry.name +
+                                     "\" that is not a plain file name: it is not rebuilt");
         Par2FileCheck check;
         check.name = entry.name;
         check.length = entry.length;

@@ -1,3 +1,4 @@
+#include "engine/recovery/Par2Packet.h"
 #include "engine/recovery/Par2Repair.h"
 #include "engine/recovery/Par2SetReader.h"
 #include "engine/recovery/Par2SetWriter.h"
@@ -290,5 +291,46 @@ TEST_F(Par2SetTest, VeskRepairsASetMadeByPar2) {
         ExpectAllPiecesAsWritten();
         for (const auto& entry : std::filesystem::directory_iterator(PathOf(m_dir.Path())))
             std::filesystem::remove(entry.path());
+    }
+}
+
+TEST_F(Par2SetTest, ASetNamingAFileOutsideItsFolderIsRefused) {
+    for (const std::string name : {"../outside", "sub/piece", "..", ""}) {
+        // A set of one file, its packets made by hand.
+        const std::string bytes = "some bytes";
+        std::string idInput;
+        Par2Packet::AppendDigest(idInput, Md5::Of(bytes.data(), bytes.size()));
+        Par2Packet::AppendU64(idInput, bytes.size());
+        idInput += name;
+        const Md5::Digest fileId = Md5::Of(idInput.data(), idInput.size());
+        std::string main;
+        Par2Packet::AppendU64(main, 12);
+        Par2Packet::AppendU32(main, 1);
+        Par2Packet::AppendDigest(main, fileId);
+        const Md5::Digest setId = Md5::Of(main.data(), main.size());
+        std::string description;
+        Par2Packet::AppendDigest(description, fileId);
+        Par2Packet::AppendDigest(description, Md5::Of(bytes.data(), bytes.size()));
+        Par2Packet::AppendDigest(description, Md5::Of(bytes.data(), bytes.size()));
+        Par2Packet::AppendU64(description, bytes.size());
+        Par2Packet::AppendPadded(description, name);
+        std::string checksums;
+        Par2Packet::AppendDigest(checksums, fileId);
+        checksums.append(20, '\0');
+        WriteBytes(m_dir / "evil.par2",
+                   Par2Packet::Build(setId, Par2Packet::kMainType, main) +
+                       Par2Packet::Build(setId, Par2Packet::kFileDescriptionType, description) +
+                       Par2Packet::Build(setId, Par2Packet::kSliceChecksumType, checksums));
+        const Par2SetReader set = ReadSet();
+        ASSERT_EQ(set.Files().size(), 1u);
+        EXPECT_EQ(set.Files()[0].name, name);
+        try {
+            Par2Repair repair(set, {m_dir.Path()});
+            FAIL() << "a set naming \"" << name << "\" was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "the recovery set names a file \"" + name +
+                          "\" that is not a plain file name: it is not rebuilt");
+        }
     }
 }
