@@ -334,3 +334,34 @@ TEST_F(Par2SetTest, ASetNamingAFileOutsideItsFolderIsRefused) {
         }
     }
 }
+
+TEST_F(Par2SetTest, ARebuiltSliceThatFailsItsChecksumsIsNeverWritten) {
+    MakePieces(kSizes);
+    WriteSet(1);
+    // Recovery data changed and its packet's MD5 made to fit: only the
+    // rebuilt slice's own checksums can tell.
+    std::string volume = ReadBytes(m_dir / "photos.vsk.vol0+1.par2");
+    volume[Par2Packet::kHeaderSize + 4 + 100] ^= 1;
+    const std::uint64_t length = Par2Packet::U64At(volume, 8);
+    const Md5::Digest md5 = Md5::Of(volume.data() + 32, length - 32);
+    volume.replace(16, 16, reinterpret_cast<const char*>(md5.data()), 16);
+    WriteBytes(m_dir / "photos.vsk.vol0+1.par2", volume);
+    Remove(m_pieces[1]);
+    const Par2SetReader set = ReadSet();
+    EXPECT_EQ(set.DamagedPackets(), 0u);
+    Par2Repair repair(set, {m_dir.Path()});
+    try {
+        repair.Rebuild(m_dir.Path());
+        FAIL() << "a rebuilt slice with wrong bytes was taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "slice 1 of photos.vsk.002 was rebuilt but does not match its checksums: a "
+                     "recovery volume or another piece is damaged");
+    }
+    EXPECT_FALSE(std::filesystem::exists(PathOf(m_dir / m_pieces[1])));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(PathOf(m_dir.Path())))
+        ++files;
+    EXPECT_EQ(files, 4u + 2u); // no temporary left behind
+}

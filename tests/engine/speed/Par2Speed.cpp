@@ -5,6 +5,7 @@
 #include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Encoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     }
 
     // The encoder over chunks, as the writer calls it.
-    constexpr std::size_t kChunk = 1024 * 1024;
+    const std::size_t kChunk = (argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024) * 1024;
     for (std::size_t recovery = 1; recovery <= 3; ++recovery) {
         double oneThread = 0;
         for (unsigned threads : {1u, 2u, 4u}) {
@@ -58,13 +59,17 @@ int main(int argc, char** argv) {
             for (std::size_t r = 0; r < recovery; ++r)
                 outputs.push_back(slices.data() + r * kChunk);
             std::vector<const std::uint8_t*> chunkInputs(inputs);
-            start = std::chrono::steady_clock::now();
-            for (std::size_t offset = 0; offset < bytes; offset += kChunk) {
-                for (std::size_t i = 0; i < inputs; ++i)
-                    chunkInputs[i] = data.data() + i * bytes + offset;
-                encoder.Encode(chunkInputs.data(), kChunk, outputs.data());
+            // The best of five rounds: other work on the machine only slows a round.
+            double seconds = 1e9;
+            for (int round = 0; round < 5; ++round) {
+                start = std::chrono::steady_clock::now();
+                for (std::size_t offset = 0; offset < bytes; offset += kChunk) {
+                    for (std::size_t i = 0; i < inputs; ++i)
+                        chunkInputs[i] = data.data() + i * bytes + offset;
+                    encoder.Encode(chunkInputs.data(), kChunk, outputs.data());
+                }
+                seconds = std::min(seconds, Seconds(start));
             }
-            const double seconds = Seconds(start);
             if (threads == 1)
                 oneThread = seconds;
             std::printf(
