@@ -42,6 +42,14 @@ Md5::Digest Md5::Finish() {
     return digest;
 }
 
+Md5::Digest Md5::DigestWithZeros(std::uint64_t n) const {
+    Md5 copy;
+    if (EVP_MD_CTX_copy_ex(copy.m_state->context, m_state->context) != 1)
+        throw std::runtime_error("the system's MD5 (libcrypto) could not copy its state");
+    copy.AddZeros(n);
+    return copy.Finish();
+}
+
 Md5::Digest Md5::Of(const void* bytes, std::size_t n) {
     Md5 md5;
     md5.Add(bytes, n);

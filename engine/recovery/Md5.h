@@ -23,6 +23,9 @@ public:
     void AddZeros(std::uint64_t n);
     // The digest of what was added; the object starts again empty after.
     Digest Finish();
+    // The digest of what was added followed by n zero bytes, the object left
+    // as it was (a slice's digest from its file's, whose padding it adds).
+    Digest DigestWithZeros(std::uint64_t n) const;
 
     static Digest Of(const void* bytes, std::size_t n);
 

@@ -4,6 +4,7 @@
 #include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Encoder.h"
 #include "engine/recovery/Par2Packet.h"
+#include "engine/recovery/RangeWorkers.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
@@ -25,7 +26,6 @@ struct Piece {
     Md5::Digest fileId{};
     std::unique_ptr<platform::File> file;
     std::unique_ptr<Md5> wholeMd5;
-    std::unique_ptr<Md5> sliceMd5;
     std::uint32_t sliceCrc = 0;
 };
 
@@ -105,7 +105,6 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
         piece.fileId = Md5::Of(idInput.data(), idInput.size());
         piece.file->SeekToBegin();
         piece.wholeMd5 = std::make_unique<Md5>();
-        piece.sliceMd5 = std::make_unique<Md5>();
         piece.sliceCrc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
         sliceSize = std::max(sliceSize, (piece.length + 3) / 4 * 4);
     }
@@ -151,28 +150,33 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
     std::vector<std::uint8_t*> outputs(m_recoveryCount);
     for (std::size_t r = 0; r < m_recoveryCount; ++r)
         outputs[r] = recoveryBuffer.data() + r * chunk;
+    RangeWorkers hashers(m_threads);
     for (std::uint64_t offset = 0; offset < sliceSize; offset += chunk) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk, sliceSize - offset));
+        std::vector<std::size_t> got(pieces.size(), 0);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             Piece& piece = pieces[i];
             std::uint8_t* buffer = inputBuffer.data() + i * chunk;
-            std::size_t got = 0;
             if (offset < piece.length) {
                 const std::size_t want =
                     static_cast<std::size_t>(std::min<std::uint64_t>(n, piece.length - offset));
-                got = ReadFully(*piece.file, buffer, want);
-                if (got != want)
+                got[i] = ReadFully(*piece.file, buffer, want);
+                if (got[i] != want)
                     throw platform::FileError(piece.path,
                                               "the file became shorter while it was read");
-                piece.wholeMd5->Add(buffer, got);
             }
-            std::fill(buffer + got, buffer + n, 0);
-            piece.sliceMd5->Add(buffer, n);
-            piece.sliceCrc =
-                static_cast<std::uint32_t>(crc32(piece.sliceCrc, buffer, static_cast<uInt>(n)));
+            std::fill(buffer + got[i], buffer + n, 0);
             inputs[i] = offset < piece.length ? buffer : nullptr;
         }
+        // Each piece's checksums on a thread of their own: MD5 is the
+        // slowest part of the work.
+        hashers.RunEach(pieces.size(), [&](std::size_t i) {
+            const std::uint8_t* buffer = inputBuffer.data() + i * chunk;
+            pieces[i].wholeMd5->Add(buffer, got[i]);
+            pieces[i].sliceCrc =
+                static_cast<std::uint32_t>(crc32(pieces[i].sliceCrc, buffer, static_cast<uInt>(n)));
+        });
         encoder.Encode(inputs.data(), n, outputs.data());
         for (std::size_t r = 0; r < m_recoveryCount; ++r) {
             volumes[r]->Write(outputs[r], n);
@@ -187,6 +191,8 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
             throw platform::FileError(piece.path, "the file changed its length while it was read");
         std::string description;
         Par2Packet::AppendDigest(description, piece.fileId);
+        // One slice per piece: the slice's MD5 is the file's with its padding.
+        const Md5::Digest sliceMd5 = piece.wholeMd5->DigestWithZeros(sliceSize - piece.length);
         Par2Packet::AppendDigest(description, piece.wholeMd5->Finish());
         Par2Packet::AppendDigest(description, piece.md5First16k);
         Par2Packet::AppendU64(description, piece.length);
@@ -194,7 +200,7 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
         critical += Par2Packet::Build(setId, Par2Packet::kFileDescriptionType, description);
         std::string checksums;
         Par2Packet::AppendDigest(checksums, piece.fileId);
-        Par2Packet::AppendDigest(checksums, piece.sliceMd5->Finish());
+        Par2Packet::AppendDigest(checksums, sliceMd5);
         Par2Packet::AppendU32(checksums, piece.sliceCrc);
         critical += Par2Packet::Build(setId, Par2Packet::kSliceChecksumType, checksums);
     }

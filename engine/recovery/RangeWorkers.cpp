@@ -58,6 +58,24 @@ void RangeWorkers::Run(std::size_t length,
         work(0, length);
         return;
     }
+    RunRanges(length, work);
+}
+
+void RangeWorkers::RunEach(std::size_t count, const std::function<void(std::size_t)>& work) {
+    if (m_threads == 1 || count < 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    // One 64-byte block of the range for each item.
+    RunRanges(count * kBlock, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin / kBlock; i < end / kBlock; ++i)
+            work(i);
+    });
+}
+
+void RangeWorkers::RunRanges(std::size_t length,
+                             const std::function<void(std::size_t, std::size_t)>& work) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_work = &work;

@@ -23,9 +23,12 @@ public:
     RangeWorkers& operator=(const RangeWorkers&) = delete;
 
     void Run(std::size_t length, const std::function<void(std::size_t, std::size_t)>& work);
+    // Runs work(i) for each i in [0, count), shared out among the threads.
+    void RunEach(std::size_t count, const std::function<void(std::size_t)>& work);
     unsigned Threads() const { return m_threads; }
 
 private:
+    void RunRanges(std::size_t length, const std::function<void(std::size_t, std::size_t)>& work);
     void Serve(unsigned index);
     std::pair<std::size_t, std::size_t> RangeOf(unsigned index) const;
 
