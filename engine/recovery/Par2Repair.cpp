@@ -96,7 +96,9 @@ Par2Repair::Par2Repair(const Par2SetReader& set, std::vector<std::string> folder
         throw std::runtime_error("the recovery set gives a slice size of " +
                                  std::to_string(m_sliceSize));
     std::size_t slice = 0;
-    for (const Par2FileEntry& entry : m_files) {
+    m_checks.resize(m_files.size());
+    for (std::size_t f = 0; f < m_files.size(); ++f) {
+        const Par2FileEntry& entry = m_files[f];
         if (!entry.described ||
             entry.slices.size() != (entry.length + m_sliceSize - 1) / m_sliceSize)
             throw std::runtime_error(
@@ -108,12 +110,18 @@ Par2Repair::Par2Repair(const Par2SetReader& set, std::vector<std::string> folder
             entry.name.find_first_of("/\\:") != std::string::npos)
             throw std::runtime_error("the recovery set names a file \"" + entry.name +
                                      "\" that is not a plain file name: it is not rebuilt");
-        Par2FileCheck check;
+        Par2FileCheck& check = m_checks[f];
         check.name = entry.name;
         check.length = entry.length;
         check.firstSlice = slice;
         check.goodSlices.assign(entry.slices.size(), false);
         slice += entry.slices.size();
+    }
+    // The files are checked side by side: hashing is most of the time.
+    RangeWorkers workers(m_threads);
+    workers.RunEach(m_files.size(), [&](std::size_t f) {
+        const Par2FileEntry& entry = m_files[f];
+        Par2FileCheck& check = m_checks[f];
         for (const std::string& folder : folders) {
             const std::string path = Join(folder, entry.name);
             platform::File probe;
@@ -131,8 +139,7 @@ Par2Repair::Par2Repair(const Par2SetReader& set, std::vector<std::string> folder
             if (check.status == Par2FileStatus::Good)
                 break;
         }
-        m_checks.push_back(check);
-    }
+    });
 }
 
 void Par2Repair::Check(const Par2FileEntry& entry, const std::string& path,
@@ -144,6 +151,7 @@ void Par2Repair::Check(const Par2FileEntry& entry, const std::string& path,
     Md5 sliceMd5;
     std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(m_sliceSize, 1024 * 1024));
     bool allGood = length == entry.length;
+    const bool singleSlice = entry.slices.size() == 1;
     for (std::size_t k = 0; k < entry.slices.size(); ++k) {
         std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
         const std::uint64_t start = k * m_sliceSize;
@@ -164,12 +172,16 @@ void Par2Repair::Check(const Par2FileEntry& entry, const std::string& path,
             const std::uint64_t wanted = std::min<std::uint64_t>(
                 n, start + done < entry.length ? entry.length - (start + done) : 0);
             whole.Add(buffer.data(), static_cast<std::size_t>(std::min(real, wanted)));
-            sliceMd5.Add(buffer.data(), n);
+            if (!singleSlice)
+                sliceMd5.Add(buffer.data(), n);
             crc = static_cast<std::uint32_t>(crc32(crc, buffer.data(), static_cast<uInt>(n)));
             done += n;
         }
-        check.goodSlices[k] =
-            sliceMd5.Finish() == entry.slices[k].first && crc == entry.slices[k].second;
+        // A file of one slice: the slice is the file's bytes and zeros.
+        const Md5::Digest sliceDigest =
+            singleSlice ? whole.DigestWithZeros(m_sliceSize - std::min(length, entry.length))
+                        : sliceMd5.Finish();
+        check.goodSlices[k] = sliceDigest == entry.slices[k].first && crc == entry.slices[k].second;
         allGood = allGood && check.goodSlices[k];
     }
     check.path = path;
@@ -252,8 +264,11 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
     std::vector<std::unique_ptr<platform::File>> outputs(m_checks.size());
     std::vector<std::unique_ptr<platform::File>> inputs(m_checks.size());
     std::vector<std::string> written;
-    const std::size_t chunk = static_cast<std::size_t>(
-        std::min<std::uint64_t>(std::max<std::size_t>(64, m_chunkSize / 64 * 64), m_sliceSize));
+    // Every slice's range is held at once: 32 MiB at most over all of them.
+    const std::size_t fitting =
+        std::max<std::size_t>(64 * 1024, (32u << 20) / (good.size() + 2 * k + 1)) / 64 * 64;
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
+        std::max<std::size_t>(64, std::min(fitting, m_chunkSize) / 64 * 64), m_sliceSize));
     std::vector<std::uint8_t> buffer(chunk);
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
         const Par2FileCheck& check = m_checks[f];
@@ -286,6 +301,8 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
     // Each round: the residue of every recovery slice once the good slices
     // are taken out, then the lost slices from the inverted matrix.
     std::vector<std::uint8_t> residues(k * chunk);
+    std::vector<std::uint8_t> goodBuffer(k == 0 ? 0 : good.size() * chunk);
+    std::vector<char> goodPresent(good.size(), 0);
     std::vector<std::uint8_t> rebuilt(k * chunk);
     std::vector<std::unique_ptr<Md5>> md5s;
     std::vector<std::uint32_t> crcs(k, static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0)));
@@ -302,24 +319,29 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
         for (std::size_t j = 0; j < k; ++j)
             ReadPadded(*recoveryFiles[j], recoveryOffsets[j] + offset, residues.data() + j * chunk,
                        n);
+        // The good slices' ranges side by side, then one pass of the threads
+        // over all of them.
         for (std::size_t g = 0; g < good.size(); ++g) {
             const Source& source = good[g];
+            std::uint8_t* data = goodBuffer.data() + g * chunk;
             const std::uint64_t at = source.slice * m_sliceSize + offset;
             const std::uint64_t length = m_checks[source.file].length;
-            if (at >= length)
+            goodPresent[g] = at < length;
+            if (!goodPresent[g])
                 continue;
-            ReadPadded(*inputs[source.file], at, buffer.data(), n);
+            ReadPadded(*inputs[source.file], at, data, n);
             // Bytes past the file's end count as zeros, whatever a longer copy holds.
             if (length - at < n)
-                std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(length - at),
-                          buffer.begin() + n, 0);
-            workers.Run(n, [&](std::size_t begin, std::size_t end) {
-                for (std::size_t j = 0; j < k; ++j)
-                    GaloisField16::MultiplyAdd(goodFactors[j * good.size() + g],
-                                               buffer.data() + begin,
-                                               residues.data() + j * chunk + begin, end - begin);
-            });
+                std::fill(data + (length - at), data + n, 0);
         }
+        workers.Run(n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t g = 0; g < good.size(); ++g)
+                if (goodPresent[g])
+                    for (std::size_t j = 0; j < k; ++j)
+                        GaloisField16::MultiplyAdd(
+                            goodFactors[j * good.size() + g], goodBuffer.data() + g * chunk + begin,
+                            residues.data() + j * chunk + begin, end - begin);
+        });
         workers.Run(n, [&](std::size_t begin, std::size_t end) {
             for (std::size_t l = 0; l < k; ++l) {
                 std::memset(rebuilt.data() + l * chunk + begin, 0, end - begin);

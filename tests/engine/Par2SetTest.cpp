@@ -182,6 +182,7 @@ TEST_F(Par2SetTest, VeskRebuildsATableOfLossesByteForByte) {
         Damage(m_dir.Path(), m_pieces, loss);
         const Par2SetReader set = ReadSet();
         Par2Repair repair(set, {m_dir.Path()});
+        repair.SetChunkSize(4096); // several rounds over each slice
         EXPECT_TRUE(repair.NeedsRepair());
         EXPECT_TRUE(repair.Repairable());
         const std::vector<std::string> written = repair.Rebuild(m_dir.Path());
