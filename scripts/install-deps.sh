@@ -15,6 +15,8 @@ packages=(
   time python3 coreutils openssl
   # the tests' FUSE file system that does not answer (tests/platform/SlowStatfsFs.c)
   libfuse3-dev fuse3
+  # recovery data: CRC-32 from zlib, and par2 as the oracle of the recovery tests
+  zlib1g-dev par2
   # make package and its checks (packaging/check-package.sh)
   dpkg-dev file desktop-file-utils appstream lintian man-db
 )

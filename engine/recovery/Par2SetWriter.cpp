@@ -1,0 +1,230 @@
+#include "engine/recovery/Par2SetWriter.h"
+
+#include "engine/Version.h"
+#include "engine/recovery/Md5.h"
+#include "engine/recovery/Par2Encoder.h"
+#include "engine/recovery/Par2Packet.h"
+#include "engine/recovery/RangeWorkers.h"
+#include "platform/File.h"
+#include "platform/FileError.h"
+#include "platform/Path.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace recovery {
+namespace {
+
+struct Piece {
+    std::string path;
+    std::string name;
+    std::uint64_t length = 0;
+    Md5::Digest md5First16k{};
+    Md5::Digest fileId{};
+    std::unique_ptr<platform::File> file;
+    std::unique_ptr<Md5> wholeMd5;
+    std::uint32_t sliceCrc = 0;
+};
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    const char last = folder.back();
+    return (last == '/' || last == '\\') ? folder + name : folder + '/' + name;
+}
+
+void OpenForReading(platform::File& file, const std::string& path) {
+    if (!file.Open(path))
+        throw platform::FileError(path, file.FailureReason());
+}
+
+std::size_t ReadFully(platform::File& file, std::uint8_t* buffer, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const std::size_t part = file.Read(buffer + got, n - got);
+        if (part == 0)
+            break;
+        got += part;
+    }
+    return got;
+}
+
+std::string Digits(std::uint32_t value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width)
+        text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+} // namespace
+
+Par2SetWriter::Par2SetWriter(std::string setName, std::vector<std::string> piecePaths,
+                             std::size_t recoveryCount, unsigned threads)
+    : m_setName(std::move(setName)), m_piecePaths(std::move(piecePaths)),
+      m_recoveryCount(recoveryCount), m_threads(threads) {}
+
+std::string Par2SetWriter::VolumeName(const std::string& setName, std::uint32_t first,
+                                      std::uint32_t count, std::uint32_t largestFirst,
+                                      std::uint32_t largestCount) {
+    return setName + ".vol" + Digits(first, std::to_string(largestFirst).size()) + "+" +
+           Digits(count, std::to_string(largestCount).size()) + ".par2";
+}
+
+std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool flush) {
+    const Par2Encoder encoder(m_piecePaths.size(), m_recoveryCount, m_threads);
+
+    // What names the files: the MD5 of the first 16 KiB, the length, the name.
+    std::vector<Piece> pieces(m_piecePaths.size());
+    std::uint64_t sliceSize = 4;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        Piece& piece = pieces[i];
+        piece.path = m_piecePaths[i];
+        piece.name = NameOf(piece.path);
+        piece.file = std::make_unique<platform::File>();
+        OpenForReading(*piece.file, piece.path);
+        piece.length = piece.file->GetLength();
+        if (piece.length == 0)
+            throw std::invalid_argument(piece.path +
+                                        " is empty: a recovery set takes no empty piece");
+        std::string first(16 * 1024, '\0');
+        first.resize(
+            ReadFully(*piece.file, reinterpret_cast<std::uint8_t*>(first.data()), first.size()));
+        piece.md5First16k = Md5::Of(first.data(), first.size());
+        std::string idInput;
+        Par2Packet::AppendDigest(idInput, piece.md5First16k);
+        Par2Packet::AppendU64(idInput, piece.length);
+        idInput += piece.name;
+        piece.fileId = Md5::Of(idInput.data(), idInput.size());
+        piece.file->SeekToBegin();
+        piece.wholeMd5 = std::make_unique<Md5>();
+        piece.sliceCrc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+        sliceSize = std::max(sliceSize, (piece.length + 3) / 4 * 4);
+    }
+    // The set orders its files, and so its input slices, by file ID.
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.fileId < b.fileId; });
+
+    std::string mainBody;
+    Par2Packet::AppendU64(mainBody, sliceSize);
+    Par2Packet::AppendU32(mainBody, static_cast<std::uint32_t>(pieces.size()));
+    for (const Piece& piece : pieces)
+        Par2Packet::AppendDigest(mainBody, piece.fileId);
+    const Md5::Digest setId = Md5::Of(mainBody.data(), mainBody.size());
+
+    // The recovery volumes, their recovery packet first: its MD5 is known
+    // only once the slice has been computed.
+    const std::uint32_t largestFirst = static_cast<std::uint32_t>(m_recoveryCount - 1);
+    std::vector<std::unique_ptr<platform::File>> volumes;
+    std::vector<std::unique_ptr<Md5>> volumeMd5s;
+    std::vector<std::string> written;
+    written.push_back(Join(folder, m_setName + ".par2"));
+    for (std::size_t r = 0; r < m_recoveryCount; ++r) {
+        const std::string path =
+            Join(folder, VolumeName(m_setName, static_cast<std::uint32_t>(r), 1, largestFirst, 1));
+        auto volume = std::make_unique<platform::File>();
+        if (!volume->Create(path))
+            throw platform::FileError(path, volume->FailureReason());
+        std::string header =
+            Par2Packet::Header(setId, Par2Packet::kRecoverySliceType, 4 + sliceSize);
+        Par2Packet::AppendU32(header, static_cast<std::uint32_t>(r));
+        volume->Write(header.data(), header.size());
+        auto md5 = std::make_unique<Md5>();
+        md5->Add(header.data() + Par2Packet::kHashedFrom, header.size() - Par2Packet::kHashedFrom);
+        volumes.push_back(std::move(volume));
+        volumeMd5s.push_back(std::move(md5));
+        written.push_back(path);
+    }
+
+    const std::size_t chunk = std::max<std::size_t>(64, m_chunkSize / 64 * 64);
+    std::vector<std::uint8_t> inputBuffer(pieces.size() * chunk);
+    std::vector<std::uint8_t> recoveryBuffer(m_recoveryCount * chunk);
+    std::vector<const std::uint8_t*> inputs(pieces.size());
+    std::vector<std::uint8_t*> outputs(m_recoveryCount);
+    for (std::size_t r = 0; r < m_recoveryCount; ++r)
+        outputs[r] = recoveryBuffer.data() + r * chunk;
+    RangeWorkers hashers(m_threads);
+    for (std::uint64_t offset = 0; offset < sliceSize; offset += chunk) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk, sliceSize - offset));
+        std::vector<std::size_t> got(pieces.size(), 0);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            Piece& piece = pieces[i];
+            std::uint8_t* buffer = inputBuffer.data() + i * chunk;
+            if (offset < piece.length) {
+                const std::size_t want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(n, piece.length - offset));
+                got[i] = ReadFully(*piece.file, buffer, want);
+                if (got[i] != want)
+                    throw platform::FileError(piece.path,
+                                              "the file became shorter while it was read");
+            }
+            std::fill(buffer + got[i], buffer + n, 0);
+            inputs[i] = offset < piece.length ? buffer : nullptr;
+        }
+        // Each piece's checksums on a thread of their own: MD5 is the
+        // slowest part of the work.
+        hashers.RunEach(pieces.size(), [&](std::size_t i) {
+            const std::uint8_t* buffer = inputBuffer.data() + i * chunk;
+            pieces[i].wholeMd5->Add(buffer, got[i]);
+            pieces[i].sliceCrc =
+                static_cast<std::uint32_t>(crc32(pieces[i].sliceCrc, buffer, static_cast<uInt>(n)));
+        });
+        encoder.Encode(inputs.data(), n, outputs.data());
+        for (std::size_t r = 0; r < m_recoveryCount; ++r) {
+            volumes[r]->Write(outputs[r], n);
+            volumeMd5s[r]->Add(outputs[r], n);
+        }
+    }
+
+    // The critical packets, now that every checksum is known.
+    std::string critical = Par2Packet::Build(setId, Par2Packet::kMainType, mainBody);
+    for (Piece& piece : pieces) {
+        if (piece.file->GetLength() != piece.length)
+            throw platform::FileError(piece.path, "the file changed its length while it was read");
+        std::string description;
+        Par2Packet::AppendDigest(description, piece.fileId);
+        // One slice per piece: the slice's MD5 is the file's with its padding.
+        const Md5::Digest sliceMd5 = piece.wholeMd5->DigestWithZeros(sliceSize - piece.length);
+        Par2Packet::AppendDigest(description, piece.wholeMd5->Finish());
+        Par2Packet::AppendDigest(description, piece.md5First16k);
+        Par2Packet::AppendU64(description, piece.length);
+        Par2Packet::AppendPadded(description, piece.name);
+        critical += Par2Packet::Build(setId, Par2Packet::kFileDescriptionType, description);
+        std::string checksums;
+        Par2Packet::AppendDigest(checksums, piece.fileId);
+        Par2Packet::AppendDigest(checksums, sliceMd5);
+        Par2Packet::AppendU32(checksums, piece.sliceCrc);
+        critical += Par2Packet::Build(setId, Par2Packet::kSliceChecksumType, checksums);
+    }
+    std::string creator;
+    Par2Packet::AppendPadded(creator, kVeskVersionText);
+    critical += Par2Packet::Build(setId, Par2Packet::kCreatorType, creator);
+
+    for (std::size_t r = 0; r < m_recoveryCount; ++r) {
+        const Md5::Digest md5 = volumeMd5s[r]->Finish();
+        volumes[r]->SeekTo(Par2Packet::kMd5Offset);
+        volumes[r]->Write(md5.data(), md5.size());
+        volumes[r]->SeekTo(Par2Packet::kHeaderSize + 4 + sliceSize);
+        volumes[r]->Write(critical.data(), critical.size());
+    }
+    platform::File index;
+    if (!index.Create(written.front()))
+        throw platform::FileError(written.front(), index.FailureReason());
+    index.Write(critical.data(), critical.size());
+    if (!index.Commit(true, flush))
+        throw platform::FileError(written.front(), index.FailureReason());
+    for (std::size_t r = 0; r < m_recoveryCount; ++r)
+        if (!volumes[r]->Commit(true, flush))
+            throw platform::FileError(written[r + 1], volumes[r]->FailureReason());
+    return written;
+}
+
+} // namespace recovery

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace recovery {
+
+// Threads kept for the life of the object that share out one byte range at
+// a time: Run cuts [0, length) into as many ranges of whole 64-byte blocks as
+// there are threads, runs work on each (the caller's thread takes the first)
+// and returns when all are done, rethrowing the first failure. Starting
+// threads for every chunk would cost more than a chunk's arithmetic.
+class RangeWorkers {
+public:
+    explicit RangeWorkers(unsigned threads);
+    ~RangeWorkers();
+    RangeWorkers(const RangeWorkers&) = delete;
+    RangeWorkers& operator=(const RangeWorkers&) = delete;
+
+    void Run(std::size_t length, const std::function<void(std::size_t, std::size_t)>& work);
+    // Runs work(i) for each i in [0, count), shared out among the threads.
+    void RunEach(std::size_t count, const std::function<void(std::size_t)>& work);
+    unsigned Threads() const { return m_threads; }
+
+private:
+    void RunRanges(std::size_t length, const std::function<void(std::size_t, std::size_t)>& work);
+    void Serve(unsigned index);
+    std::pair<std::size_t, std::size_t> RangeOf(unsigned index) const;
+
+    unsigned m_threads;
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const std::function<void(std::size_t, std::size_t)>* m_work = nullptr;
+    std::size_t m_length = 0;
+    unsigned long m_round = 0;
+    unsigned m_pending = 0;
+    bool m_stopping = false;
+    std::vector<std::exception_ptr> m_failures;
+};
+
+} // namespace recovery

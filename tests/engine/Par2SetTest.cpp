@@ -1,0 +1,368 @@
+#include "engine/recovery/Par2Packet.h"
+#include "engine/recovery/Par2Repair.h"
+#include "engine/recovery/Par2SetReader.h"
+#include "engine/recovery/Par2SetWriter.h"
+#include "tests/platform/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace recovery;
+using testing_support::PathOf;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+namespace {
+
+bool HavePar2() {
+    return std::system("par2 --version > /dev/null 2>&1") == 0;
+}
+
+// Runs par2 quietly in folder; gives its exit status.
+int RunPar2(const std::string& folder, const std::string& arguments) {
+    const std::string command = "cd '" + folder + "' && par2 " + arguments + " > par2.log 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Par2SetTest : public ::testing::Test {
+protected:
+    // Pieces photos.vsk.001 ... of the given sizes, each with bytes of its own.
+    void MakePieces(const std::vector<std::size_t>& sizes) {
+        m_pieces.clear();
+        m_contents.clear();
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "photos.vsk.%03zu", i + 1);
+            m_pieces.push_back(name);
+            m_contents[name] =
+                testing_support::PatternBytes(sizes[i], static_cast<unsigned>(i + 11));
+            WriteBytes(m_dir / name, m_contents[name]);
+        }
+    }
+
+    std::vector<std::string> WriteSet(std::size_t recovery) {
+        std::vector<std::string> paths;
+        for (const std::string& piece : m_pieces)
+            paths.push_back(m_dir / piece);
+        Par2SetWriter writer("photos.vsk", paths, recovery);
+        writer.SetChunkSize(4096); // several rounds even for small pieces
+        return writer.Write(m_dir.Path());
+    }
+
+    Par2SetReader ReadSet() const {
+        Par2SetReader reader;
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf(m_dir.Path())))
+            if (entry.path().extension() == ".par2")
+                reader.ReadFile(testing_support::Utf8Of(entry.path()));
+        return reader;
+    }
+
+    void Remove(const std::string& name) const { std::filesystem::remove(PathOf(m_dir / name)); }
+
+    void ExpectAllPiecesAsWritten() const {
+        for (const auto& [name, bytes] : m_contents)
+            EXPECT_EQ(ReadBytes(m_dir / name), bytes) << name;
+    }
+
+    testing_support::TempDir m_dir;
+    std::vector<std::string> m_pieces;
+    std::map<std::string, std::string> m_contents;
+};
+
+// A loss: pieces removed, a byte changed, a piece cut short, volumes removed.
+struct Loss {
+    const char* what;
+    std::size_t recovery;
+    std::vector<std::size_t> removed;
+    std::vector<std::size_t> flipped;
+    std::vector<std::size_t> shortened;
+    std::vector<const char*> removedVolumes;
+};
+
+void Damage(const std::string& folder, const std::vector<std::string>& pieces, const Loss& loss) {
+    for (std::size_t i : loss.removed)
+        std::filesystem::remove(PathOf(folder + "/" + pieces[i]));
+    for (std::size_t i : loss.flipped) {
+        std::string bytes = ReadBytes(folder + "/" + pieces[i]);
+        bytes[bytes.size() / 2] ^= 0x40;
+        WriteBytes(folder + "/" + pieces[i], bytes);
+    }
+    for (std::size_t i : loss.shortened) {
+        std::string bytes = ReadBytes(folder + "/" + pieces[i]);
+        WriteBytes(folder + "/" + pieces[i], bytes.substr(0, bytes.size() - 1001));
+    }
+    for (const char* volume : loss.removedVolumes)
+        std::filesystem::remove(PathOf(folder + "/" + volume));
+}
+
+const std::vector<std::size_t> kSizes = {30000, 30000, 30000, 30000, 12345};
+
+std::vector<Loss> TableOfLosses() {
+    std::vector<Loss> losses;
+    for (std::size_t i = 0; i < kSizes.size(); ++i)
+        losses.push_back({"one piece lost", 1, {i}, {}, {}, {}});
+    for (std::size_t i = 0; i < kSizes.size(); ++i)
+        for (std::size_t j = i + 1; j < kSizes.size(); ++j)
+            losses.push_back({"two pieces lost", 2, {i, j}, {}, {}, {}});
+    losses.push_back({"a byte changed mid-piece", 1, {}, {2}, {}, {}});
+    losses.push_back({"a piece cut short", 1, {}, {}, {1}, {}});
+    losses.push_back({"the last, shorter piece cut short", 1, {}, {}, {4}, {}});
+    losses.push_back(
+        {"a recovery volume and a piece lost", 2, {3}, {}, {}, {"photos.vsk.vol0+1.par2"}});
+    losses.push_back(
+        {"the index and three pieces lost", 3, {0, 2, 4}, {}, {}, {"photos.vsk.par2"}});
+    losses.push_back({"a changed byte, a short piece, a lost one", 3, {0}, {1}, {4}, {}});
+    return losses;
+}
+
+} // namespace
+
+TEST_F(Par2SetTest, VolumesAreNamedAsPar2NamesThem) {
+    EXPECT_EQ(Par2SetWriter::VolumeName("photos.vsk", 0, 1, 2, 1), "photos.vsk.vol0+1.par2");
+    EXPECT_EQ(Par2SetWriter::VolumeName("photos.vsk", 3, 1, 12, 1), "photos.vsk.vol03+1.par2");
+    EXPECT_EQ(Par2SetWriter::VolumeName("photos.vsk", 10, 5, 120, 20), "photos.vsk.vol010+05.par2");
+    MakePieces({100, 200, 300});
+    const std::vector<std::string> written = WriteSet(3);
+    EXPECT_EQ(written, (std::vector<std::string>{
+                           m_dir / "photos.vsk.par2", m_dir / "photos.vsk.vol0+1.par2",
+                           m_dir / "photos.vsk.vol1+1.par2", m_dir / "photos.vsk.vol2+1.par2"}));
+}
+
+TEST_F(Par2SetTest, Par2FindsEveryFileOfAVeskSetCorrect) {
+    if (!HavePar2())
+        GTEST_SKIP() << "par2 is not installed";
+    for (std::size_t count : {3u, 7u, 11u}) {
+        for (std::size_t recovery = 1; recovery <= 3; ++recovery) {
+            std::vector<std::size_t> sizes(count, 40000);
+            sizes.back() = 17 + count; // the last piece shorter, not a multiple of 4
+            MakePieces(sizes);
+            WriteSet(recovery);
+            EXPECT_EQ(RunPar2(m_dir.Path(), "verify photos.vsk.par2"), 0)
+                << count << " pieces, " << recovery
+                << " recovery: " << ReadBytes(m_dir / "par2.log");
+            // Each volume alone carries what par2 needs to check the set.
+            Remove("photos.vsk.par2");
+            EXPECT_EQ(RunPar2(m_dir.Path(), "verify photos.vsk.vol0+1.par2"), 0)
+                << count << " pieces, " << recovery << " recovery, from a volume alone";
+        }
+    }
+}
+
+TEST_F(Par2SetTest, Par2RepairsAVeskSetByteForByte) {
+    if (!HavePar2())
+        GTEST_SKIP() << "par2 is not installed";
+    for (const Loss& loss : TableOfLosses()) {
+        MakePieces(kSizes);
+        WriteSet(loss.recovery);
+        Damage(m_dir.Path(), m_pieces, loss);
+        const std::string index =
+            loss.removedVolumes.empty() || std::string(loss.removedVolumes[0]) != "photos.vsk.par2"
+                ? "photos.vsk.par2"
+                : "photos.vsk.vol0+1.par2";
+        EXPECT_EQ(RunPar2(m_dir.Path(), "repair " + index), 0)
+            << loss.what << ": " << ReadBytes(m_dir / "par2.log");
+        ExpectAllPiecesAsWritten();
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf(m_dir.Path())))
+            std::filesystem::remove(entry.path());
+    }
+}
+
+TEST_F(Par2SetTest, VeskRebuildsATableOfLossesByteForByte) {
+    for (const Loss& loss : TableOfLosses()) {
+        SCOPED_TRACE(loss.what);
+        MakePieces(kSizes);
+        WriteSet(loss.recovery);
+        Damage(m_dir.Path(), m_pieces, loss);
+        const Par2SetReader set = ReadSet();
+        Par2Repair repair(set, {m_dir.Path()});
+        repair.SetChunkSize(4096); // several rounds over each slice
+        EXPECT_TRUE(repair.NeedsRepair());
+        EXPECT_TRUE(repair.Repairable());
+        const std::vector<std::string> written = repair.Rebuild(m_dir.Path());
+        EXPECT_EQ(written.size(),
+                  loss.removed.size() + loss.flipped.size() + loss.shortened.size());
+        ExpectAllPiecesAsWritten();
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf(m_dir.Path())))
+            std::filesystem::remove(entry.path());
+    }
+}
+
+TEST_F(Par2SetTest, RebuiltPiecesGoToAnotherFolderFromSeveralFolders) {
+    MakePieces(kSizes);
+    WriteSet(2);
+    std::filesystem::create_directory(PathOf(m_dir / "disk2"));
+    std::filesystem::create_directory(PathOf(m_dir / "out"));
+    std::filesystem::rename(PathOf(m_dir / m_pieces[2]), PathOf(m_dir / ("disk2/" + m_pieces[2])));
+    Remove(m_pieces[0]);
+    Remove(m_pieces[4]);
+    const Par2SetReader set = ReadSet();
+    Par2Repair repair(set, {m_dir.Path(), m_dir / "disk2"});
+    ASSERT_EQ(repair.Checks().size(), 5u);
+    // The checks come in the set's order, by file ID.
+    std::map<std::string, Par2FileCheck> checks;
+    for (const Par2FileCheck& check : repair.Checks())
+        checks[check.name] = check;
+    EXPECT_EQ(checks[m_pieces[0]].status, Par2FileStatus::Missing);
+    EXPECT_EQ(checks[m_pieces[0]].path, "");
+    EXPECT_EQ(checks[m_pieces[2]].status, Par2FileStatus::Good);
+    EXPECT_EQ(checks[m_pieces[2]].path, m_dir / ("disk2/" + m_pieces[2]));
+    EXPECT_EQ(checks[m_pieces[3]].path, m_dir / m_pieces[3]);
+    EXPECT_EQ(repair.LostSlices(), 2u);
+    EXPECT_EQ(repair.Rebuild(m_dir / "out").size(), 2u);
+    EXPECT_EQ(ReadBytes(m_dir / ("out/" + m_pieces[0])), m_contents[m_pieces[0]]);
+    EXPECT_EQ(ReadBytes(m_dir / ("out/" + m_pieces[4])), m_contents[m_pieces[4]]);
+    EXPECT_FALSE(std::filesystem::exists(PathOf(m_dir / ("out/" + m_pieces[2]))));
+}
+
+TEST_F(Par2SetTest, OneLossMoreThanTheRecoverySlicesIsRefusedNamingWhatIsMissing) {
+    MakePieces(kSizes);
+    WriteSet(2);
+    Remove(m_pieces[1]);
+    Remove(m_pieces[3]);
+    std::string bytes = ReadBytes(m_dir / m_pieces[4]);
+    bytes[5] ^= 1;
+    WriteBytes(m_dir / m_pieces[4], bytes);
+    const Par2SetReader set = ReadSet();
+    Par2Repair repair(set, {m_dir.Path()});
+    EXPECT_FALSE(repair.Repairable());
+    try {
+        repair.Rebuild(m_dir.Path());
+        FAIL() << "three lost slices were rebuilt from two";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "3 slices lost (missing: photos.vsk.002, photos.vsk.004; damaged: "
+                     "photos.vsk.005) and only 2 recovery slices found: too few to rebuild them");
+    }
+    // Nothing written, the damaged piece left as it was.
+    EXPECT_FALSE(std::filesystem::exists(PathOf(m_dir / m_pieces[1])));
+    EXPECT_EQ(ReadBytes(m_dir / m_pieces[4]), bytes);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(PathOf(m_dir.Path())))
+        ++files;
+    EXPECT_EQ(files, 3u + 1u + 2u);
+}
+
+TEST_F(Par2SetTest, DamagedPacketsAreSkippedAndTheRestIsUsed) {
+    MakePieces(kSizes);
+    WriteSet(2);
+    // A byte changed in the first volume's recovery data: that slice is
+    // gone, the critical packets after it still count, and the second
+    // volume rebuilds the lost piece.
+    std::string volume = ReadBytes(m_dir / "photos.vsk.vol0+1.par2");
+    volume[1000] ^= 1;
+    WriteBytes(m_dir / "photos.vsk.vol0+1.par2", volume);
+    Remove("photos.vsk.par2");
+    Remove(m_pieces[2]);
+    const Par2SetReader set = ReadSet();
+    EXPECT_EQ(set.DamagedPackets(), 1u);
+    ASSERT_EQ(set.RecoverySlices().size(), 1u);
+    EXPECT_EQ(set.RecoverySlices().begin()->first, 1u);
+    Par2Repair repair(set, {m_dir.Path()});
+    repair.Rebuild(m_dir.Path());
+    ExpectAllPiecesAsWritten();
+}
+
+TEST_F(Par2SetTest, VeskRepairsASetMadeByPar2) {
+    if (!HavePar2())
+        GTEST_SKIP() << "par2 is not installed";
+    for (std::size_t recovery = 1; recovery <= 3; ++recovery) {
+        MakePieces(kSizes);
+        std::string names;
+        for (const std::string& piece : m_pieces)
+            names += " " + piece;
+        ASSERT_EQ(RunPar2(m_dir.Path(), "create -q -s30000 -c" + std::to_string(recovery) +
+                                            " -n1 photos.vsk.par2" + names),
+                  0)
+            << ReadBytes(m_dir / "par2.log");
+        for (std::size_t i = 0; i < recovery; ++i)
+            Remove(m_pieces[i * 2]);
+        const Par2SetReader set = ReadSet();
+        Par2Repair repair(set, {m_dir.Path()});
+        EXPECT_EQ(repair.LostSlices(), recovery);
+        EXPECT_EQ(repair.RecoverySlicesFound(), recovery);
+        repair.Rebuild(m_dir.Path());
+        ExpectAllPiecesAsWritten();
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf(m_dir.Path())))
+            std::filesystem::remove(entry.path());
+    }
+}
+
+TEST_F(Par2SetTest, ASetNamingAFileOutsideItsFolderIsRefused) {
+    for (const std::string name : {"../outside", "sub/piece", "..", ""}) {
+        // A set of one file, its packets made by hand.
+        const std::string bytes = "some bytes";
+        std::string idInput;
+        Par2Packet::AppendDigest(idInput, Md5::Of(bytes.data(), bytes.size()));
+        Par2Packet::AppendU64(idInput, bytes.size());
+        idInput += name;
+        const Md5::Digest fileId = Md5::Of(idInput.data(), idInput.size());
+        std::string main;
+        Par2Packet::AppendU64(main, 12);
+        Par2Packet::AppendU32(main, 1);
+        Par2Packet::AppendDigest(main, fileId);
+        const Md5::Digest setId = Md5::Of(main.data(), main.size());
+        std::string description;
+        Par2Packet::AppendDigest(description, fileId);
+        Par2Packet::AppendDigest(description, Md5::Of(bytes.data(), bytes.size()));
+        Par2Packet::AppendDigest(description, Md5::Of(bytes.data(), bytes.size()));
+        Par2Packet::AppendU64(description, bytes.size());
+        Par2Packet::AppendPadded(description, name);
+        std::string checksums;
+        Par2Packet::AppendDigest(checksums, fileId);
+        checksums.append(20, '\0');
+        WriteBytes(m_dir / "evil.par2",
+                   Par2Packet::Build(setId, Par2Packet::kMainType, main) +
+                       Par2Packet::Build(setId, Par2Packet::kFileDescriptionType, description) +
+                       Par2Packet::Build(setId, Par2Packet::kSliceChecksumType, checksums));
+        const Par2SetReader set = ReadSet();
+        ASSERT_EQ(set.Files().size(), 1u);
+        EXPECT_EQ(set.Files()[0].name, name);
+        try {
+            Par2Repair repair(set, {m_dir.Path()});
+            FAIL() << "a set naming \"" << name << "\" was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "the recovery set names a file \"" + name +
+                          "\" that is not a plain file name: it is not rebuilt");
+        }
+    }
+}
+
+TEST_F(Par2SetTest, ARebuiltSliceThatFailsItsChecksumsIsNeverWritten) {
+    MakePieces(kSizes);
+    WriteSet(1);
+    // Recovery data changed and its packet's MD5 made to fit: only the
+    // rebuilt slice's own checksums can tell.
+    std::string volume = ReadBytes(m_dir / "photos.vsk.vol0+1.par2");
+    volume[Par2Packet::kHeaderSize + 4 + 100] ^= 1;
+    const std::uint64_t length = Par2Packet::U64At(volume, 8);
+    const Md5::Digest md5 = Md5::Of(volume.data() + 32, length - 32);
+    volume.replace(16, 16, reinterpret_cast<const char*>(md5.data()), 16);
+    WriteBytes(m_dir / "photos.vsk.vol0+1.par2", volume);
+    Remove(m_pieces[1]);
+    const Par2SetReader set = ReadSet();
+    EXPECT_EQ(set.DamagedPackets(), 0u);
+    Par2Repair repair(set, {m_dir.Path()});
+    try {
+        repair.Rebuild(m_dir.Path());
+        FAIL() << "a rebuilt slice with wrong bytes was taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "slice 1 of photos.vsk.002 was rebuilt but does not match its checksums: a "
+                     "recovery volume or another piece is damaged");
+    }
+    EXPECT_FALSE(std::filesystem::exists(PathOf(m_dir / m_pieces[1])));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(PathOf(m_dir.Path())))
+        ++files;
+    EXPECT_EQ(files, 4u + 2u); // no temporary left behind
+}
