@@ -43,16 +43,6 @@ int CComboBox::AddString(const std::string& text) {
     return index;
 }
 
-int CComboBox::InsertString(int nIndex, const std::string& text) {
-    QComboBox* combo = Combo();
-    if (combo == nullptr || nIndex > combo->count()) {
-        return CB_ERR;
-    }
-    const int index = nIndex < 0 ? combo->count() : nIndex;
-    InsertKeepingSelection(*combo, index, QString::fromStdString(text));
-    return index;
-}
-
 void CComboBox::ResetContent() {
     if (QComboBox* combo = Combo()) {
         combo->clear();

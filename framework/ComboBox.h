@@ -15,7 +15,6 @@ public:
     explicit CComboBox(QWidget* pWidget) : CWnd(pWidget) {}
 
     int AddString(const std::string& text);
-    int InsertString(int nIndex, const std::string& text);
     void ResetContent();
     int GetCount() const;
     int GetCurSel() const;

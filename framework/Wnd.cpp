@@ -191,15 +191,6 @@ std::string CWnd::GetWindowText() const {
     return m_widget->windowTitle().toStdString();
 }
 
-BOOL CWnd::EnableWindow(BOOL bEnable) {
-    if (!m_widget) {
-        return FALSE;
-    }
-    const BOOL wasDisabled = m_widget->isEnabled() ? FALSE : TRUE;
-    m_widget->setEnabled(bEnable != FALSE);
-    return wasDisabled;
-}
-
 bool CWnd::IsWindowEnabled() const {
     return m_widget && m_widget->isEnabled();
 }

@@ -51,7 +51,6 @@ public:
     bool IsWindowVisible() const;
     void SetWindowText(const std::string& text);
     std::string GetWindowText() const;
-    BOOL EnableWindow(BOOL bEnable = TRUE);
     bool IsWindowEnabled() const;
     CWnd* SetFocus();
     static CWnd* GetFocus();
