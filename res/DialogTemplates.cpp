@@ -2,7 +2,8 @@
 
 #include "res/DialogIds.h"
 
-#include "engine/Version.h"
+#include "VeskVersion.h"
+
 
 namespace {
 
