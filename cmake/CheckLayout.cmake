@@ -1,7 +1,8 @@
 # Fails when a product folder includes a header of a folder it may not use:
 #   cmake -DSOURCE_DIR=<the tree> -P cmake/CheckLayout.cmake
 # The edges are those of the README's Layout; includes of the folder itself,
-# of the system and of folders outside this list are not looked at.
+# of the system and of folders outside this list are not looked at. Only
+# framework/ and shell/ include Qt; the others stand on the framework's types.
 cmake_minimum_required(VERSION 3.25)
 set(folders platform engine framework res dialogs app shell cli)
 set(allowed_platform "")
@@ -12,6 +13,7 @@ set(allowed_dialogs framework res platform)
 set(allowed_app dialogs framework engine res platform)
 set(allowed_shell app dialogs framework engine res platform)
 set(allowed_cli engine platform)
+set(with_qt framework shell)
 
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "CheckLayout.cmake needs -DSOURCE_DIR=<the source tree>")
@@ -21,6 +23,13 @@ foreach(folder IN LISTS folders)
     file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
         file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+        if(NOT folder IN_LIST with_qt)
+            file(STRINGS ${source} qt_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
+            foreach(line IN LISTS qt_includes)
+                file(RELATIVE_PATH shown ${SOURCE_DIR} ${source})
+                list(APPEND offences "${shown}: ${line} (${folder}/ may not use Qt)")
+            endforeach()
+        endif()
         foreach(line IN LISTS includes)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/.*" "\\1" used "${line}")
             if(used STREQUAL folder OR NOT used IN_LIST folders)
