@@ -214,17 +214,6 @@ void CWnd::Invalidate(BOOL) {
     }
 }
 
-void CWnd::InvalidateRect(const CRect* pRect, BOOL bErase) {
-    if (!m_widget) {
-        return;
-    }
-    if (pRect == nullptr) {
-        Invalidate(bErase);
-    } else {
-        m_widget->update(pRect->left, pRect->top, pRect->Width(), pRect->Height());
-    }
-}
-
 void CWnd::UpdateWindow() {
     if (m_widget && m_widget->isVisible()) {
         m_widget->repaint();

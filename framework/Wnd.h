@@ -55,7 +55,6 @@ public:
     CWnd* SetFocus();
     static CWnd* GetFocus();
     void Invalidate(BOOL bErase = TRUE);
-    void InvalidateRect(const CRect* pRect, BOOL bErase = TRUE);
     // Paints what is invalid at once, without waiting for the event loop.
     void UpdateWindow();
     // The nearest enclosing window that has a window object.
