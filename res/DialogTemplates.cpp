@@ -4,7 +4,6 @@
 
 #include "VeskVersion.h"
 
-
 namespace {
 
 using K = DialogItemKind;
