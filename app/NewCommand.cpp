@@ -2,7 +2,6 @@
 #include "app/VeskView.h"
 
 #include "app/ProgressDisplay.h"
-#include "app/RemovedLeftovers.h"
 #include "app/SettingsOwner.h"
 #include "app/VeskDoc.h"
 #include "app/VeskSettings.h"
@@ -11,6 +10,7 @@
 #include "dialogs/PathParts.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
+#include "engine/Presets.h"
 #include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/BackgroundStep.h"
@@ -195,11 +195,6 @@ void WarnStrayPieces(const CArchiveEngine& engine) {
         MB_OK | MB_ICONEXCLAMATION);
 }
 
-// A size as the boxes give it: "24,576 bytes".
-std::string Bytes(std::uint64_t count) {
-    return engine::WithThousands(count) + (count == 1 ? " byte" : " bytes");
-}
-
 // Ends a run that did not finish, then says why.
 void EndRun(CVeskView& view, const Ending& ending) {
     view.EndUnfinishedPack(ending.status);
@@ -233,7 +228,7 @@ void CVeskView::OnFileNew() {
         // The pieces are on their disks: the title names them however it ended.
         GetDocument()->SetTitle(engine.m_strDescriptionName);
         WarnStrayPieces(engine);
-        TellRemovedLeftovers(engine);
+        CVeskView::TellRemovedLeftovers(engine);
     } catch (const platform::FileError& error) {
         // A full or removed disk: the piece or description in progress is
         // removed, nothing stays open and nothing claims success.
@@ -245,7 +240,7 @@ void CVeskView::OnFileNew() {
         AfxMessageBox(FileFailureText(error.Path(), error.Reason(), left, kCheckTheDisk),
                       MB_OK | MB_ICONSTOP);
         WarnStrayPieces(engine);
-        TellRemovedLeftovers(engine);
+        CVeskView::TellRemovedLeftovers(engine);
     }
 }
 
@@ -463,9 +458,8 @@ BOOL CVeskView::AskPackParameters() {
         }
         engine.m_nClusterSize = cluster;
     } else {
-        constexpr std::uint32_t kPresets[] = {512, 1024, 2048, 4096};
-        const int preset = dialog.m_nClusterPreset;
-        engine.m_nClusterSize = preset >= 0 && preset < 4 ? kPresets[preset] : 512;
+        engine.m_nClusterSize =
+            engine::PresetOrFirst(engine::kClusterPresets, dialog.m_nClusterPreset);
     }
     engine.m_nFormat =
         dialog.m_bTextFormat == 1 ? DescriptionFormat::Text : DescriptionFormat::Binary;
@@ -549,11 +543,11 @@ BOOL CVeskView::ChooseAfterNoRoom() {
     const bool files = engine.m_nNeededFiles != 0;
     const std::string room = files ? "room for " + std::to_string(engine.m_nFreeFiles) +
                                          (engine.m_nFreeFiles == 1 ? " more file" : " more files")
-                                   : "room for " + Bytes(engine.m_nFreeBytes);
+                                   : "room for " + engine::ByteCount(engine.m_nFreeBytes);
     const std::string needed = files ? std::to_string(engine.m_nNeededFiles) +
                                            (engine.m_nNeededFiles == 1 ? " file" : " files") +
                                            " (folder entries and inodes)"
-                                     : Bytes(engine.m_nNeededBytes);
+                                     : engine::ByteCount(engine.m_nNeededBytes);
     if (engine.m_bPromptEachPiece != 1) {
         if (AfxMessageBox(folder + " has " + room + ", but the archive needs " + needed +
                               ".\n\nWrite it anyway? Yes writes it (for a file system that "
@@ -605,8 +599,9 @@ BOOL CVeskView::WarnAboutBlockSize() {
     if (!volume || !volume->removable) {
         return TRUE;
     }
-    return AfxMessageBox(folder + " allocates in blocks of " + Bytes(space->blockSize) +
-                             ", more than the cluster size of " + Bytes(engine.m_nClusterSize) +
+    return AfxMessageBox(folder + " allocates in blocks of " + engine::ByteCount(space->blockSize) +
+                             ", more than the cluster size of " +
+                             engine::ByteCount(engine.m_nClusterSize) +
                              ": the room kept for the description on disk 1 may be too small.\n\n"
                              "Pack anyway? To keep room by that size, Cancel and choose a "
                              "cluster size of " +

@@ -2,7 +2,6 @@
 #include "app/VeskView.h"
 
 #include "app/ProgressDisplay.h"
-#include "app/RemovedLeftovers.h"
 #include "app/VeskDoc.h"
 #include "dialogs/NextDiskDlg.h"
 #include "engine/ChecksumFile.h"
@@ -12,9 +11,8 @@
 #include "framework/FileDialog.h"
 #include "framework/WinDefs.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
-
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdint>
@@ -32,16 +30,13 @@ PieceSighting SightPieceOffInterfaceThread(const CArchiveEngine& engine) {
     return CBackgroundStep::Run([&engine] { return engine.SightPieceOnRemovableVolumes(); });
 }
 
-// What RunUnpack returns.
-constexpr int kUnpacked = 0;
-constexpr int kCancelled = 1;
-constexpr int kFailed = 2;
+using UnpackResult = CVeskView::UnpackResult;
 
-const char* ClosingText(int nResult) {
-    switch (nResult) {
-    case kUnpacked:
+const char* ClosingText(UnpackResult result) {
+    switch (result) {
+    case UnpackResult::Unpacked:
         return engine::kArchiveUnpacked;
-    case kCancelled:
+    case UnpackResult::Cancelled:
         return engine::kAbortedUnpacking;
     default:
         return engine::kErrorsUnpacking;
@@ -72,26 +67,25 @@ const char* RefusalText(EngineResult result) {
     }
 }
 
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 // A piece name as the next-disk dialog shows it: as it is where file names
 // have case, in upper case where they have none.
-std::string ShownPieceName(const std::string& name) {
-    return platform::kFileNamesHaveCase ? name : UpperCase(name);
+std::string ShownPieceName(std::string name) {
+    if (!platform::kFileNamesHaveCase) {
+        for (char& c : name) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return name;
 }
 
 // Which file had a name, so that afterwards it shows whether another one took it.
 struct FileAtName {
     explicit FileAtName(const std::string& path) {
-        struct stat st {};
-        exists = ::lstat(path.c_str(), &st) == 0;
-        device = exists ? static_cast<std::uint64_t>(st.st_dev) : 0;
-        inode = exists ? static_cast<std::uint64_t>(st.st_ino) : 0;
+        if (const auto identity = platform::IdentityOf(path)) {
+            exists = true;
+            device = identity->disk;
+            inode = identity->index;
+        }
     }
     bool operator==(const FileAtName&) const = default;
 
@@ -139,14 +133,14 @@ void CVeskView::OnFileUnpack() {
     IProgressDisplay* progress = GetProgress();
     SetStatusText("Unpacking Vesk Archive...");
     progress->ShowProgressBar();
-    int result = kFailed;
+    UnpackResult result = UnpackResult::Failed;
     std::string failure; // a file that failed, and what became of the output
     try {
         result = RunUnpack(outputPath);
     } catch (const platform::FileError& error) {
         // A full or removed disk, a damaged piece: the output being joined is
         // removed, and the status never claims success.
-        result = kFailed;
+        result = UnpackResult::Failed;
         failure = error.Path() + "\n" + error.Reason() + "\n\n";
         const FileAtName now(outputPath);
         if (now.exists && now != before) {
@@ -164,7 +158,7 @@ void CVeskView::OnFileUnpack() {
         }
     }
     engine.m_bIgnoreLengths = 0;
-    if (result != kUnpacked) {
+    if (result != UnpackResult::Unpacked) {
         engine.AbandonRun(); // the joined part goes; an earlier output stays
     }
     if (failure.empty()) {
@@ -177,8 +171,8 @@ void CVeskView::OnFileUnpack() {
     if (!failure.empty()) {
         AfxMessageBox(failure, MB_OK | MB_ICONSTOP);
     }
-    TellRemovedLeftovers(engine);
-    if (result == kUnpacked && engine.m_bJoinUnchecked == 1) {
+    CVeskView::TellRemovedLeftovers(engine);
+    if (result == UnpackResult::Unpacked && engine.m_bJoinUnchecked == 1) {
         AfxMessageBox(outputPath + " was joined without checking its pieces: " +
                           engine.m_checksumVerdict.path +
                           " cannot be used: " + engine.m_checksumVerdict.reason +
@@ -186,7 +180,7 @@ void CVeskView::OnFileUnpack() {
                       MB_OK | MB_ICONEXCLAMATION);
     }
     engine.m_bJoinUnchecked = 0;
-    if (result == kUnpacked && !engine.m_strUnlistedPiece.empty()) {
+    if (result == UnpackResult::Unpacked && !engine.m_strUnlistedPiece.empty()) {
         const std::string& next = engine.m_strUnlistedPiece;
         AfxMessageBox(outputPath + " was unpacked, but " + platform::FileNameOf(next) +
                           " lies beside the last piece in " + platform::FolderOf(next) +
@@ -196,7 +190,7 @@ void CVeskView::OnFileUnpack() {
     }
 }
 
-int CVeskView::RunUnpack(std::string outputPath) {
+CVeskView::UnpackResult CVeskView::RunUnpack(std::string outputPath) {
     RepaintMainWindow();
     CArchiveEngine& engine = GetEngine();
     IProgressDisplay* progress = GetProgress();
@@ -224,7 +218,7 @@ int CVeskView::RunUnpack(std::string outputPath) {
         RunEngineStep([&engine, &outputPath] { return engine.BeginUnpack(outputPath); });
     if (r == EngineResult::NoMemory) {
         AfxMessageBox(engine::kNoMemory, MB_OK);
-        return kFailed;
+        return UnpackResult::Failed;
     }
     if (r == EngineResult::ChecksumFileUnusable) {
         // Nothing was created: the user says whether to go on without it.
@@ -232,17 +226,17 @@ int CVeskView::RunUnpack(std::string outputPath) {
                               " cannot be used: " + engine.m_strFailureReason +
                               ". Join the pieces without checking them?",
                           MB_YESNO | MB_ICONQUESTION) != IDYES) {
-            return kCancelled;
+            return UnpackResult::Cancelled;
         }
         engine.m_bJoinUnchecked = 1;
         r = RunEngineStep([&engine, &outputPath] { return engine.BeginUnpack(outputPath); });
         if (r == EngineResult::NoMemory) {
             AfxMessageBox(engine::kNoMemory, MB_OK);
-            return kFailed;
+            return UnpackResult::Failed;
         }
     }
     if (r == EngineResult::Finished) {
-        return kUnpacked; // the only piece: the bar goes to its end at once
+        return UnpackResult::Unpacked; // the only piece: the bar goes to its end at once
     }
     for (;;) {
         switch (r) {
@@ -250,7 +244,7 @@ int CVeskView::RunUnpack(std::string outputPath) {
         case EngineResult::Finished:
             stepPiece();
             if (r == EngineResult::Finished) {
-                return kUnpacked;
+                return UnpackResult::Unpacked;
             }
             r = next();
             continue;
@@ -271,7 +265,7 @@ int CVeskView::RunUnpack(std::string outputPath) {
             if (AskNextDisk(engine.m_sighting.kind == PieceSighting::Kind::NotTaken
                                 ? engine.m_sighting.folder
                                 : std::string()) == IDCANCEL) {
-                return kCancelled;
+                return UnpackResult::Cancelled;
             }
             r = next();
             continue;
@@ -287,7 +281,7 @@ int CVeskView::RunUnpack(std::string outputPath) {
                               " in the next window (another disk or folder), or Cancel to stop.",
                           MB_OK | MB_ICONEXCLAMATION);
             if (AskNextDisk({}) == IDCANCEL) {
-                return kCancelled;
+                return UnpackResult::Cancelled;
             }
             r = next();
             continue;
@@ -300,14 +294,14 @@ int CVeskView::RunUnpack(std::string outputPath) {
                                              " was kept as it was."
                                        : "Nothing was written: " + outputPath + " was not made."),
                           MB_OK | MB_ICONSTOP);
-            return kFailed;
+            return UnpackResult::Failed;
         case EngineResult::LengthMismatch:
             if (AfxMessageBox(engine.m_strFailureReason +
                                   "\n\nJoin it anyway? The joined file may then be damaged. No "
                                   "stops unpacking, and " +
                                   WhatStays(outputPath, earlier),
                               MB_YESNO | MB_ICONQUESTION) != IDYES) {
-                return kCancelled;
+                return UnpackResult::Cancelled;
             }
             // One answer for this piece only.
             engine.m_bIgnoreLengths = 1;
@@ -318,13 +312,13 @@ int CVeskView::RunUnpack(std::string outputPath) {
         case EngineResult::Stopped:
             // The user asked to stop: the run ends as at a Cancel, and the
             // output joined so far goes with the run.
-            return kCancelled;
+            return UnpackResult::Cancelled;
         case EngineResult::NotAFile:
             AfxMessageBox(engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
                               "\n\nNothing was written. Choose another name or folder for the "
                               "output.",
                           MB_OK | MB_ICONSTOP);
-            return kFailed;
+            return UnpackResult::Failed;
         case EngineResult::ArchiveBusy:
             AfxMessageBox(engine.m_strFailurePath + ": " + engine.m_strFailureReason +
                               ".\n\nNothing was written." +
@@ -332,13 +326,13 @@ int CVeskView::RunUnpack(std::string outputPath) {
                                    ? " Wait until that run has ended, then unpack again."
                                    : ""),
                           MB_OK | MB_ICONSTOP);
-            return kFailed;
+            return UnpackResult::Failed;
         default:
             // The engine has shown its own message for an output it cannot create.
             if (const char* text = RefusalText(r)) {
                 AfxMessageBox(text, MB_OK);
             }
-            return kFailed;
+            return UnpackResult::Failed;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/SettingsOwner.h"
 #include "app/VeskSettings.h"
+#include "engine/Presets.h"
 
 #include "framework/AfxMessageBox.h"
 #include "framework/FrameWnd.h"
@@ -56,18 +57,7 @@ EngineResult CVeskDoc::ReadDescription(const std::string& path) {
 }
 
 std::uint32_t CVeskDoc::BufferLimitOf(int nMaxMemory) {
-    switch (nMaxMemory) {
-    case 1:
-        return 2097152;
-    case 2:
-        return 4194304;
-    case 3:
-        return 8388608;
-    case 4:
-        return 16777216;
-    default:
-        return 1048576;
-    }
+    return engine::PresetOrFirst(engine::kMemoryLimits, nMaxMemory);
 }
 
 void CVeskDoc::ApplyMemorySetting() {

@@ -18,8 +18,17 @@ class ISettingsOwner;
 // The one view: a report list of the archive the document's engine holds (row 0
 // the packed file, then one row per piece), and the receiver of the archive
 // commands New, Open, Unpack, Settings and Reset Registry Settings.
+//
+// Its parts, one file each: VeskView.cpp the list, the main window's status
+// text and bar, the background steps (RunEngineStep, FlushStep), Unpack's
+// menu state and Reset Registry Settings; NewCommand.cpp the New command and
+// its pack run; OpenCommand.cpp Open; UnpackCommand.cpp the Unpack command,
+// its run and the next-disk question; SettingsCommand.cpp Settings.
 class CVeskView : public CListView {
 public:
+    // How an Unpack run ended (RunUnpack), with the values it has always had.
+    enum class UnpackResult : int { Unpacked = 0, Cancelled = 1, Failed = 2 };
+
     CVeskView();
     ~CVeskView() override;
 
@@ -45,6 +54,8 @@ public:
     // it shows the list and the bar, not the remains of a dialog just closed,
     // before a run's next step or box.
     static void RepaintMainWindow();
+    // The temporaries of runs cut off earlier that this run removed, in one box.
+    static void TellRemovedLeftovers(const CArchiveEngine& engine);
 
     // The parts of the output path of the last Unpack run.
     CPathParts m_pathParts;
@@ -104,8 +115,8 @@ public:
     // A null status leaves the status text and the bar as they are.
     void EndUnfinishedPack(const char* status);
 
-    // The Unpack run into outputPath: 0, 1 or 2 (see UnpackCommand.cpp).
-    int RunUnpack(std::string outputPath);
+    // The Unpack run into outputPath.
+    UnpackResult RunUnpack(std::string outputPath);
 
     // The calls of a run that move data, each made as a background step
     // (CBackgroundStep): the work runs on a worker thread and is awaited

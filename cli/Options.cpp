@@ -74,10 +74,10 @@ std::string TakeCluster(const std::string& text, Options& options) {
 
 std::string TakeMemory(const std::string& text, Options& options) {
     auto value = engine::ParseDigitsOnly(text);
-    for (std::uint16_t i = 0; value && i < std::size(Options::kMemoryMegabytes); ++i) {
-        if (*value == Options::kMemoryMegabytes[i]) {
+    for (std::uint16_t i = 0; value && i < std::size(engine::kMemoryLimits); ++i) {
+        if (*value * 1048576u == engine::kMemoryLimits[i]) {
             options.memoryIndex = i;
-            options.bufferLimit = Options::kMemoryMegabytes[i] * 1048576u;
+            options.bufferLimit = engine::kMemoryLimits[i];
             return {};
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ArchiveEngine.h"
+#include "engine/Presets.h"
 
 #include <cstdint>
 #include <string>
@@ -13,9 +14,6 @@ struct Options {
     // The cluster sizes that go with the disk sizes offered by name.
     static constexpr std::uint32_t kFloppyClusterSize = 512;
     static constexpr std::uint32_t kZipClusterSize = 2048;
-    // The memory limits the settings offer, in megabytes, in the order of their index.
-    static constexpr std::uint32_t kMemoryMegabytes[] = {1, 2, 4, 8, 16};
-    static constexpr std::uint16_t kDefaultMemoryIndex = 1;
 
     Command command = Command::None;
     bool quiet = false;
@@ -35,8 +33,8 @@ struct Options {
 
     // pack, unpack and verify
     bool force = false; // pack: replace existing pieces and description; unpack: the output
-    std::uint16_t memoryIndex = kDefaultMemoryIndex;
-    std::uint32_t bufferLimit = kMemoryMegabytes[kDefaultMemoryIndex] * 1048576u;
+    std::uint16_t memoryIndex = engine::kDefaultMemoryIndex;
+    std::uint32_t bufferLimit = engine::kMemoryLimits[engine::kDefaultMemoryIndex];
 
     // list, unpack and verify: description; unpack also:
     std::string output; // -o; empty: the stored name in the current directory; "-": standard output

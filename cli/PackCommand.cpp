@@ -3,6 +3,7 @@
 
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "cli/Leftovers.h"
 #include "cli/PathNames.h"
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
@@ -26,15 +27,6 @@
 
 namespace {
 
-// Each leftover temporary the engine removed, once.
-void SayLeftoversRemoved(Console& console, const CArchiveEngine& engine, std::size_t& said) {
-    for (; said < engine.m_removedLeftovers.size(); ++said) {
-        console.Note("Removed " + cli::Printable(engine.m_removedLeftovers[said]) +
-                     ", a temporary file left behind by an earlier run that was cut off "
-                     "(killed, or a power failure).");
-    }
-}
-
 constexpr const char* kCreated = engine::kArchiveCreated;
 constexpr const char* kAborted = engine::kArchiveAborted;
 constexpr const char* kDescriptionAborted = engine::kNewArchiveAborted;
@@ -42,10 +34,6 @@ constexpr const char* kError = engine::kErrorCreating;
 
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string Bytes(std::uint64_t n) {
-    return engine::WithThousands(n) + (n == 1 ? " byte" : " bytes");
 }
 
 // A folder the way the mount table writes it: absolute, links resolved; "" when it is not there.
@@ -550,7 +538,7 @@ bool PackRun::ChooseAfterNoRoom(int& status) {
     const bool files = m_engine.m_nNeededFiles != 0;
     const std::string room =
         files ? "room for " + Count(m_engine.m_nFreeFiles, "more file", "more files")
-              : "room for " + Bytes(m_engine.m_nFreeBytes);
+              : "room for " + engine::ByteCount(m_engine.m_nFreeBytes);
     const std::string needed =
         files ? Count(m_engine.m_nNeededFiles, "file", "files") + " (folder entries and inodes)"
               : engine::WithThousands(m_engine.m_nNeededBytes);
@@ -620,8 +608,8 @@ void PackRun::WarnAboutBlockSize() {
         }
     }
     m_console.Warning(cli::Printable(folder) + " allocates in blocks of " +
-                      Bytes(space->blockSize) + ", more than the cluster size of " +
-                      Bytes(m_engine.m_nClusterSize) +
+                      engine::ByteCount(space->blockSize) + ", more than the cluster size of " +
+                      engine::ByteCount(m_engine.m_nClusterSize) +
                       ": the room kept for the description on disk 1 may be too small. Give "
                       "--cluster " +
                       std::to_string(space->blockSize) + " to keep room by that size.");
@@ -681,7 +669,7 @@ int PackRun::Finish() {
     }
     try {
         const EngineResult written = m_engine.WriteDescription();
-        SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
+        cli::SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
         if (written == EngineResult::DiskFull) {
             return DescriptionToAnotherDisk();
         }
@@ -833,7 +821,8 @@ bool PackRun::ChecksumNameFits() {
         return true;
     }
     m_console.Error("The checksum file's name " + cli::Printable(name) + " would be " +
-                    Bytes(name.size()) + " long, more than the " + std::to_string(most) +
+                    engine::ByteCount(name.size()) + " long, more than the " +
+                    std::to_string(most) +
                     " a name may have there; choose a shorter description name with -o. "
                     "Nothing was written.");
     m_console.FailureStatus(kError);
@@ -895,7 +884,7 @@ int PackRun::PackPieces() {
     const bool eachDisk = m_engine.m_bPromptEachPiece == 1;
     for (;;) {
         const EngineResult result = m_engine.PackNextPiece();
-        SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
+        cli::SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
         m_console.Bar().Update(m_engine.m_nPieceCount, m_engine.m_nBytesRead);
         int status = kExitFailed;
         switch (result) {

@@ -5,6 +5,7 @@
 #include "cli/ArchiveReader.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
+#include "cli/Leftovers.h"
 #include "cli/PathNames.h"
 #include "cli/StandardStreams.h"
 #include "cli/Terminal.h"
@@ -26,23 +27,10 @@
 
 namespace {
 
-// Each leftover temporary the engine removed, once.
-void SayLeftoversRemoved(Console& console, const CArchiveEngine& engine, std::size_t& said) {
-    for (; said < engine.m_removedLeftovers.size(); ++said) {
-        console.Note("Removed " + cli::Printable(engine.m_removedLeftovers[said]) +
-                     ", a temporary file left behind by an earlier run that was cut off "
-                     "(killed, or a power failure).");
-    }
-}
-
 constexpr const char* kUnpacked = engine::kArchiveUnpacked;
 constexpr const char* kAborted = engine::kAbortedUnpacking;
 constexpr const char* kErrors = engine::kErrorsUnpacking;
 constexpr char kStandardOutput[] = "-";
-
-std::string Bytes(std::uint64_t n) {
-    return engine::WithThousands(n) + (n == 1 ? " byte" : " bytes");
-}
 
 // The piece name as the next-disk question shows it: as it is where file names
 // have case, in upper case where they have none.
@@ -485,7 +473,7 @@ int UnpackRun::Steps() {
         m_console.Bar().Start(m_engine.m_nPieceCount, 0);
         result = m_engine.BeginUnpack(m_output);
     }
-    SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
+    cli::SayLeftoversRemoved(m_console, m_engine, m_leftoversSaid);
     return JoinPieces(result);
 }
 
@@ -567,7 +555,7 @@ std::string UnpackRun::DamageText() const {
     if (length == 0) {
         return path + " is damaged: it is empty, and a piece always holds some bytes.";
     }
-    return path + " is damaged: its " + Bytes(length) +
+    return path + " is damaged: its " + engine::ByteCount(length) +
            " do not fit the lengths of the pieces before it, which match their checksums.";
 }
 
@@ -590,7 +578,7 @@ int UnpackRun::FailJoinedFileDamaged() {
                              "be damaged.";
     if (m_toStandardOutput) {
         m_console.Error(text);
-        m_console.Error("The " + Bytes(m_engine.m_nBytesJoined) +
+        m_console.Error("The " + engine::ByteCount(m_engine.m_nBytesJoined) +
                         " written to standard output are not to be trusted; discard them.");
         return GiveUp(kExitFailed, kErrors);
     }

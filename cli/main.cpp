@@ -7,10 +7,11 @@
 #include "cli/StandardStreams.h"
 #include "cli/UnpackCommand.h"
 #include "cli/VerifyCommand.h"
-#include "engine/Version.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Signals.h"
 #include "platform/TestDelay.h"
+
+#include "VeskVersion.h"
 
 #include <cstdio>
 #include <cstdlib>

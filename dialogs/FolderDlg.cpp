@@ -4,10 +4,6 @@
 #include "platform/MountedVolumes.h"
 #include "res/DialogIds.h"
 
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QStyledItemDelegate>
-
 #include <map>
 #include <string>
 #include <utility>
@@ -17,23 +13,6 @@ namespace {
 bool IsUnder(const std::string& path, const std::string& dir) {
     return dir == "/" || path == dir || path.rfind(dir + "/", 0) == 0;
 }
-
-// Shows a removable volume in the drives list by its label and mount point;
-// the item's own text stays the mount point, which choosing it opens.
-class DriveNames : public QStyledItemDelegate {
-public:
-    DriveNames(std::map<QString, QString> names, QObject* parent)
-        : QStyledItemDelegate(parent), m_names(std::move(names)) {}
-
-    QString displayText(const QVariant& value, const QLocale& locale) const override {
-        const auto found = m_names.find(value.toString());
-        return found != m_names.end() ? found->second
-                                      : QStyledItemDelegate::displayText(value, locale);
-    }
-
-private:
-    std::map<QString, QString> m_names;
-};
 
 } // namespace
 
@@ -60,24 +39,24 @@ BOOL CFolderDlg::OnInitDialog() {
 
 void CFolderDlg::ListVolumes(const std::vector<platform::Volume>& volumes) {
     auto* drives = static_cast<CComboBox*>(GetDlgItem(IDC_FOLDER_DRIVES));
-    auto* combo = drives != nullptr ? qobject_cast<QComboBox*>(drives->GetSafeHwnd()) : nullptr;
-    if (combo == nullptr) {
+    if (drives == nullptr || drives->GetSafeHwnd() == nullptr) {
         return;
     }
     drives->ResetContent();
     drives->AddString("/");
-    std::map<QString, QString> names;
+    std::map<std::string, std::string> names;
     for (const platform::Volume& volume : volumes) {
         if (volume.mountPoint == "/") {
             continue;
         }
         drives->AddString(volume.mountPoint);
         if (volume.removable) {
-            names[QString::fromStdString(volume.mountPoint)] =
-                QString::fromStdString(volume.DisplayName() + " (" + volume.mountPoint + ")");
+            // By its label and mount point; the item's own text stays the
+            // mount point, which choosing it opens.
+            names[volume.mountPoint] = volume.DisplayName() + " (" + volume.mountPoint + ")";
         }
     }
-    combo->view()->setItemDelegate(new DriveNames(std::move(names), combo->view()));
+    drives->ShowItemsAs(std::move(names));
     // The drive of the open directory: the longest mount point above it.
     const std::string open = GetDlgItem(IDC_FOLDER_PATH)->GetWindowText();
     int best = CB_ERR;

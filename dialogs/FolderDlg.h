@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/BackgroundQuery.h"
+#include "framework/BackgroundQuery.h"
 #include "framework/FileDialog.h"
 #include "platform/MountedVolumes.h"
 

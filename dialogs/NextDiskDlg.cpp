@@ -4,9 +4,6 @@
 #include "dialogs/PathParts.h"
 #include "res/DialogIds.h"
 
-#include <QTimer>
-#include <QWidget>
-
 #include <utility>
 
 CNextDiskDlg::CNextDiskDlg(CWnd* pParentWnd) : CDialog(IDD_NEXT_DISK, pParentWnd) {
@@ -15,7 +12,7 @@ CNextDiskDlg::CNextDiskDlg(CWnd* pParentWnd) : CDialog(IDD_NEXT_DISK, pParentWnd
 
 CNextDiskDlg::~CNextDiskDlg() {
     // The window may outlive the dialog object: its timer must not call back.
-    delete m_timer.data();
+    m_timer.Stop();
 }
 
 void CNextDiskDlg::DoDataExchange(CDataExchange* pDX) {
@@ -33,11 +30,8 @@ BOOL CNextDiskDlg::OnInitDialog() {
             [] { return platform::VolumeWatch(); },
             [this](platform::VolumeWatch now) { m_watch = std::move(now); });
     }
-    if (m_findPiece && GetSafeHwnd() != nullptr) {
-        m_timer = new QTimer(GetSafeHwnd());
-        m_timer->setInterval(1000);
-        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { CheckNewVolumes(); });
-        m_timer->start();
+    if (m_findPiece) {
+        m_timer.Start(*this, 1000, [this] { CheckNewVolumes(); });
     }
     return result;
 }

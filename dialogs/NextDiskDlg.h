@@ -1,11 +1,9 @@
 #pragma once
 
-#include "dialogs/BackgroundQuery.h"
+#include "framework/BackgroundQuery.h"
 #include "framework/Dialog.h"
+#include "framework/IntervalTimer.h"
 #include "platform/VolumeWatch.h"
-
-#include <QPointer>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -53,6 +51,6 @@ private:
 
     // Noted when the dialog opens, off the interface thread.
     platform::VolumeWatch m_watch{std::vector<platform::Volume>()};
-    QPointer<QTimer> m_timer; // owned by the dialog's window
+    CIntervalTimer m_timer;
     CBackgroundQuery m_volumes;
 };

@@ -65,4 +65,8 @@ std::string WithThousands(std::uint64_t n) {
     return text;
 }
 
+std::string ByteCount(std::uint64_t n) {
+    return WithThousands(n) + (n == 1 ? " byte" : " bytes");
+}
+
 } // namespace engine

@@ -28,5 +28,7 @@ std::optional<std::uint64_t> ParseDigitsOnly(std::string_view text);
 
 // 1457664 as "1,457,664", as messages write sizes and counts.
 std::string WithThousands(std::uint64_t n);
+// A length in bytes as messages write it: "1 byte", "1,457,664 bytes".
+std::string ByteCount(std::uint64_t n);
 
 } // namespace engine

@@ -66,10 +66,6 @@ bool CBackgroundStep::IsRunning() {
     return g_current != nullptr;
 }
 
-bool CBackgroundStep::IsStopRequested() {
-    return g_current != nullptr && g_current->stopRequested;
-}
-
 bool CBackgroundStep::RequestStop() {
     if (g_current == nullptr || !g_current->stop) {
         return false;

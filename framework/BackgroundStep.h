@@ -73,8 +73,6 @@ public:
     // Asks the running step to stop: calls its stop function, once. False
     // when no step runs or it was given no stop function.
     static bool RequestStop();
-    // True once the running step was asked to stop.
-    static bool IsStopRequested();
 
     // The status text shown while a stopped step's work has not returned.
     static const std::string& WaitingForDiskText();

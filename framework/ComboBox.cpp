@@ -3,10 +3,30 @@
 #include "framework/ControlDefs.h"
 #include "framework/ListItems.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QVariant>
 
+#include <utility>
+
 namespace {
+
+// Shows an item whose text it knows by the name given for it.
+class ShownNames : public QStyledItemDelegate {
+public:
+    ShownNames(std::map<QString, QString> names, QObject* parent)
+        : QStyledItemDelegate(parent), m_names(std::move(names)) {}
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        const auto found = m_names.find(value.toString());
+        return found != m_names.end() ? found->second
+                                      : QStyledItemDelegate::displayText(value, locale);
+    }
+
+private:
+    std::map<QString, QString> m_names;
+};
 
 std::string TextOf(LPARAM lParam) {
     return lParam != 0 ? std::string(reinterpret_cast<const char*>(lParam)) : std::string();
@@ -43,16 +63,6 @@ int CComboBox::AddString(const std::string& text) {
     return index;
 }
 
-int CComboBox::InsertString(int nIndex, const std::string& text) {
-    QComboBox* combo = Combo();
-    if (combo == nullptr || nIndex > combo->count()) {
-        return CB_ERR;
-    }
-    const int index = nIndex < 0 ? combo->count() : nIndex;
-    InsertKeepingSelection(*combo, index, QString::fromStdString(text));
-    return index;
-}
-
 void CComboBox::ResetContent() {
     if (QComboBox* combo = Combo()) {
         combo->clear();
@@ -83,6 +93,18 @@ int CComboBox::SetCurSel(int nSelect) {
 
 std::string CComboBox::GetLBText(int nIndex) const {
     return Items().GetText(nIndex);
+}
+
+void CComboBox::ShowItemsAs(std::map<std::string, std::string> names) {
+    QComboBox* combo = Combo();
+    if (combo == nullptr) {
+        return;
+    }
+    std::map<QString, QString> shown;
+    for (auto& [text, name] : names) {
+        shown[QString::fromStdString(text)] = QString::fromStdString(name);
+    }
+    combo->view()->setItemDelegate(new ShownNames(std::move(shown), combo->view()));
 }
 
 int CComboBox::FindString(int nStartAfter, const std::string& text) const {

@@ -2,6 +2,7 @@
 
 #include "framework/Wnd.h"
 
+#include <map>
 #include <string>
 
 class CListItems;
@@ -15,7 +16,6 @@ public:
     explicit CComboBox(QWidget* pWidget) : CWnd(pWidget) {}
 
     int AddString(const std::string& text);
-    int InsertString(int nIndex, const std::string& text);
     void ResetContent();
     int GetCount() const;
     int GetCurSel() const;
@@ -23,6 +23,9 @@ public:
     // selection. Returns nSelect, or CB_ERR when it lay outside the list.
     int SetCurSel(int nSelect);
     std::string GetLBText(int nIndex) const;
+    // The drop-down list shows an item whose text is a key of names as its
+    // value; the item's text (GetLBText) stays as it is. Replaces names given before.
+    void ShowItemsAs(std::map<std::string, std::string> names);
     // The first item after nStartAfter that begins with text, ignoring case,
     // wrapping round to nStartAfter last; -1 searches from the top. CB_ERR if none.
     int FindString(int nStartAfter, const std::string& text) const;

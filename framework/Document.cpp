@@ -43,14 +43,6 @@ void CDocument::OnCloseDocument() {
     DeleteContents();
 }
 
-void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint) {
-    for (CView* view : std::vector<CView*>(m_views)) {
-        if (view != pSender) {
-            view->OnUpdate(pSender, lHint, pHint);
-        }
-    }
-}
-
 void CDocument::AddView(CView* pView) {
     if (std::find(m_views.begin(), m_views.end(), pView) == m_views.end()) {
         m_views.push_back(pView);

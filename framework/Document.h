@@ -35,8 +35,6 @@ public:
     virtual BOOL OnOpenDocument(const std::string& pathName);
     virtual void OnCloseDocument();
 
-    // Tells every view but the sender to update.
-    void UpdateAllViews(CView* pSender, LPARAM lHint = 0, CObject* pHint = nullptr);
     CView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
     const std::vector<CView*>& GetViews() const { return m_views; }
     void AddView(CView* pView);

@@ -43,11 +43,6 @@ BOOL CEdit::SetReadOnly(BOOL bReadOnly) {
     return TRUE;
 }
 
-bool CEdit::IsReadOnly() const {
-    const QLineEdit* edit = Edit();
-    return edit != nullptr && edit->isReadOnly();
-}
-
 LRESULT CEdit::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case EM_LIMITTEXT:

@@ -13,7 +13,6 @@ public:
     void LimitText(int nChars = 0);
     int GetLimitText() const;
     BOOL SetReadOnly(BOOL bReadOnly = TRUE);
-    bool IsReadOnly() const;
 
     // EM_LIMITTEXT, EM_GETLIMITTEXT, EM_SETREADONLY and the common messages.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;

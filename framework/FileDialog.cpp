@@ -207,10 +207,6 @@ std::string CFileDialog::StartFolder() const {
     return folder.toStdString();
 }
 
-const std::string& CFileDialog::ChosenFolder() {
-    return ChosenFolderStore();
-}
-
 void CFileDialog::ForgetChosenFolder() {
     ChosenFolderStore().clear();
 }

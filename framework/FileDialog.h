@@ -75,9 +75,8 @@ public:
     void ProposeStartFolder(const std::string& folder);
     // The folder the dialog opens in, absolute; see above.
     std::string StartFolder() const;
-    // The folder of the last choice made with OK during this run, or "".
-    static const std::string& ChosenFolder();
-    // Forgets it (the test seam does at each reset).
+    // Forgets the folder of the last choice made with OK during this run (the
+    // test seam does at each reset).
     static void ForgetChosenFolder();
 
     // Splits "A|*.a|B|*.b||" into label and pattern pairs.

@@ -42,10 +42,6 @@ void CListBox::ResetContent() {
     }
 }
 
-int CListBox::GetCount() const {
-    return Items().GetCount();
-}
-
 int CListBox::GetCurSel() const {
     const QListWidget* list = List();
     if (list == nullptr || list->selectedItems().isEmpty()) {
@@ -65,22 +61,6 @@ int CListBox::SetCurSel(int nSelect) {
     }
     list->setCurrentRow(nSelect);
     return nSelect;
-}
-
-std::string CListBox::GetText(int nIndex) const {
-    return Items().GetText(nIndex);
-}
-
-int CListBox::FindString(int nStartAfter, const std::string& text) const {
-    return Items().FindPrefix(nStartAfter, text);
-}
-
-int CListBox::SelectString(int nStartAfter, const std::string& text) {
-    const int found = FindString(nStartAfter, text);
-    if (found != LB_ERR) {
-        List()->setCurrentRow(found);
-    }
-    return found;
 }
 
 LRESULT CListBox::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -17,13 +17,8 @@ public:
     int AddString(const std::string& text);
     int InsertString(int nIndex, const std::string& text);
     void ResetContent();
-    int GetCount() const;
     int GetCurSel() const;
     int SetCurSel(int nSelect);
-    std::string GetText(int nIndex) const;
-    // The search of CComboBox::FindString and SelectString; LB_ERR if none.
-    int FindString(int nStartAfter, const std::string& text) const;
-    int SelectString(int nStartAfter, const std::string& text);
 
     // LB_ADDSTRING, with the string in lParam as a const char*.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;

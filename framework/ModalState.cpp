@@ -68,10 +68,6 @@ bool CModalState::IsActive() {
     return g_scopes > 0 || QApplication::activeModalWidget() != nullptr;
 }
 
-bool CModalState::InScope() {
-    return g_scopes > 0;
-}
-
 void CModalState::RunWhenInactive(std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app != nullptr && QThread::currentThread() != app->thread()) {

@@ -41,6 +41,4 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
     };
-    // True while a Scope lives: a command is being carried out or a step runs.
-    static bool InScope();
 };

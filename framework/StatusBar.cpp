@@ -63,19 +63,6 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
     return ok;
 }
 
-int CStatusBar::CommandToIndex(UINT nIDFind) const {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (m_panes[i].id == nIDFind) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-UINT CStatusBar::GetItemID(int nIndex) const {
-    return nIndex >= 0 && nIndex < GetCount() ? m_panes[nIndex].id : 0;
-}
-
 BOOL CStatusBar::SetPaneText(int nIndex, const std::string& text, BOOL bUpdate) {
     if (nIndex < 0 || nIndex >= GetCount()) {
         return FALSE;

@@ -21,8 +21,6 @@ public:
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
 
     int GetCount() const { return static_cast<int>(m_panes.size()); }
-    int CommandToIndex(UINT nIDFind) const;
-    UINT GetItemID(int nIndex) const;
     BOOL SetPaneText(int nIndex, const std::string& text, BOOL bUpdate = TRUE);
     std::string GetPaneText(int nIndex) const;
     // The pane's rectangle in the status bar's client coordinates.

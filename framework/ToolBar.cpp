@@ -153,10 +153,6 @@ void CToolBar::DockIn(QMainWindow& main) {
     bar->setVisible(visible);
 }
 
-UINT CToolBar::GetItemID(int nIndex) const {
-    return nIndex >= 0 && nIndex < GetCount() ? m_buttons[nIndex].id : ID_SEPARATOR;
-}
-
 QAction* CToolBar::GetButtonAction(int nIndex) const {
     return nIndex >= 0 && nIndex < GetCount() ? m_buttons[nIndex].action : nullptr;
 }

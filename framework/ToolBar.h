@@ -28,7 +28,6 @@ public:
     void DockIn(QMainWindow& main) override;
 
     int GetCount() const { return static_cast<int>(m_buttons.size()); }
-    UINT GetItemID(int nIndex) const;
     QAction* GetButtonAction(int nIndex) const;
     QToolBar* GetToolBar() const;
 

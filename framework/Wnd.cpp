@@ -191,15 +191,6 @@ std::string CWnd::GetWindowText() const {
     return m_widget->windowTitle().toStdString();
 }
 
-BOOL CWnd::EnableWindow(BOOL bEnable) {
-    if (!m_widget) {
-        return FALSE;
-    }
-    const BOOL wasDisabled = m_widget->isEnabled() ? FALSE : TRUE;
-    m_widget->setEnabled(bEnable != FALSE);
-    return wasDisabled;
-}
-
 bool CWnd::IsWindowEnabled() const {
     return m_widget && m_widget->isEnabled();
 }
@@ -220,17 +211,6 @@ void CWnd::Invalidate(BOOL) {
     if (m_widget) {
         // Qt erases the background of every widget it paints.
         m_widget->update();
-    }
-}
-
-void CWnd::InvalidateRect(const CRect* pRect, BOOL bErase) {
-    if (!m_widget) {
-        return;
-    }
-    if (pRect == nullptr) {
-        Invalidate(bErase);
-    } else {
-        m_widget->update(pRect->left, pRect->top, pRect->Width(), pRect->Height());
     }
 }
 

@@ -51,12 +51,10 @@ public:
     bool IsWindowVisible() const;
     void SetWindowText(const std::string& text);
     std::string GetWindowText() const;
-    BOOL EnableWindow(BOOL bEnable = TRUE);
     bool IsWindowEnabled() const;
     CWnd* SetFocus();
     static CWnd* GetFocus();
     void Invalidate(BOOL bErase = TRUE);
-    void InvalidateRect(const CRect* pRect, BOOL bErase = TRUE);
     // Paints what is invalid at once, without waiting for the event loop.
     void UpdateWindow();
     // The nearest enclosing window that has a window object.

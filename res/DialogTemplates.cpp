@@ -2,7 +2,7 @@
 
 #include "res/DialogIds.h"
 
-#include "engine/Version.h"
+#include "VeskVersion.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config libssl-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick openbox

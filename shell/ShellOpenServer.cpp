@@ -48,10 +48,6 @@ bool CShellOpenServer::Listen(const QString& strSocketPath) {
     return m_server->listen(strSocketPath);
 }
 
-bool CShellOpenServer::IsListening() const {
-    return m_server->isListening();
-}
-
 void CShellOpenServer::OnNewConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         ++m_nConnections;

@@ -30,7 +30,6 @@ public:
     // it ended is replaced; one where another copy still listens is left to it,
     // and the result is false (that copy takes the requests).
     bool Listen(const QString& strSocketPath = CShellOpenSocket::DefaultPath());
-    bool IsListening() const;
 
 private:
     void OnNewConnection();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Version.h"
+#include "VeskVersion.h"
 
 #include <functional>
 #include <optional>

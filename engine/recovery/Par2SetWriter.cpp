@@ -1,6 +1,6 @@
 #include "engine/recovery/Par2SetWriter.h"
 
-#include "engine/Version.h"
+#include "VeskVersion.h"
 #include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Encoder.h"
 #include "engine/recovery/Par2Packet.h"

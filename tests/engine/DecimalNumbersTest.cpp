@@ -45,4 +45,7 @@ TEST(DecimalNumbers, SizesAreWrittenWithThousandsSeparators) {
     for (const auto& [n, text] : cases) {
         EXPECT_EQ(engine::WithThousands(n), text);
     }
+    EXPECT_EQ(engine::ByteCount(0), "0 bytes");
+    EXPECT_EQ(engine::ByteCount(1), "1 byte");
+    EXPECT_EQ(engine::ByteCount(1457664), "1,457,664 bytes");
 }

@@ -1,4 +1,4 @@
-#include "dialogs/BackgroundQuery.h"
+#include "framework/BackgroundQuery.h"
 
 #include <QMetaObject>
 

@@ -1,7 +1,7 @@
 // A query of the system that hangs (a volume that does not answer) keeps the
 // interface thread running; its answer comes as an event, and is dropped once
 // the dialog that asked has gone.
-#include "dialogs/BackgroundQuery.h"
+#include "framework/BackgroundQuery.h"
 
 #include <gtest/gtest.h>
 

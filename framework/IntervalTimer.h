@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+
+class CWnd;
+class QTimer;
+
+// Calls a function on the interface thread every so many milliseconds while
+// the window it was started for lives; it ends with that window, with Stop
+// or with the object.
+class CIntervalTimer {
+public:
+    CIntervalTimer() = default;
+    ~CIntervalTimer() { Stop(); }
+    CIntervalTimer(const CIntervalTimer&) = delete;
+    CIntervalTimer& operator=(const CIntervalTimer&) = delete;
+
+    // Starts it for owner (one without a window starts nothing); a timer
+    // already running is stopped first.
+    void Start(CWnd& owner, int milliseconds, std::function<void()> tick);
+    void Stop();
+
+private:
+    QPointer<QTimer> m_timer; // owned by the window
+};
