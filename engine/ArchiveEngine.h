@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChecksumVerdict.h"
+#include "engine/PieceHashPool.h"
 #include "engine/PieceSighting.h"
 #include "platform/ArchiveLock.h"
 #include "platform/File.h"
@@ -375,6 +376,16 @@ private:
     // at the first piece that needs them and kept for the pieces after it.
     engine::HashingCopy& HashingThreads();
     std::unique_ptr<engine::HashingCopy> m_hashingCopy;
+    // Without the whole-file line, pieces are hashed from their files on a
+    // pool of threads, several at once, while the next pieces are written.
+    engine::PieceHashPool& HashPool();
+    std::unique_ptr<engine::PieceHashPool> m_hashPool;
+    std::shared_ptr<engine::PieceHashPool::Piece> m_hashingPiece; // the piece being written
+    std::vector<std::shared_ptr<engine::PieceHashPool::Piece>> m_hashedPieces; // digests not taken
+    bool PiecesHashedByThePool() const;
+    EngineResult CopyPieceBytes(char* buffer, std::size_t chunk, std::uint64_t capacity);
+    void DropPieceHash();    // the piece being written is not wanted
+    void TakePieceDigests(); // waits for the pieces written so far
 
     // One run per archive: the lock of the archive this run writes or reads.
     platform::ArchiveLock m_archiveLock;
