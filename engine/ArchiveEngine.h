@@ -74,8 +74,9 @@ enum class EngineResult : int {
     // there; the output is cut back to where the piece began and the piece is
     // asked for again, as a missing one is.
     PieceDamaged = 29,
-    // UnpackNextPiece, after the last piece: the joined file does not match
-    // the checksum of the whole file; it does not take its name.
+    // The joined file does not match the checksum of the whole file. No
+    // longer given: the piece lines judge an unpack, and every byte of the
+    // output is proven when they all match; kept so the numbers stay.
     JoinedFileDamaged = 30,
     // BeginUnpack: a checksum file is there but cannot prove the pieces
     // (m_checksumVerdict says why: not a file, unreadable, not in the form,
@@ -362,7 +363,6 @@ private:
     platform::Sha256 m_pieceHash; // of the piece being written or joined
     std::vector<std::string> m_pieceDigests;          // while packing, of the pieces written
     std::vector<std::string> m_expectedDigests;       // while unpacking: the pieces'
-    std::optional<std::string> m_expectedWholeDigest; // while unpacking, where the file has it
     EngineResult WriteChecksumFile();
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
     EngineResult ReserveChecksumFile(std::uint64_t& pieces);
