@@ -108,7 +108,8 @@ void PieceHashPool::Work() {
                 const std::size_t got = piece->m_reader->Read(buffer.get(), want);
                 if (got == 0) {
                     throw platform::FileError(piece->m_reader->GetPath(),
-                                              "The piece is shorter than what was written to it");
+                                              "Ended after " + std::to_string(piece->m_hashed) +
+                                                  " bytes; it changed while it was read");
                 }
                 piece->m_hash.Add(buffer.get(), got);
                 lock.lock();
