@@ -382,6 +382,15 @@ private:
     std::unique_ptr<engine::PieceHashPool> m_hashPool;
     std::shared_ptr<engine::PieceHashPool::Piece> m_hashingPiece; // the piece being written
     std::vector<std::shared_ptr<engine::PieceHashPool::Piece>> m_hashedPieces; // digests not taken
+    // While a verifying unpack joins a piece, the next ones beside the
+    // description are hashed on the pool, read once into the cache the copy
+    // then reads them from.
+    struct HashedAhead {
+        std::optional<platform::FileIdentity> identity; // when it was opened
+        std::shared_ptr<engine::PieceHashPool::Piece> piece;
+    };
+    std::vector<HashedAhead> m_hashedAhead; // by piece index
+    void HashPiecesAhead(std::uint32_t index);
     bool PiecesHashedByThePool() const;
     EngineResult CopyPieceBytes(char* buffer, std::size_t chunk, std::uint64_t capacity);
     void DropPieceHash();    // the piece being written is not wanted

@@ -154,6 +154,8 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     // Every piece line matching, in the order the description fixes, proves
     // every byte of the output: a whole-file line is not checked again here.
     m_allPiecesBeside = true;
+    m_hashedAhead.clear();
+    m_hashedAhead.resize(m_bVerifying ? m_nPieceCount : 0);
     m_nPieceIndex = 0;
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
@@ -336,7 +338,16 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // Verifying, the piece is hashed on the pool from a handle of its own,
     // right behind the copy: what the copy read is still in the cache.
     std::shared_ptr<engine::PieceHashPool::Piece> hashing;
-    if (m_bVerifying) {
+    if (m_bVerifying && !elsewhere) {
+        HashPiecesAhead(m_nPieceIndex);
+        HashedAhead& ahead = m_hashedAhead[m_nPieceIndex];
+        if (ahead.piece && SameIdentity(ahead.identity, pieceIdentity) &&
+            ahead.identity->length == length) {
+            hashing = std::move(ahead.piece);
+        }
+        ahead.piece.reset();
+    }
+    if (m_bVerifying && !hashing) {
         auto reader = std::make_unique<platform::File>();
         if (!reader->OpenWritten(m_fileIn)) {
             throw platform::FileError(path, reader->FailureReason());
@@ -437,6 +448,26 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             ? next
             : std::string();
     return EngineResult::Finished;
+}
+
+void CArchiveEngine::HashPiecesAhead(std::uint32_t index) {
+    // Two pieces for each thread: the next is hashed by the time it is joined.
+    const std::uint32_t upTo = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        m_hashedAhead.size(), std::uint64_t{index} + 2 * HashPool().Threads() + 1));
+    for (std::uint32_t k = index; k < upTo; ++k) {
+        HashedAhead& ahead = m_hashedAhead[k];
+        if (ahead.identity) {
+            continue; // started, or taken
+        }
+        const std::string path = UnpackPiecePath(m_strArchiveDir, k);
+        ahead.identity = platform::IdentityOfTarget(path);
+        auto reader = std::make_unique<platform::File>();
+        if (!ahead.identity || !reader->Open(path)) {
+            continue; // missing or unreadable: found out when it is joined
+        }
+        ahead.piece = HashPool().Start(std::move(reader));
+        HashPool().Finish(*ahead.piece, ahead.identity->length);
+    }
 }
 
 engine::ChecksumVerdict CArchiveEngine::JudgeChecksumFile() const {
