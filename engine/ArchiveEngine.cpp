@@ -19,7 +19,7 @@ engine::HashingCopy& CArchiveEngine::HashingThreads() {
 }
 
 engine::PieceHashPool& CArchiveEngine::HashPool() {
-    if (!m_hashPool) {
+    if (!m_hashPool || m_hashPool->Threads() == 0) {
         m_hashPool = std::make_unique<engine::PieceHashPool>();
     }
     return *m_hashPool;

@@ -540,6 +540,10 @@ EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uin
     if (PiecesHashedByThePool()) {
         // Hashed from the piece itself, right behind the writer: the
         // checksum is of the bytes the piece holds, whatever the source does.
+        if (HashPool().Threads() == 0) {
+            m_fileOut.Close();
+            return EngineResult::NoMemory;
+        }
         auto reader = std::make_unique<platform::File>();
         if (!reader->OpenWritten(m_fileOut)) {
             m_strFailurePath = m_fileOut.GetPath();

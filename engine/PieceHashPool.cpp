@@ -11,7 +11,14 @@ PieceHashPool::PieceHashPool(std::size_t threads) {
         threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
     }
     for (std::size_t i = 0; i < threads; ++i) {
-        m_threads.emplace_back([this] { Work(); });
+        platform::Buffer buffer = platform::TryAllocate(kReadBytes);
+        if (!buffer) {
+            break;
+        }
+        m_buffers.push_back(std::move(buffer));
+    }
+    for (platform::Buffer& buffer : m_buffers) {
+        m_threads.emplace_back([this, bytes = buffer.get()] { Work(bytes); });
     }
 }
 
@@ -79,8 +86,7 @@ std::string PieceHashPool::Digest(Piece& piece) {
     return piece.m_hash.HexDigest();
 }
 
-void PieceHashPool::Work() {
-    std::unique_ptr<char[]> buffer;
+void PieceHashPool::Work(char* buffer) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [&] { return m_ending || !m_waiting.empty(); });
@@ -89,9 +95,6 @@ void PieceHashPool::Work() {
         }
         std::shared_ptr<Piece> piece = m_waiting.front();
         m_waiting.pop_front();
-        if (!buffer) {
-            buffer = std::make_unique<char[]>(kReadBytes);
-        }
         for (;;) {
             // Right behind the writer: only what it says it has written.
             m_changed.wait(lock, [&] {
@@ -105,13 +108,13 @@ void PieceHashPool::Work() {
                 std::min<std::uint64_t>(kReadBytes, piece->m_written - piece->m_hashed));
             lock.unlock();
             try {
-                const std::size_t got = piece->m_reader->Read(buffer.get(), want);
+                const std::size_t got = piece->m_reader->Read(buffer, want);
                 if (got == 0) {
                     throw platform::FileError(piece->m_reader->GetPath(),
                                               "Ended after " + std::to_string(piece->m_hashed) +
                                                   " bytes; it changed while it was read");
                 }
-                piece->m_hash.Add(buffer.get(), got);
+                piece->m_hash.Add(buffer, got);
                 lock.lock();
                 piece->m_hashed += got;
             } catch (...) {

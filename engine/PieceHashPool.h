@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/File.h"
+#include "platform/Memory.h"
 #include "platform/Sha256.h"
 
 #include <condition_variable>
@@ -25,6 +26,8 @@ namespace engine {
 class PieceHashPool {
 public:
     // threads == 0: as many as the machine has cores, at most kMostThreads.
+    // Each thread's buffer is taken here, as a transfer buffer is: a thread
+    // whose buffer cannot be had is not started (Threads() == 0: no memory).
     explicit PieceHashPool(std::size_t threads = 0);
     ~PieceHashPool();
     PieceHashPool(const PieceHashPool&) = delete;
@@ -53,7 +56,7 @@ public:
     static constexpr std::size_t kPiecesInFlight = 64;
 
 private:
-    void Work();
+    void Work(char* buffer);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;             // anything a thread or the caller waits for
@@ -61,6 +64,7 @@ private:
     std::vector<std::shared_ptr<Piece>> m_started; // not yet done, taken or not
     std::size_t m_inFlight = 0;                    // started, not yet done
     bool m_ending = false;
+    std::vector<platform::Buffer> m_buffers;
     std::vector<std::thread> m_threads;
 };
 

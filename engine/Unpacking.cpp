@@ -338,6 +338,10 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // Verifying, the piece is hashed on the pool from a handle of its own,
     // right behind the copy: what the copy read is still in the cache.
     std::shared_ptr<engine::PieceHashPool::Piece> hashing;
+    if (m_bVerifying && HashPool().Threads() == 0) {
+        m_fileIn.Close();
+        return EngineResult::NoMemory;
+    }
     if (m_bVerifying && !elsewhere) {
         HashPiecesAhead(m_nPieceIndex);
         HashedAhead& ahead = m_hashedAhead[m_nPieceIndex];
