@@ -405,6 +405,9 @@ int VerifyRun::Run() {
     m_console.Bar().Start(count, 0);
     if (m_verifying && !m_options.wholeFile) {
         m_pool = std::make_unique<engine::PieceHashPool>();
+        if (m_pool->Threads() == 0) {
+            m_pool.reset(); // no memory for more: one piece after the other
+        }
         m_ahead.resize(count);
     }
     for (std::uint32_t i = 0; i < count; ++i) {
