@@ -51,7 +51,7 @@ public:
 
     std::size_t Threads() const { return m_threads.size(); }
 
-    static constexpr std::size_t kReadBytes = 1024 * 1024;
+    static constexpr std::size_t kReadBytes = 256 * 1024;
     static constexpr std::size_t kMostThreads = 4;
     static constexpr std::size_t kPiecesInFlight = 64;
 

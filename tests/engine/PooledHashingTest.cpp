@@ -67,7 +67,7 @@ TEST_F(PooledHashingTest, EachPieceIsHashedFromItsFileBehindItsWriter) {
         engine::PieceHashPool pool(threads);
         ASSERT_EQ(pool.Threads(), threads);
         constexpr std::size_t kPieces = 6;
-        constexpr std::size_t kPart = 300 * 1024; // the threads read 1 MiB at most at once
+        constexpr std::size_t kPart = 300 * 1024; // more than a thread reads at once
         std::vector<std::string> bytes;
         std::vector<platform::File> files(kPieces);
         std::vector<std::shared_ptr<engine::PieceHashPool::Piece>> pieces;
