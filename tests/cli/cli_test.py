@@ -3140,7 +3140,8 @@ class ChecksumFileTest(CliTestCase):
             (good, b"vesk-cli: Checksum file d.vsk.sha256: unpack and verify check each piece "
                    b"against it.\n"),
             (good + sha256sum(self.work, "d.bin"), b"vesk-cli: Checksum file d.vsk.sha256: "
-             b"unpack and verify check each piece and the whole file against it.\n"),
+             b"unpack and verify check each piece against it, verify --whole-file the whole "
+             b"file's line too.\n"),
             (good.replace(b"  d.002", b"  x.002"),
              b"vesk-cli: warning: d.vsk.sha256 cannot be used: has a line for x.002, which is "
              b"neither a piece of this archive nor its stored name d.bin. Unpack and verify stop "
