@@ -351,7 +351,8 @@ EngineResult CArchiveEngine::PackNextPiece() {
         }
     }
     std::uint64_t capacity = CurrentPieceCapacity();
-    if (!MakeRoomByRemoving(path, std::min(capacity, m_nSourceLength - m_nBytesRead))) {
+    // A name just found free has no earlier piece to make room by removing.
+    if (!missing && !MakeRoomByRemoving(path, std::min(capacity, m_nSourceLength - m_nBytesRead))) {
         m_strFailurePath = path;
         return EngineResult::CreateFailed;
     }
