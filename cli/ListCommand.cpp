@@ -65,7 +65,8 @@ int RunListCommand(const Options& options, Console& console) {
     case engine::ChecksumVerdict::State::Usable:
         console.Note("Checksum file " + path +
                      (checksums.wholeDigest
-                          ? ": unpack and verify check each piece and the whole file against it."
+                          ? ": unpack and verify check each piece against it, verify "
+                            "--whole-file the whole file's line too."
                           : ": unpack and verify check each piece against it."));
         break;
     }

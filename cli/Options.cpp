@@ -173,6 +173,7 @@ constexpr OptionRow kOptions[] = {
     {"--no-prompt", kUnpack, Form::Flag, TakeFlag<&Options::noPrompt>},
     {"--ignore-lengths", kUnpack, Form::Flag, TakeFlag<&Options::ignoreLengths>},
     {"--no-verify", kUnpack, Form::Flag, TakeFlag<&Options::noVerify>},
+    {"--whole-file", kVerify, Form::Flag, TakeFlag<&Options::wholeFile>},
 
     {"--memory", kPack | kUnpack | kVerify, Form::Value, TakeMemory, "1|2|4|8|16", Synopsis::Once,
      "sets the transfer buffer in megabytes (default 2)."},
@@ -507,8 +508,8 @@ std::string AboutCommand(Command command) {
                           "others stops the run unless --ignore-lengths joins it as it is.",
                           "With a checksum file beside the description each piece is checked",
                           "as it is joined: a damaged one is taken back out and a good copy",
-                          "looked for as for a missing piece; the output takes its name only",
-                          "when the whole file matches too, where the file has its line. A",
+                          "looked for as for a missing piece; every piece matching, in order,",
+                          "proves the output, so a whole-file line is not checked again. A",
                           "checksum file that cannot be used (not a file, unreadable, not in",
                           "sha256sum's form, not this archive's or listing another count of",
                           "pieces) stops the run; --no-verify joins without it and says so."});
@@ -519,7 +520,10 @@ std::string AboutCommand(Command command) {
                                 "Prints one line per piece, ok, missing, damaged or wrong length,",
                                 "and a summary; exits with 0 only when every piece is good and",
                                 "was checked against its checksum, with 4 when there is no",
-                                "checksum file and only the lengths could be checked."});
+                                "checksum file and only the lengths could be checked. Pieces are",
+                                "hashed several at once; --whole-file also checks the whole",
+                                "file's line, where the checksum file has one (one more pass, in",
+                                "order)."});
     default:
         return {};
     }

@@ -41,6 +41,7 @@ struct Options {
     std::vector<std::string> fromDirs; // and verify
     bool noPrompt = false;
     bool ignoreLengths = false;
+    bool wholeFile = false; // verify: the whole file's line too, where there is one
     bool noVerify = false; // join without the checksum file, even one that cannot be used
 
     // Set when the command line cannot be used; the text says what is wrong.

@@ -591,10 +591,8 @@ int UnpackRun::Finish() {
     }
     const engine::ChecksumVerdict& checksums = m_engine.m_checksumVerdict;
     if (m_engine.m_bVerifying == 1) {
-        m_console.Note((checksums.wholeDigest
-                            ? "Every piece and the joined file match their checksums in "
-                            : "Every piece matches its checksum in ") +
-                       ChecksumPath() + ".");
+        // Every piece matching, in order, proves every byte of the output.
+        m_console.Note("Every piece matches its checksum in " + ChecksumPath() + ".");
     } else if (checksums.state == engine::ChecksumVerdict::State::Unusable) {
         m_console.Warning(
             "The pieces were joined without checking them (--no-verify): " + ChecksumPath() +

@@ -10,6 +10,7 @@
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
+#include "engine/PieceHashPool.h"
 #include "engine/StatusTexts.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
@@ -106,7 +107,17 @@ private:
     // copies, or of the first copies that fit.
     std::optional<std::uint64_t> m_first;
     std::optional<std::uint64_t> m_second;
-    platform::Sha256 m_whole; // of the good copies so far, in order
+    platform::Sha256 m_whole; // of the good copies so far, in order, with --whole-file
+    // Without --whole-file, the copies beside the description are hashed on a
+    // pool, several at once, a few pieces ahead of the one being judged.
+    void HashAhead(std::uint32_t upTo);
+    struct Ahead {
+        std::shared_ptr<engine::PieceHashPool::Piece> piece;
+        std::uint64_t length = 0;
+    };
+    std::unique_ptr<engine::PieceHashPool> m_pool;
+    std::vector<Ahead> m_ahead;
+    std::uint32_t m_aheadNext = 0;
     bool m_wholeKnown = true; // every piece so far had a good copy
     std::uint64_t m_bytesRead = 0;
     int m_writeFailure = 0; // errno of a failed write to standard output
@@ -125,7 +136,7 @@ std::string VerifyRun::ReadCopy(platform::File& file, std::uint32_t index, std::
             }
             if (m_verifying) {
                 piece.Add(m_buffer.get(), n);
-                if (m_wholeKnown) {
+                if (m_wholeKnown && m_options.wholeFile) {
                     whole.Add(m_buffer.get(), n);
                 }
             }
@@ -180,12 +191,29 @@ VerifyRun::Finding VerifyRun::CheckPiece(std::uint32_t index) {
         }
         platform::Sha256 piece;
         platform::Sha256 whole = m_whole;
-        const std::string problem = ReadCopy(file, index, length, piece, whole);
+        std::string digest;
+        std::string problem;
+        if (at == 0 && index < m_ahead.size() && m_ahead[index].piece &&
+            m_ahead[index].length == length) {
+            try {
+                digest = m_pool->Digest(*m_ahead[index].piece);
+                if (file.GetLength() != length) {
+                    problem = "changed its length while it was read";
+                }
+            } catch (const platform::FileError& error) {
+                problem = "cannot be read: " + error.Reason();
+            }
+            m_ahead[index].piece.reset();
+            m_bytesRead += length;
+        } else {
+            problem = ReadCopy(file, index, length, piece, whole);
+            digest = m_verifying ? piece.HexDigest() : std::string();
+        }
         if (!problem.empty()) {
             bad(Verdict::Damaged, shown + " " + problem);
             continue;
         }
-        if (m_verifying && piece.HexDigest() != m_checksums.pieceDigests[index]) {
+        if (m_verifying && digest != m_checksums.pieceDigests[index]) {
             bad(Verdict::Damaged, shown + " " + engine::kPieceDoesNotMatch);
             continue;
         }
@@ -285,7 +313,7 @@ int VerifyRun::Summarize(const std::vector<Verdict>& verdicts) {
                           "file to have them proven.");
         return kExitUnchecked;
     }
-    if (!m_checksums.wholeDigest) {
+    if (!m_checksums.wholeDigest || !m_options.wholeFile) {
         m_console.Status(
             count == 1 ? "The piece is good: it matches its checksum in " + checksums + "."
                        : "All " + std::to_string(count) +
@@ -295,8 +323,8 @@ int VerifyRun::Summarize(const std::vector<Verdict>& verdicts) {
     if (m_whole.HexDigest() != *m_checksums.wholeDigest) {
         m_console.Error("Every piece matches its checksum in " + checksums +
                         ", but joined they do not match the checksum of the whole file there: the "
-                        "checksum file itself may be damaged, and unpack would not keep the "
-                        "joined file.");
+                        "checksum file itself may be damaged (the pieces, each matching its "
+                        "line, still join into what was packed).");
         return kExitFailed;
     }
     m_console.Status((count == 1 ? "The piece is good: it matches its checksum in " + checksums +
@@ -305,6 +333,30 @@ int VerifyRun::Summarize(const std::vector<Verdict>& verdicts) {
                                        " pieces are good: each matches its checksum in " +
                                        checksums + ", and joined they match the whole file's."));
     return kExitDone;
+}
+
+void VerifyRun::HashAhead(std::uint32_t index) {
+    if (!m_pool) {
+        return;
+    }
+    // Two pieces for each thread: none waits while the next one is judged.
+    const std::uint64_t upTo =
+        std::min<std::uint64_t>(m_ahead.size(), std::uint64_t{index} + 2 * m_pool->Threads() + 1);
+    for (; m_aheadNext < upTo; ++m_aheadNext) {
+        auto reader = std::make_unique<platform::File>();
+        const std::string path = platform::JoinPath(m_places[0], m_engine.m_pieces[m_aheadNext]);
+        if (!reader->Open(path)) {
+            continue; // judged when its turn comes, as without the pool
+        }
+        Ahead& ahead = m_ahead[m_aheadNext];
+        try {
+            ahead.length = reader->GetLength();
+        } catch (const platform::FileError&) {
+            continue;
+        }
+        ahead.piece = m_pool->Start(std::move(reader));
+        m_pool->Finish(*ahead.piece, ahead.length);
+    }
 }
 
 int VerifyRun::Run() {
@@ -351,7 +403,15 @@ int VerifyRun::Run() {
     }
     std::vector<Verdict> verdicts;
     m_console.Bar().Start(count, 0);
+    if (m_verifying && !m_options.wholeFile) {
+        m_pool = std::make_unique<engine::PieceHashPool>();
+        if (m_pool->Threads() == 0) {
+            m_pool.reset(); // no memory for more: one piece after the other
+        }
+        m_ahead.resize(count);
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
+        HashAhead(i);
         const Finding finding = CheckPiece(i);
         verdicts.push_back(finding.verdict);
         Put(LineOf(i, finding));

@@ -17,3 +17,10 @@ engine::HashingCopy& CArchiveEngine::HashingThreads() {
     }
     return *m_hashingCopy;
 }
+
+engine::PieceHashPool& CArchiveEngine::HashPool() {
+    if (!m_hashPool || m_hashPool->Threads() == 0) {
+        m_hashPool = std::make_unique<engine::PieceHashPool>();
+    }
+    return *m_hashPool;
+}

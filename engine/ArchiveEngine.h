@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChecksumVerdict.h"
+#include "engine/PieceHashPool.h"
 #include "engine/PieceSighting.h"
 #include "platform/ArchiveLock.h"
 #include "platform/File.h"
@@ -73,8 +74,9 @@ enum class EngineResult : int {
     // there; the output is cut back to where the piece began and the piece is
     // asked for again, as a missing one is.
     PieceDamaged = 29,
-    // UnpackNextPiece, after the last piece: the joined file does not match
-    // the checksum of the whole file; it does not take its name.
+    // The joined file does not match the checksum of the whole file. No
+    // longer given: the piece lines judge an unpack, and every byte of the
+    // output is proven when they all match; kept so the numbers stay.
     JoinedFileDamaged = 30,
     // BeginUnpack: a checksum file is there but cannot prove the pieces
     // (m_checksumVerdict says why: not a file, unreadable, not in the form,
@@ -361,7 +363,6 @@ private:
     platform::Sha256 m_pieceHash; // of the piece being written or joined
     std::vector<std::string> m_pieceDigests;          // while packing, of the pieces written
     std::vector<std::string> m_expectedDigests;       // while unpacking: the pieces'
-    std::optional<std::string> m_expectedWholeDigest; // while unpacking, where the file has it
     EngineResult WriteChecksumFile();
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
     EngineResult ReserveChecksumFile(std::uint64_t& pieces);
@@ -375,6 +376,25 @@ private:
     // at the first piece that needs them and kept for the pieces after it.
     engine::HashingCopy& HashingThreads();
     std::unique_ptr<engine::HashingCopy> m_hashingCopy;
+    // Without the whole-file line, pieces are hashed from their files on a
+    // pool of threads, several at once, while the next pieces are written.
+    engine::PieceHashPool& HashPool();
+    std::unique_ptr<engine::PieceHashPool> m_hashPool;
+    std::shared_ptr<engine::PieceHashPool::Piece> m_hashingPiece; // the piece being written
+    std::vector<std::shared_ptr<engine::PieceHashPool::Piece>> m_hashedPieces; // digests not taken
+    // While a verifying unpack joins a piece, the next ones beside the
+    // description are hashed on the pool, read once into the cache the copy
+    // then reads them from.
+    struct HashedAhead {
+        std::optional<platform::FileIdentity> identity; // when it was opened
+        std::shared_ptr<engine::PieceHashPool::Piece> piece;
+    };
+    std::vector<HashedAhead> m_hashedAhead; // by piece index
+    void HashPiecesAhead(std::uint32_t index);
+    bool PiecesHashedByThePool() const;
+    EngineResult CopyPieceBytes(char* buffer, std::size_t chunk, std::uint64_t capacity);
+    void DropPieceHash();    // the piece being written is not wanted
+    void TakePieceDigests(); // waits for the pieces written so far
 
     // One run per archive: the lock of the archive this run writes or reads.
     platform::ArchiveLock m_archiveLock;

@@ -81,6 +81,8 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_pieces.clear();
     m_written.clear();
     m_pieceDigests.clear();
+    DropPieceHash();
+    m_hashedPieces.clear();
     m_wholeHash = platform::Sha256();
     m_bStopRequested = 0;
     m_strPackPrefix = FolderPrefixOf(m_strDescriptionPath);
@@ -341,7 +343,8 @@ EngineResult CArchiveEngine::PackNextPiece() {
         }
     }
     std::uint64_t capacity = CurrentPieceCapacity();
-    if (!MakeRoomByRemoving(path, std::min(capacity, m_nSourceLength - m_nBytesRead))) {
+    // A name just found free has no earlier piece to make room by removing.
+    if (!missing && !MakeRoomByRemoving(path, std::min(capacity, m_nSourceLength - m_nBytesRead))) {
         m_strFailurePath = path;
         return EngineResult::CreateFailed;
     }
@@ -393,6 +396,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
         // meanwhile, and an archive of it would hold neither version.
         char extra;
         if (m_fileIn.GetLength() != m_nSourceLength || m_fileIn.Read(&extra, 1) != 0) {
+            DropPieceHash();
             m_fileOut.Close();
             return EngineResult::SourceChanged;
         }
@@ -406,6 +410,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
     try {
         committed = m_fileOut.Commit(m_bReplaceExisting != 0, false);
     } catch (const platform::FileError& error) {
+        DropPieceHash();
         if (!eachDisk || !(error.IsDiskFull() || error.IsDiskGone())) {
             throw;
         }
@@ -414,6 +419,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
         return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !error.IsDiskFull());
     }
     if (!committed) {
+        DropPieceHash();
         m_strFailurePath = path;
         m_strFailureReason = m_fileOut.FailureReason();
         const bool full = m_fileOut.FailureWasDiskFull();
@@ -427,10 +433,18 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_written.push_back(piece);
     }
     m_pieces.push_back(PackPieceName(number));
-    if (m_bWriteChecksums) {
+    ++m_nPieceCount;
+    if (m_hashingPiece) {
+        m_hashedPieces.push_back(std::move(m_hashingPiece));
+        m_hashingPiece.reset();
+        // A disk asked for piece by piece may go once its piece is written:
+        // nothing of it is still open then.
+        if (eachDisk || m_nBytesRead == m_nSourceLength) {
+            TakePieceDigests();
+        }
+    } else if (m_bWriteChecksums) {
         m_pieceDigests.push_back(m_pieceHash.HexDigest());
     }
-    ++m_nPieceCount;
     if (m_nBytesRead == m_nSourceLength) {
         m_fileIn.Close();
         return EngineResult::Finished;
@@ -441,6 +455,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
 EngineResult CArchiveEngine::PieceToAnotherDisk(std::uint64_t pieceStart,
                                                 const platform::Sha256& hashAtStart,
                                                 std::uint64_t capacity, bool gone) {
+    DropPieceHash();
     try {
         m_fileOut.Close(); // what was written of the piece is removed
     } catch (const platform::FileError&) {
@@ -515,6 +530,32 @@ EngineResult CArchiveEngine::ReserveChecksumFile(std::uint64_t& pieces) {
 // of the source.
 EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity) {
     m_pieceHash = platform::Sha256();
+    if (PiecesHashedByThePool()) {
+        // Hashed from the piece itself, right behind the writer: the
+        // checksum is of the bytes the piece holds, whatever the source does.
+        if (HashPool().Threads() == 0) {
+            m_fileOut.Close();
+            return EngineResult::NoMemory;
+        }
+        auto reader = std::make_unique<platform::File>();
+        if (!reader->OpenWritten(m_fileOut)) {
+            m_strFailurePath = m_fileOut.GetPath();
+            m_strFailureReason = reader->FailureReason();
+            m_fileOut.Close();
+            return EngineResult::CreateFailed;
+        }
+        m_hashingPiece = HashPool().Start(std::move(reader));
+        try {
+            const EngineResult copied = CopyPieceBytes(buffer, chunk, capacity);
+            if (copied != EngineResult::Ok) {
+                DropPieceHash();
+            }
+            return copied;
+        } catch (...) {
+            DropPieceHash();
+            throw;
+        }
+    }
     if (m_bWriteChecksums) {
         // Checksums need the bytes in the program: through the buffer, hashed
         // on threads of their own while the next part is copied.
@@ -528,6 +569,13 @@ EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uin
         }
         return EngineResult::Ok;
     }
+    return CopyPieceBytes(buffer, chunk, capacity);
+}
+
+// The piece's bytes from the source, inside the kernel where it can; the
+// pool's piece, if any, is told of each part written and of the end.
+EngineResult CArchiveEngine::CopyPieceBytes(char* buffer, std::size_t chunk,
+                                            std::uint64_t capacity) {
     bool kernelCopy = true;
     std::uint64_t written = 0;
     for (;;) {
@@ -555,8 +603,33 @@ EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uin
         if (written >= capacity || m_nBytesRead == m_nSourceLength) {
             break;
         }
+        if (m_hashingPiece) {
+            HashPool().Advance(*m_hashingPiece, written);
+        }
+    }
+    if (m_hashingPiece) {
+        HashPool().Finish(*m_hashingPiece, written);
     }
     return EngineResult::Ok;
+}
+
+bool CArchiveEngine::PiecesHashedByThePool() const {
+    // The whole-file hash needs every byte in order: then both go through the buffer.
+    return m_bWriteChecksums && !m_bWholeFileChecksum;
+}
+
+void CArchiveEngine::DropPieceHash() {
+    if (m_hashingPiece) {
+        m_hashPool->Abandon(*m_hashingPiece);
+        m_hashingPiece.reset();
+    }
+}
+
+void CArchiveEngine::TakePieceDigests() {
+    for (const auto& piece : m_hashedPieces) {
+        m_pieceDigests.push_back(m_hashPool->Digest(*piece));
+    }
+    m_hashedPieces.clear();
 }
 
 EngineResult CArchiveEngine::CheckRoom(const std::string& path) {

@@ -3,7 +3,6 @@
 
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
-#include "engine/HashingCopy.h"
 #include "engine/PieceNames.h"
 #include "engine/StatusTexts.h"
 #include "platform/FileError.h"
@@ -140,14 +139,15 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     }
     m_strArchiveDir = archiveDir;
     m_strLastPieceDir = archiveDir;
-    m_wholeHash = platform::Sha256();
     m_bVerifying =
         m_checksumVerdict.state == engine::ChecksumVerdict::State::Usable && !m_bJoinUnchecked ? 1
                                                                                                : 0;
     m_expectedDigests = m_bVerifying ? m_checksumVerdict.pieceDigests : std::vector<std::string>();
-    m_expectedWholeDigest =
-        m_bVerifying ? m_checksumVerdict.wholeDigest : std::optional<std::string>();
+    // Every piece line matching, in the order the description fixes, proves
+    // every byte of the output: a whole-file line is not checked again here.
     m_allPiecesBeside = true;
+    m_hashedAhead.clear();
+    m_hashedAhead.resize(m_bVerifying ? m_nPieceCount : 0);
     m_nPieceIndex = 0;
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
@@ -321,28 +321,46 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // Exactly the length the piece had when it was opened: a piece that gives
     // fewer bytes, or changes its length meanwhile, cannot be trusted.
     // Inside the kernel where it can; through the buffer between file systems,
-    // into standard output, when checksums are checked, or once the kernel
-    // gives nothing.
+    // into standard output, or once the kernel gives nothing.
     const std::uint64_t joinedBefore = m_nBytesJoined;
-    const platform::Sha256 hashBefore = m_wholeHash;
-    m_pieceHash = platform::Sha256();
     const auto endedEarly = [&](std::uint64_t got) {
         return platform::FileError(path, "Ended after " + Bytes(got) + " of its " + Bytes(length) +
                                              "; the piece changed while it was read");
     };
-    if (m_bVerifying) {
-        // Hashed on threads of their own while the next part is copied.
-        const auto copied = HashingThreads().Copy(m_fileIn, m_fileOut, buffer.get(), chunk, length,
-                                                  m_bStopRequested, m_pieceHash, m_wholeHash);
-        m_nBytesJoined += copied.copied;
-        if (copied.stopped) {
-            m_fileIn.Close(); // the output stays unfinished, under its temporary name
-            return EngineResult::Stopped;
+    // Verifying, the piece is hashed on the pool from a handle of its own,
+    // right behind the copy: what the copy read is still in the cache.
+    std::shared_ptr<engine::PieceHashPool::Piece> hashing;
+    if (m_bVerifying && HashPool().Threads() == 0) {
+        m_fileIn.Close();
+        return EngineResult::NoMemory;
+    }
+    if (m_bVerifying && !elsewhere) {
+        HashPiecesAhead(m_nPieceIndex);
+        HashedAhead& ahead = m_hashedAhead[m_nPieceIndex];
+        if (ahead.piece && SameIdentity(ahead.identity, pieceIdentity) &&
+            ahead.identity->length == length) {
+            hashing = std::move(ahead.piece);
         }
-        if (copied.copied < length) {
-            throw endedEarly(copied.copied);
+        ahead.piece.reset();
+    }
+    if (m_bVerifying && !hashing) {
+        auto reader = std::make_unique<platform::File>();
+        if (!reader->OpenWritten(m_fileIn)) {
+            throw platform::FileError(path, reader->FailureReason());
         }
-    } else {
+        hashing = HashPool().Start(std::move(reader));
+    }
+    struct AbandonUnlessTaken {
+        engine::PieceHashPool* pool;
+        std::shared_ptr<engine::PieceHashPool::Piece>& piece;
+        ~AbandonUnlessTaken() {
+            if (piece) {
+                pool->Abandon(*piece);
+            }
+        }
+    } abandon{m_hashPool.get(), hashing};
+    std::string digest;
+    {
         bool kernelCopy = true;
         for (std::uint64_t left = length; left > 0;) {
             if (m_bStopRequested) {
@@ -361,6 +379,15 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             }
             left -= n;
             m_nBytesJoined += n;
+            if (hashing) {
+                HashPool().Advance(*hashing, length - left);
+            }
+        }
+        if (hashing) {
+            HashPool().Finish(*hashing, length);
+            const auto done = std::move(hashing);
+            hashing.reset();
+            digest = HashPool().Digest(*done);
         }
     }
     if (m_fileIn.GetLength() != length) {
@@ -375,18 +402,16 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             m_fileOut.TruncateTo(joinedBefore);
         }
         m_nBytesJoined = joinedBefore;
-        m_wholeHash = hashBefore;
         m_strFailureReason = "Was replaced or changed while it was copied: the piece is damaged";
         return EngineResult::PieceDamaged;
     }
-    if (m_bVerifying && m_pieceHash.HexDigest() != m_expectedDigests[m_nPieceIndex]) {
+    if (m_bVerifying && digest != m_expectedDigests[m_nPieceIndex]) {
         // Not kept: the output goes back to where this piece began (standard
         // output cannot be taken back; the caller says so).
         if (!m_strOutputPath.empty()) {
             m_fileOut.TruncateTo(joinedBefore);
         }
         m_nBytesJoined = joinedBefore;
-        m_wholeHash = hashBefore;
         m_strFailureReason = engine::kPieceDoesNotMatch;
         if (elsewhere) {
             m_strNextPieceDir.clear();
@@ -404,12 +429,6 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     if (m_nPieceIndex < m_nPieceCount) {
         return EngineResult::NextPiece;
     }
-    if (m_bVerifying && m_expectedWholeDigest &&
-        m_wholeHash.HexDigest() != *m_expectedWholeDigest) {
-        m_strFailurePath = m_strOutputPath;
-        m_strFailureReason = "The joined file does not match its checksum";
-        return EngineResult::JoinedFileDamaged;
-    }
     CheckArchiveUnchanged();
     // Complete: only now does the output take its name, flushed to the device,
     // so the user may take the disks away once this returns.
@@ -425,6 +444,26 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             ? next
             : std::string();
     return EngineResult::Finished;
+}
+
+void CArchiveEngine::HashPiecesAhead(std::uint32_t index) {
+    // Two pieces for each thread: the next is hashed by the time it is joined.
+    const std::uint32_t upTo = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        m_hashedAhead.size(), std::uint64_t{index} + 2 * HashPool().Threads() + 1));
+    for (std::uint32_t k = index; k < upTo; ++k) {
+        HashedAhead& ahead = m_hashedAhead[k];
+        if (ahead.identity) {
+            continue; // started, or taken
+        }
+        const std::string path = UnpackPiecePath(m_strArchiveDir, k);
+        ahead.identity = platform::IdentityOfTarget(path);
+        auto reader = std::make_unique<platform::File>();
+        if (!ahead.identity || !reader->Open(path)) {
+            continue; // missing or unreadable: found out when it is joined
+        }
+        ahead.piece = HashPool().Start(std::move(reader));
+        HashPool().Finish(*ahead.piece, ahead.identity->length);
+    }
 }
 
 engine::ChecksumVerdict CArchiveEngine::JudgeChecksumFile() const {

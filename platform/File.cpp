@@ -111,6 +111,26 @@ void File::RemoveTemporary() {
     }
 }
 
+bool File::OpenWritten(const File& writer) {
+    Close();
+    const std::string& name =
+        writer.m_temporaryPath.empty() ? writer.m_path : writer.m_temporaryPath;
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return Fail(errno);
+    }
+    m_handle = fd;
+    m_path = writer.m_path;
+    m_ownsHandle = true;
+    m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
+    return true;
+}
+
 bool File::Open(const std::string& path) {
     Close();
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.

@@ -40,6 +40,12 @@ public:
     // looked up again; whatever takes it meanwhile is refused or replaced by
     // Commit as ever.
     bool Create(const std::string& path, bool nameIsFree = false);
+    // Opens for reading the file writer has created and is writing (under its
+    // temporary name while it has one), without looking the name up again:
+    // what was written is read back from the cache right behind the writer,
+    // and the handle keeps reading the same file after the rename. Errors
+    // name writer's path.
+    bool OpenWritten(const File& writer);
     // Writes to this process's standard output; there is no temporary and
     // nothing to commit.
     bool AttachStandardOutput();

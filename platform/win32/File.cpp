@@ -170,6 +170,26 @@ void File::RemoveTemporary() {
     }
 }
 
+bool File::OpenWritten(const File& writer) {
+    Close();
+    const std::string& name =
+        writer.m_temporaryPath.empty() ? writer.m_path : writer.m_temporaryPath;
+    // Sharing delete, so that the writer's rename of the temporary still goes.
+    HANDLE handle =
+        ::CreateFileW(WidenPath(name).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return Fail(static_cast<int>(::GetLastError()));
+    }
+    m_handle = handle;
+    m_path = writer.m_path;
+    m_ownsHandle = true;
+    m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
+    return true;
+}
+
 bool File::Open(const std::string& path) {
     Close();
     // A folder opens too (backup semantics), so that it is refused by what it

@@ -17,6 +17,7 @@
 #include "platform/MountedVolumes.h"
 #include "res/DialogIds.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -665,33 +666,29 @@ TEST_F(SeveralDisksCommand, AChecksumFileThatCannotBeUsedIsAskedAboutBeforeTheJo
     }
 }
 
-TEST_F(SeveralDisksCommand, AJoinedFileThatDoesNotMatchIsNotMadeAndTheRunEndsInError) {
+TEST_F(SeveralDisksCommand, AWrongWholeFileLineDoesNotStopAJoinWhosePiecesAllMatch) {
     fs::create_directories(dir / "a");
     WriteBytes(Source(), PatternBytes(250));
     ScriptNew(dir / "a/photos.vsk", {"100", false, false, true});
     app.New();
     ASSERT_EQ(app.Status(), "Vesk Archive Created");
+    // The window writes no whole-file line.
+    const std::string lines = ReadBytes(dir / "a/photos.vsk.sha256");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3);
+    EXPECT_EQ(lines.find("photos.bin"), std::string::npos);
     // Every piece matches its line; the whole file's, as files written before
-    // hold it, does not.
-    WriteBytes(dir / "a/photos.vsk.sha256",
-               ReadBytes(dir / "a/photos.vsk.sha256") + std::string(64, '0') + "  photos.bin\n");
+    // may hold it, does not: the piece lines judge, and prove every byte.
+    WriteBytes(dir / "a/photos.vsk.sha256", lines + std::string(64, '0') + "  photos.bin\n");
     CTestSeam::Get().Reset();
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "a/photos.vsk");
     app.Open();
     fs::create_directories(dir / "out");
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/photos.bin");
-    CTestSeam::Get().AnswerMessageBox(IDOK);
     app.Unpack();
 
-    ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0], "The joined file does not match the checksum of the whole file in " +
-                                 (dir / "a/photos.vsk.sha256") +
-                                 ", though every piece matched its own: the checksum file itself "
-                                 "may be damaged.\n\nNothing was written: " +
-                                 (dir / "out/photos.bin") + " was not made.");
-    EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_OK | MB_ICONSTOP);
-    EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
-    EXPECT_TRUE(Files(dir / "out").empty()); // no temporary left either
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
+    EXPECT_EQ(ReadBytes(dir / "out/photos.bin"), PatternBytes(250));
 }
 
 TEST_F(SeveralDisksCommand, AChecksumFileThatCannotFitOnDisk1IsRefusedBeforeAnythingIsWritten) {

@@ -488,7 +488,7 @@ class UsageTest(CliTestCase):
         b"  vesk-cli list DESCRIPTION\n"
         b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
         b"                [--ignore-lengths] [--no-verify] [--memory 1|2|4|8|16]\n"
-        b"  vesk-cli verify DESCRIPTION [--from DIR]... [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli verify DESCRIPTION [--from DIR]... [--whole-file] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli --help | --version\n\n")
     VALUES = {"DESCRIPTION": "d.vsk", "floppy|zip|N|NK|NM": "5K", "N": "512",
               "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir"}
@@ -2996,9 +2996,7 @@ class ChecksumFileTest(CliTestCase):
                                       "the disk/")
                 self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
                 self.assertEqual(result.stderr,
-                                 (b"vesk-cli: Every piece and the joined file match their "
-                                  b"checksums in " if whole else
-                                  b"vesk-cli: Every piece matches its checksum in ")
+                                 b"vesk-cli: Every piece matches its checksum in "
                                  + os.fsencode(os.path.join("the disk", description))
                                  + b".sha256.\n")
                 self.assertEqual(self.read(os.path.join("the disk", source)), data)
@@ -3143,7 +3141,8 @@ class ChecksumFileTest(CliTestCase):
             (good, b"vesk-cli: Checksum file d.vsk.sha256: unpack and verify check each piece "
                    b"against it.\n"),
             (good + sha256sum(self.work, "d.bin"), b"vesk-cli: Checksum file d.vsk.sha256: "
-             b"unpack and verify check each piece and the whole file against it.\n"),
+             b"unpack and verify check each piece against it, verify --whole-file the whole "
+             b"file's line too.\n"),
             (good.replace(b"  d.002", b"  x.002"),
              b"vesk-cli: warning: d.vsk.sha256 cannot be used: has a line for x.002, which is "
              b"neither a piece of this archive nor its stored name d.bin. Unpack and verify stop "
@@ -3356,7 +3355,7 @@ class ChecksumUnpackTest(CliTestCase):
                                  b"--from.\n" % (len(lines), b"is" if len(lines) == 1 else b"are",
                                                  bad))
                 # With the good copies: every piece good, the damaged copy named.
-                result = self.run_cli("verify", "arch/d.vsk", "--from", "good")
+                result = self.run_cli("verify", "arch/d.vsk", "--from", "good", "--whole-file")
                 report = [b"d.%03d: ok" % k for k in range(1, 5)]
                 for line in lines:
                     k = int(line[2:5])
@@ -3477,30 +3476,26 @@ class ChecksumUnpackTest(CliTestCase):
                 self.assertFalse(os.path.exists(self.path("out.bin")))
                 self.assertNotEqual(self.run_cli("verify", "arch/d.vsk").returncode, DONE)
 
-    def test_a_whole_file_checksum_that_does_not_match_keeps_no_output(self):
+    def test_a_wrong_whole_file_line_is_found_by_verify_whole_file_alone(self):
+        # Every piece line right, the whole file's wrong: the checksum file is
+        # damaged, the pieces are not. Unpack judges by the piece lines.
         good = self.read("good/d.vsk.sha256")
         whole = good.split(b"\n")[4]
         self.write("arch/d.vsk.sha256", good.replace(whole, b"0" * 64 + whole[64:]))
-        self.write("out.bin", b"earlier")
-        for extra, left in [([], b"Nothing was written: new.bin was not created."),
-                            (["--force"], b"out.bin was kept as it was.")]:
-            with self.subTest(extra=extra):
-                before = self.tree()
-                output = "out.bin" if extra else "new.bin"
-                result = self.run_cli("unpack", "arch/d.vsk", "-o", output, *extra)
-                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
-                    b"The joined file does not match the checksum of the whole file in "
-                    b"arch/d.vsk.sha256, though every piece matched its own: the checksum file "
-                    b"itself may be damaged.", left, b"Errors Unpacking Vesk Archive"])
-                self.assertEqual(self.tree(), before)
+        result = self.run_cli("unpack", "arch/d.vsk", "-o", "new.bin")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+        self.assertEqual(result.stderr, b"vesk-cli: Every piece matches its checksum in "
+                                        b"arch/d.vsk.sha256.\n")
+        self.assertEqual(self.read("new.bin"), self.data)
+        pieces = b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\n"
         result = self.run_cli("verify", "arch/d.vsk")
-        self.assertRun(result, FAILED, stdout=b"d.001: ok\nd.002: ok\nd.003: ok\nd.004: ok\n",
+        self.assertRun(result, DONE, stdout=pieces + b"All 4 pieces are good: each matches its "
+                       b"checksum in arch/d.vsk.sha256.\n")
+        result = self.run_cli("verify", "arch/d.vsk", "--whole-file")
+        self.assertRun(result, FAILED, stdout=pieces,
                        stderr_has=[b"Every piece matches its checksum in arch/d.vsk.sha256, but "
                                    b"joined they do not match the checksum of the whole file "
                                    b"there"])
-        result = self.run_cli("unpack", "arch/d.vsk", "-o", "-")
-        self.assertRun(result, FAILED, stdout=self.data, stderr_has=[
-            b"The 7,000 bytes written to standard output are not to be trusted; discard them."])
 
     @linux_only("questions on a terminal (a pty) and disks in a mount table of the test's own")
     def test_a_damaged_piece_is_asked_for_on_a_terminal_and_found_on_a_removable_disk(self):

@@ -325,17 +325,31 @@ TEST_F(ChecksumTest, ADamagedPieceIsNotKeptAndAGoodCopyElsewhereCompletesTheJoin
     }
 }
 
-TEST_F(ChecksumTest, AJoinedFileThatDoesNotMatchDoesNotTakeItsName) {
+// With the whole-file line, the piece lines still judge: when every piece
+// matches in order, every byte of the output is right, and the output is not
+// hashed again; a wrong whole-file line alone does not stop the join.
+TEST_F(ChecksumTest, WithTheWholeFileLineTheJoinIsJudgedByThePieceLines) {
     const std::string source = PatternBytes(2500, 8);
     PackWithChecksums("data.bin", source, 1000, true);
-    // The pieces' lines are right, the whole file's is not.
     std::string text = Read("photos.vsk.sha256");
     const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
     text[last] = text[last] == '0' ? '1' : '0';
     Write("photos.vsk.sha256", text);
+    {
+        CArchiveEngine reader;
+        const auto results = Join({}, reader);
+        EXPECT_EQ(results.back(), EngineResult::Finished);
+        EXPECT_EQ(Read("joined"), source);
+    }
+    std::filesystem::remove(At("joined"));
+    // A damaged piece is caught by its own line, the whole-file line right or not.
+    std::string piece = Read("photos.002");
+    piece[500] ^= 1;
+    Write("photos.002", piece);
     CArchiveEngine reader;
     const auto results = Join({}, reader);
-    EXPECT_EQ(results.back(), EngineResult::JoinedFileDamaged);
+    EXPECT_EQ(results.back(), EngineResult::PieceDamaged);
+    EXPECT_EQ(m_damaged, Names{At("photos.002")});
     reader.AbandonRun();
     EXPECT_FALSE(Exists("joined"));
 }

@@ -1,0 +1,136 @@
+#include "engine/PieceHashPool.h"
+
+#include "platform/FileError.h"
+
+#include <algorithm>
+
+namespace engine {
+
+PieceHashPool::PieceHashPool(std::size_t threads) {
+    if (threads == 0) {
+        threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    }
+    for (std::size_t i = 0; i < threads; ++i) {
+        platform::Buffer buffer = platform::TryAllocate(kReadBytes);
+        if (!buffer) {
+            break;
+        }
+        m_buffers.push_back(std::move(buffer));
+    }
+    for (platform::Buffer& buffer : m_buffers) {
+        m_threads.emplace_back([this, bytes = buffer.get()] { Work(bytes); });
+    }
+}
+
+PieceHashPool::~PieceHashPool() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ending = true;
+        for (const auto& piece : m_started) {
+            piece->m_abandoned = true;
+        }
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : m_threads) {
+        thread.join();
+    }
+}
+
+std::shared_ptr<PieceHashPool::Piece> PieceHashPool::Start(std::unique_ptr<platform::File> reader) {
+    auto piece = std::make_shared<Piece>(std::move(reader));
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_inFlight < kPiecesInFlight; });
+        ++m_inFlight;
+        m_waiting.push_back(piece);
+        m_started.push_back(piece);
+    }
+    m_changed.notify_all();
+    return piece;
+}
+
+void PieceHashPool::Advance(Piece& piece, std::uint64_t written) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        piece.m_written = std::max(piece.m_written, written);
+    }
+    m_changed.notify_all();
+}
+
+void PieceHashPool::Finish(Piece& piece, std::uint64_t length) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        piece.m_written = length;
+        piece.m_finished = true;
+    }
+    m_changed.notify_all();
+}
+
+void PieceHashPool::Abandon(Piece& piece) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        piece.m_abandoned = true;
+    }
+    m_changed.notify_all();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Its thread is done with the reader before the caller removes the file.
+    m_changed.wait(lock, [&] { return piece.m_done; });
+}
+
+std::string PieceHashPool::Digest(Piece& piece) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return piece.m_done; });
+    if (piece.m_error) {
+        std::rethrow_exception(piece.m_error);
+    }
+    return piece.m_hash.HexDigest();
+}
+
+void PieceHashPool::Work(char* buffer) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_ending || !m_waiting.empty(); });
+        if (m_waiting.empty()) {
+            return;
+        }
+        std::shared_ptr<Piece> piece = m_waiting.front();
+        m_waiting.pop_front();
+        for (;;) {
+            // Right behind the writer: only what it says it has written.
+            m_changed.wait(lock, [&] {
+                return piece->m_abandoned || piece->m_hashed < piece->m_written ||
+                       piece->m_finished;
+            });
+            if (piece->m_abandoned || piece->m_hashed == piece->m_written) {
+                break; // not wanted, or every byte of a finished piece hashed
+            }
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kReadBytes, piece->m_written - piece->m_hashed));
+            lock.unlock();
+            try {
+                const std::size_t got = piece->m_reader->Read(buffer, want);
+                if (got == 0) {
+                    throw platform::FileError(piece->m_reader->GetPath(),
+                                              "Ended after " + std::to_string(piece->m_hashed) +
+                                                  " bytes; it changed while it was read");
+                }
+                piece->m_hash.Add(buffer, got);
+                lock.lock();
+                piece->m_hashed += got;
+            } catch (...) {
+                lock.lock();
+                piece->m_error = std::current_exception();
+                break;
+            }
+        }
+        lock.unlock();
+        piece->m_reader.reset(); // closed before the piece is said done
+        lock.lock();
+        piece->m_done = true;
+        --m_inFlight;
+        m_started.erase(std::find(m_started.begin(), m_started.end(), piece));
+        m_changed.notify_all();
+    }
+}
+
+} // namespace engine

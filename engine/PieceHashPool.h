@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/File.h"
+#include "platform/Memory.h"
+#include "platform/Sha256.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+// Hashes pieces on a few threads of its own, each piece from its file: a
+// piece being written is read back right behind its writer (from the cache,
+// never from the device), so its checksum is of the bytes it holds, and the
+// writer goes on to the next piece while the pieces before it are still
+// hashed. Each thread reads through a buffer of kReadBytes; at most
+// kPiecesInFlight pieces are handed over and not yet done.
+class PieceHashPool {
+public:
+    // threads == 0: as many as the machine has cores, at most kMostThreads.
+    // Each thread's buffer is taken here, as a transfer buffer is: a thread
+    // whose buffer cannot be had is not started (Threads() == 0: no memory).
+    explicit PieceHashPool(std::size_t threads = 0);
+    ~PieceHashPool();
+    PieceHashPool(const PieceHashPool&) = delete;
+    PieceHashPool& operator=(const PieceHashPool&) = delete;
+
+    class Piece;
+    // Starts hashing the bytes of the open reader as Advance says they are
+    // written; waits while kPiecesInFlight pieces are not done.
+    std::shared_ptr<Piece> Start(std::unique_ptr<platform::File> reader);
+    // The piece holds at least written bytes now.
+    void Advance(Piece& piece, std::uint64_t written);
+    // The piece is complete at length bytes: nothing more comes.
+    void Finish(Piece& piece, std::uint64_t length);
+    // The piece is not wanted any more (removed, or written again elsewhere):
+    // its hashing stops soon and its reader is closed.
+    void Abandon(Piece& piece);
+    // Waits for the hash of a finished piece: its hex digest. Throws the
+    // FileError its reading met, or one saying the file held fewer bytes
+    // than it was said to have.
+    std::string Digest(Piece& piece);
+
+    std::size_t Threads() const { return m_threads.size(); }
+
+    static constexpr std::size_t kReadBytes = 256 * 1024;
+    static constexpr std::size_t kMostThreads = 4;
+    static constexpr std::size_t kPiecesInFlight = 64;
+
+private:
+    void Work(char* buffer);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;             // anything a thread or the caller waits for
+    std::deque<std::shared_ptr<Piece>> m_waiting;  // for a thread to take
+    std::vector<std::shared_ptr<Piece>> m_started; // not yet done, taken or not
+    std::size_t m_inFlight = 0;                    // started, not yet done
+    bool m_ending = false;
+    std::vector<platform::Buffer> m_buffers;
+    std::vector<std::thread> m_threads;
+};
+
+class PieceHashPool::Piece {
+public:
+    explicit Piece(std::unique_ptr<platform::File> reader) : m_reader(std::move(reader)) {}
+
+private:
+    friend class PieceHashPool;
+    std::unique_ptr<platform::File> m_reader;
+    platform::Sha256 m_hash;
+    std::uint64_t m_written = 0;
+    std::uint64_t m_hashed = 0;
+    bool m_finished = false;
+    bool m_abandoned = false;
+    bool m_done = false;
+    std::exception_ptr m_error; // what reading it met
+};
+
+} // namespace engine
