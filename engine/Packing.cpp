@@ -173,10 +173,17 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
         m_strFailureReason = std::strerror(ENAMETOOLONG);
         refusal = EngineResult::CreateFailed;
     }
+    m_takenPieces.clear();
+    m_freePieces.assign(pieces, false);
+    m_strTakenPrefix = m_strPackPrefix;
     for (std::uint32_t k = 1; k <= pieces && refusal == EngineResult::Ok; ++k) {
         std::string piece = PackPiecePath(k);
         // One look-up for a name that is free, as most are.
         const bool missing = platform::KindOfEntry(piece) == platform::EntryKind::Missing;
+        m_freePieces[k - 1] = missing;
+        if (!missing) {
+            m_takenPieces.push_back(piece);
+        }
         if (MightBeSameFileAs(piece, missing, m_strSourcePath)) {
             refusal = EngineResult::OverwritesSource;
         } else if (piece == m_strDescriptionPath ||
@@ -188,6 +195,8 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     }
     if (refusal != EngineResult::Ok) {
         m_fileIn.Close();
+        m_takenPieces.clear();
+        m_freePieces.clear();
         return refusal;
     }
 
@@ -227,6 +236,11 @@ CArchiveEngine::NameList CArchiveEngine::ExistingTargets() const {
         if (platform::KindOfEntry(path) != platform::EntryKind::Missing) {
             existing.push_back(path);
         }
+    }
+    // The pieces' names were looked up by BeginPack moments ago.
+    if (m_strTakenPrefix == m_strPackPrefix && m_freePieces.size() == m_nPlannedPieces) {
+        existing.insert(existing.end(), m_takenPieces.begin(), m_takenPieces.end());
+        return existing;
     }
     for (std::uint32_t k = 1; k <= m_nPlannedPieces; ++k) {
         std::string piece = PackPiecePath(k);
@@ -311,7 +325,14 @@ EngineResult CArchiveEngine::PackNextPiece() {
     // A free name, as most are, is looked up once; clearing an old archive
     // removes nothing of that name (it is neither the description nor beyond
     // the new count).
-    const bool missing = platform::KindOfEntry(next) == platform::EntryKind::Missing;
+    // Without replacing, a name BeginPack found free in this folder is not
+    // looked up again: the rename refuses whatever took it since, and that is
+    // asked about then as it would have been now.
+    const std::uint32_t coming = m_nPieceCount + 1;
+    const bool knownFree = m_bReplaceExisting == 0 && m_bPromptEachPiece != 1 &&
+                           m_strPackPrefix == m_strTakenPrefix && coming <= m_freePieces.size() &&
+                           m_freePieces[coming - 1];
+    const bool missing = knownFree || platform::KindOfEntry(next) == platform::EntryKind::Missing;
     if (MightBeSameFileAs(next, missing, m_strSourcePath)) {
         return EngineResult::OverwritesSource;
     }
@@ -417,6 +438,26 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_strFailurePath = path;
         m_strFailureReason = error.Reason();
         return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !error.IsDiskFull());
+    }
+    if (!committed && knownFree && platform::KindOfEntry(path) != platform::EntryKind::Missing) {
+        // Taken since BeginPack: the piece is written again once the user
+        // agreed, as when the name was taken before its first byte was read.
+        DropPieceHash();
+        m_freePieces[coming - 1] = false;
+        try {
+            m_fileOut.Close();
+        } catch (const platform::FileError&) {
+        }
+        m_fileIn.SeekTo(pieceStart);
+        m_nBytesRead = pieceStart;
+        m_wholeHash = hashAtStart;
+        const EngineResult taken = CheckTarget(path);
+        if (taken != EngineResult::Ok) {
+            return taken;
+        }
+        m_strFailurePath = path;
+        m_strFailureReason = m_fileOut.FailureReason();
+        return EngineResult::CreateFailed;
     }
     if (!committed) {
         DropPieceHash();
@@ -676,8 +717,14 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
     if (eachDisk) {
         count(path, true);
     } else {
+        // A name BeginPack found free in this folder is a new file, as most are.
+        const bool known = m_strPackPrefix == m_strTakenPrefix;
         for (std::uint32_t k = m_nPieceCount + 1; k <= m_nPlannedPieces; ++k) {
-            count(PackPiecePath(k), true);
+            if (known && k <= m_freePieces.size() && m_freePieces[k - 1]) {
+                ++files;
+            } else {
+                count(PackPiecePath(k), true);
+            }
         }
     }
     if (!eachDisk || (m_nPieceCount == 0 && m_bIncludeDescription)) {

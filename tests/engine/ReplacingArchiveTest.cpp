@@ -57,6 +57,61 @@ TEST_F(ReplacingArchiveTest, AnExistingPieceIsAskedAboutBeforeAnythingIsReadForI
     }
 }
 
+TEST_F(ReplacingArchiveTest, ANameTakenAfterTheStartIsAskedAboutAsOneTakenBefore) {
+    // BeginPack found every name free; the file or folder comes between two pieces.
+    struct Case {
+        bool folder;
+        EngineResult result;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {false, EngineResult::ReplacesFile, "File exists"},
+        {true, EngineResult::NotAFile, "Not a regular file (a folder)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        testing_support::TempDir dir;
+        CArchiveEngine engine;
+        testing_support::WriteBytes(dir / "data.bin", m_source);
+        engine.m_bIncludeDescription = 0;
+        ASSERT_EQ(
+            engine.BeginPack(dir / "data.bin", "data.bin", dir / "photos.vsk", "photos.vsk", 1000),
+            EngineResult::Ok);
+        EXPECT_EQ(engine.ExistingTargets(), Names{});
+        ASSERT_EQ(engine.PackNextPiece(), EngineResult::NextPiece);
+        if (c.folder) {
+            std::filesystem::create_directory(testing_support::PathOf(dir / "photos.002"));
+        } else {
+            testing_support::WriteBytes(dir / "photos.002", "a user's own file");
+        }
+        EXPECT_EQ(engine.PackNextPiece(), c.result);
+        EXPECT_EQ(engine.m_strFailurePath, dir / "photos.002");
+        EXPECT_EQ(engine.m_strFailureReason.rfind(c.reason, 0), 0u) << engine.m_strFailureReason;
+        EXPECT_EQ(engine.m_nBytesRead, 1000u);
+        EXPECT_EQ(engine.m_nPieceCount, 1u);
+        EXPECT_EQ(std::filesystem::is_directory(testing_support::PathOf(dir / "photos.002")),
+                  c.folder);
+        if (c.folder) {
+            engine.AbandonRun();
+            continue;
+        }
+        EXPECT_EQ(testing_support::ReadBytes(dir / "photos.002"), "a user's own file");
+        // Nothing of the piece is left beside it.
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(testing_support::PathOf(dir.Path())),
+                          std::filesystem::directory_iterator()),
+            3);
+
+        engine.m_bReplaceExisting = 1; // Yes
+        EXPECT_EQ(engine.PackNextPiece(), EngineResult::NextPiece);
+        EXPECT_EQ(engine.PackNextPiece(), EngineResult::Finished);
+        EXPECT_EQ(testing_support::ReadBytes(dir / "photos.001") +
+                      testing_support::ReadBytes(dir / "photos.002") +
+                      testing_support::ReadBytes(dir / "photos.003"),
+                  m_source);
+    }
+}
+
 TEST_F(ReplacingArchiveTest, NoToTheQuestionRemovesOnlyWhatThisRunWrote) {
     Write("photos.003", "a user's own file");
     BeginThreePieces();
