@@ -1314,7 +1314,8 @@ class OneRunTest(CliTestCase):
                 self.assertRun(self.run_cli(command, "x.vsk"), FAILED, stderr_has=[
                     b"x.vsk: another Vesk run is writing this archive. Wait until that run has "
                     b"ended, then " + command.encode() + b" again."])
-        self.assertNotIn("first.bin.", "".join(os.listdir(self.work)))
+        # No output of theirs was begun: no temporary of first.bin, name by name.
+        self.assertEqual([n for n in os.listdir(self.work) if "first.bin." in n], [])
         out, err = slow.communicate(timeout=120)
         self.assertEqual(slow.returncode, DONE, err)
         self.assertRun(self.run_cli("unpack", "x.vsk", "-o", "joined.bin"), DONE)
