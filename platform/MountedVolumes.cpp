@@ -33,18 +33,6 @@ MountedVolumes::Sources& Current() {
     return sources;
 }
 
-MountedVolumes::Probe& CurrentProbe() {
-    static MountedVolumes::Probe probe;
-    return probe;
-}
-
-// A question to a volume is waited for this long: what does not answer in it
-// never delays a run by as much as a second.
-std::chrono::milliseconds& CurrentDeadline() {
-    static std::chrono::milliseconds deadline{700};
-    return deadline;
-}
-
 // mountinfo writes a space as \040, a tab \011, a line feed \012, a backslash \134.
 std::string Unescape(const std::string& field) {
     std::string text;
@@ -278,32 +266,6 @@ std::optional<VolumeFacts> FactsByStatvfs(const std::string& path) {
     return answer;
 }
 
-// The question for path, through the seam when a test set one.
-VolumeProbe::Question QuestionFor(const std::string& path) {
-    MountedVolumes::Probe probe;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        probe = CurrentProbe();
-    }
-    if (!probe) {
-        return [path] { return FactsByStatvfs(path); };
-    }
-    return [probe = std::move(probe), path]() -> std::optional<VolumeFacts> {
-        const std::optional<MountedVolumes::Space> space = probe(path);
-        if (!space) {
-            return std::nullopt;
-        }
-        VolumeFacts facts;
-        facts.space = *space;
-        return facts;
-    };
-}
-
-std::chrono::steady_clock::time_point DeadlineFromNow() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return std::chrono::steady_clock::now() + CurrentDeadline();
-}
-
 std::string KeyOf(const MountLine& line) {
     return line.mountId + ' ' + line.volume.id + ' ' + line.volume.mountPoint;
 }
@@ -357,7 +319,8 @@ std::optional<VolumeFacts> FactsAt(const std::string& path) {
     const MountLine* line = HoldingLine(lines, path);
     const std::string key = line != nullptr ? KeyOf(*line) : "? " + path;
     const VolumeProbe::Result result = VolumeProbe::Ask(
-        key, line != nullptr ? line->text : std::string(), DeadlineFromNow(), QuestionFor(path));
+        key, line != nullptr ? line->text : std::string(), VolumeProbe::DeadlineFromNow(),
+        VolumeProbe::QuestionFor(path, FactsByStatvfs));
     if (result.outcome != VolumeProbe::Outcome::Answered) {
         return std::nullopt;
     }
@@ -378,16 +341,6 @@ MountedVolumes::Sources MountedVolumes::SetSources(Sources sources) {
     return std::exchange(Current(), std::move(sources));
 }
 
-MountedVolumes::Probe MountedVolumes::SetProbe(Probe probe) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return std::exchange(CurrentProbe(), std::move(probe));
-}
-
-std::chrono::milliseconds MountedVolumes::SetDeadline(std::chrono::milliseconds deadline) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return std::exchange(CurrentDeadline(), deadline);
-}
-
 std::vector<Volume> MountedVolumes::Mounted() {
     std::vector<Volume> volumes;
     for (MountLine& line : ReadTable(CurrentSources())) {
@@ -404,13 +357,14 @@ std::vector<Volume> MountedVolumes::List() {
                                [](const MountLine& line) { return line.network; }),
                 lines.end());
     // Every volume is asked at once, so that all wait for one deadline together.
-    const auto deadline = DeadlineFromNow();
+    const auto deadline = VolumeProbe::DeadlineFromNow();
     std::vector<std::thread> askers;
     std::vector<VolumeProbe::Result> results(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto ask = [&, i] {
-            results[i] = VolumeProbe::Ask(KeyOf(lines[i]), lines[i].text, deadline,
-                                          QuestionFor(lines[i].volume.mountPoint));
+            results[i] = VolumeProbe::Ask(
+                KeyOf(lines[i]), lines[i].text, deadline,
+                VolumeProbe::QuestionFor(lines[i].volume.mountPoint, FactsByStatvfs));
         };
         try {
             askers.emplace_back(ask);

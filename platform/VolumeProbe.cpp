@@ -12,6 +12,22 @@ namespace platform {
 
 namespace {
 
+// The test seam, the same for every system's volumes.
+std::mutex g_seamLock;
+
+MountedVolumes::Probe& CurrentProbe() {
+    static MountedVolumes::Probe probe;
+    return probe;
+}
+
+// A question to a volume is waited for this long: what does not answer in it
+// (a dead network server, a FUSE program that hangs) never delays a run by as
+// much as a second.
+std::chrono::milliseconds& CurrentDeadline() {
+    static std::chrono::milliseconds deadline{700};
+    return deadline;
+}
+
 // One question on its way; shared by the askers and the thread that asks.
 struct Flight {
     bool done = false;
@@ -85,6 +101,43 @@ VolumeProbe::Result VolumeProbe::Ask(const std::string& key, const std::string& 
         return {Outcome::Failed, {}};
     }
     return {Outcome::Answered, *flight->facts};
+}
+
+VolumeProbe::Question VolumeProbe::QuestionFor(const std::string& path, SystemCall system) {
+    MountedVolumes::Probe probe;
+    {
+        std::lock_guard<std::mutex> guard(g_seamLock);
+        probe = CurrentProbe();
+    }
+    if (!probe) {
+        return [path, system] { return system(path); };
+    }
+    return [probe = std::move(probe), path]() -> std::optional<VolumeFacts> {
+        const std::optional<MountedVolumes::Space> space = probe(path);
+        if (!space) {
+            return std::nullopt;
+        }
+        VolumeFacts facts;
+        facts.space = *space;
+        return facts;
+    };
+}
+
+std::chrono::steady_clock::time_point VolumeProbe::DeadlineFromNow() {
+    std::lock_guard<std::mutex> guard(g_seamLock);
+    return std::chrono::steady_clock::now() + CurrentDeadline();
+}
+
+// The seam's setters are MountedVolumes' on every system; they live with
+// what they set.
+MountedVolumes::Probe MountedVolumes::SetProbe(Probe probe) {
+    std::lock_guard<std::mutex> guard(g_seamLock);
+    return std::exchange(CurrentProbe(), std::move(probe));
+}
+
+std::chrono::milliseconds MountedVolumes::SetDeadline(std::chrono::milliseconds deadline) {
+    std::lock_guard<std::mutex> guard(g_seamLock);
+    return std::exchange(CurrentDeadline(), deadline);
 }
 
 } // namespace platform

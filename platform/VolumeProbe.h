@@ -46,6 +46,13 @@ public:
     // the mount table said of it when the caller read it.
     static Result Ask(const std::string& key, const std::string& generation,
                       std::chrono::steady_clock::time_point deadline, Question question);
+
+    // The question for path: the system's own call, or the test seam's
+    // probe where one is set (MountedVolumes::SetProbe).
+    using SystemCall = std::optional<VolumeFacts> (*)(const std::string& path);
+    static Question QuestionFor(const std::string& path, SystemCall system);
+    // Now plus how long a question is waited for (MountedVolumes::SetDeadline).
+    static std::chrono::steady_clock::time_point DeadlineFromNow();
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "engine/recovery/RangeWorkers.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/Path.h"
 
 #include <zlib.h>
 
@@ -15,13 +16,6 @@
 
 namespace recovery {
 namespace {
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    const char last = folder.back();
-    return (last == '/' || last == '\\') ? folder + name : folder + '/' + name;
-}
 
 void OpenForReading(platform::File& file, const std::string& path) {
     if (!file.Open(path))
@@ -123,7 +117,7 @@ Par2Repair::Par2Repair(const Par2SetReader& set, std::vector<std::string> folder
         const Par2FileEntry& entry = m_files[f];
         Par2FileCheck& check = m_checks[f];
         for (const std::string& folder : folders) {
-            const std::string path = Join(folder, entry.name);
+            const std::string path = platform::JoinPath(folder, entry.name);
             platform::File probe;
             if (!probe.Open(path))
                 continue;
@@ -278,7 +272,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
         }
         if (check.status == Par2FileStatus::Good)
             continue;
-        const std::string path = Join(folder, check.name);
+        const std::string path = platform::JoinPath(folder, check.name);
         outputs[f] = std::make_unique<platform::File>();
         if (!outputs[f]->Create(path))
             throw platform::FileError(path, outputs[f]->FailureReason());

@@ -29,18 +29,6 @@ struct Piece {
     std::uint32_t sliceCrc = 0;
 };
 
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty())
-        return name;
-    const char last = folder.back();
-    return (last == '/' || last == '\\') ? folder + name : folder + '/' + name;
-}
-
 void OpenForReading(platform::File& file, const std::string& path) {
     if (!file.Open(path))
         throw platform::FileError(path, file.FailureReason());
@@ -87,7 +75,7 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
         piece.path = m_piecePaths[i];
-        piece.name = NameOf(piece.path);
+        piece.name = platform::FileNameOf(piece.path);
         piece.file = std::make_unique<platform::File>();
         OpenForReading(*piece.file, piece.path);
         piece.length = piece.file->GetLength();
@@ -125,10 +113,10 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
     std::vector<std::unique_ptr<platform::File>> volumes;
     std::vector<std::unique_ptr<Md5>> volumeMd5s;
     std::vector<std::string> written;
-    written.push_back(Join(folder, m_setName + ".par2"));
+    written.push_back(platform::JoinPath(folder, m_setName + ".par2"));
     for (std::size_t r = 0; r < m_recoveryCount; ++r) {
-        const std::string path =
-            Join(folder, VolumeName(m_setName, static_cast<std::uint32_t>(r), 1, largestFirst, 1));
+        const std::string path = platform::JoinPath(
+            folder, VolumeName(m_setName, static_cast<std::uint32_t>(r), 1, largestFirst, 1));
         auto volume = std::make_unique<platform::File>();
         if (!volume->Create(path))
             throw platform::FileError(path, volume->FailureReason());

@@ -23,18 +23,6 @@ MountedVolumes::Sources& Current() {
     return sources;
 }
 
-MountedVolumes::Probe& CurrentProbe() {
-    static MountedVolumes::Probe probe;
-    return probe;
-}
-
-// A question to a drive is waited for this long: one that does not answer
-// (a network share whose server went) never delays a run by a second.
-std::chrono::milliseconds& CurrentDeadline() {
-    static std::chrono::milliseconds deadline{700};
-    return deadline;
-}
-
 // An empty card reader or disc drive answers with an error, never with a
 // box asking to insert a disk.
 class QuietDrives {
@@ -126,31 +114,6 @@ std::optional<VolumeFacts> FactsBySystem(const std::string& path) {
     return facts;
 }
 
-VolumeProbe::Question QuestionFor(const std::string& path) {
-    MountedVolumes::Probe probe;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        probe = CurrentProbe();
-    }
-    if (!probe) {
-        return [path] { return FactsBySystem(path); };
-    }
-    return [probe = std::move(probe), path]() -> std::optional<VolumeFacts> {
-        const std::optional<MountedVolumes::Space> space = probe(path);
-        if (!space) {
-            return std::nullopt;
-        }
-        VolumeFacts facts;
-        facts.space = *space;
-        return facts;
-    };
-}
-
-std::chrono::steady_clock::time_point DeadlineFromNow() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return std::chrono::steady_clock::now() + CurrentDeadline();
-}
-
 // The drives with their names, without their room: the removable ones only,
 // or with holding, only the drive whose root holds that path (a network one
 // too). Every caller of the list looks for a disk the user put in, and it is
@@ -210,7 +173,8 @@ std::optional<VolumeFacts> FactsAt(const std::string& path) {
     const std::wstring wide = WidenPath(path.empty() ? std::string(".") : path);
     const std::string root = Narrow(VolumeRootOf(wide));
     const VolumeProbe::Result result = VolumeProbe::Ask(
-        root.empty() ? "? " + path : root, Generation(), DeadlineFromNow(), QuestionFor(path));
+        root.empty() ? "? " + path : root, Generation(), VolumeProbe::DeadlineFromNow(),
+        VolumeProbe::QuestionFor(path, FactsBySystem));
     if (result.outcome != VolumeProbe::Outcome::Answered) {
         return std::nullopt;
     }
@@ -232,16 +196,6 @@ MountedVolumes::Sources MountedVolumes::SetSources(Sources sources) {
     return std::exchange(Current(), std::move(sources));
 }
 
-MountedVolumes::Probe MountedVolumes::SetProbe(Probe probe) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return std::exchange(CurrentProbe(), std::move(probe));
-}
-
-std::chrono::milliseconds MountedVolumes::SetDeadline(std::chrono::milliseconds deadline) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return std::exchange(CurrentDeadline(), deadline);
-}
-
 std::vector<Volume> MountedVolumes::Mounted() {
     return Drives();
 }
@@ -250,13 +204,14 @@ std::vector<Volume> MountedVolumes::List() {
     const std::string generation = Generation();
     std::vector<Volume> drives = Drives();
     // Every drive is asked at once, so that all wait for one deadline together.
-    const auto deadline = DeadlineFromNow();
+    const auto deadline = VolumeProbe::DeadlineFromNow();
     std::vector<std::thread> askers;
     std::vector<VolumeProbe::Result> results(drives.size());
     for (std::size_t i = 0; i < drives.size(); ++i) {
         const auto ask = [&, i] {
-            results[i] = VolumeProbe::Ask(drives[i].mountPoint + ' ' + drives[i].id, generation,
-                                          deadline, QuestionFor(drives[i].mountPoint));
+            results[i] =
+                VolumeProbe::Ask(drives[i].mountPoint + ' ' + drives[i].id, generation, deadline,
+                                 VolumeProbe::QuestionFor(drives[i].mountPoint, FactsBySystem));
         };
         try {
             askers.emplace_back(ask);
