@@ -52,26 +52,6 @@ void TemporaryFiles::RemoveAll() noexcept {
     }
 }
 
-bool TemporaryFiles::IsTemporaryName(const std::string& name) {
-    static constexpr char kMark[] = ".vesk-partial-";
-    constexpr std::size_t kMarkLength = sizeof kMark - 1;
-    constexpr std::size_t kRandom = 6;
-    if (name.size() < 1 + kMarkLength + kRandom || name[0] != '.') {
-        return false;
-    }
-    const std::size_t at = name.size() - kRandom - kMarkLength;
-    if (name.compare(at, kMarkLength, kMark) != 0) {
-        return false;
-    }
-    for (std::size_t i = name.size() - kRandom; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::vector<std::string> TemporaryFiles::RemoveLeftovers(const std::string& folder) {
     std::vector<std::string> removed;
     for (const std::string& name : NamesInFolder(folder)) {
