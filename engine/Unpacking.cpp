@@ -16,9 +16,8 @@
 
 namespace {
 
-std::string Bytes(std::uint64_t n) {
-    return engine::WithThousands(n) + (n == 1 ? " byte" : " bytes");
-}
+using engine::ByteCount;
+using engine::PieceTrouble;
 
 } // namespace
 
@@ -241,8 +240,8 @@ EngineResult CArchiveEngine::CheckPieceLength(std::uint64_t length) {
     };
     auto mismatch = [&](const std::string& longName, std::uint64_t longLength,
                         const std::string& shortName, std::uint64_t shortLength) {
-        m_strFailureReason = longName + " is " + Bytes(longLength) + " long, but " + shortName +
-                             " only " + Bytes(shortLength) + ": " + shortName +
+        m_strFailureReason = longName + " is " + ByteCount(longLength) + " long, but " + shortName +
+                             " only " + ByteCount(shortLength) + ": " + shortName +
                              " is probably cut short.";
         return EngineResult::LengthMismatch;
     };
@@ -273,6 +272,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     m_strFailurePath = path;
     m_strFailureReason.clear();
     m_bPieceMissing = 0;
+    m_pieceTrouble = PieceTrouble::None;
 
     if (elsewhere && OutputTakesPieceName(dir)) {
         return EngineResult::OverwritesArchive;
@@ -283,6 +283,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     if (!m_fileIn.Open(path)) {
         m_strFailureReason = m_fileIn.FailureReason();
         m_bPieceMissing = m_fileIn.FailureWasMissing() ? 1 : 0;
+        m_pieceTrouble = m_bPieceMissing ? PieceTrouble::Missing : PieceTrouble::Unreadable;
         return EngineResult::OpenFailed;
     }
     // A piece found in another directory can still be the output itself;
@@ -297,6 +298,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         fits = EngineResult::PieceDamaged; // a checksum file says what the piece must be
     }
     if (fits != EngineResult::Ok) {
+        m_pieceTrouble = PieceTrouble::WrongLength;
         m_fileIn.Close();
         if (elsewhere) {
             m_strNextPieceDir = dir; // joined anyway, it is this copy that is taken
@@ -324,7 +326,8 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // into standard output, or once the kernel gives nothing.
     const std::uint64_t joinedBefore = m_nBytesJoined;
     const auto endedEarly = [&](std::uint64_t got) {
-        return platform::FileError(path, "Ended after " + Bytes(got) + " of its " + Bytes(length) +
+        return platform::FileError(path, "Ended after " + ByteCount(got) + " of its " +
+                                             ByteCount(length) +
                                              "; the piece changed while it was read");
     };
     // Verifying, the piece is hashed on the pool from a handle of its own,
@@ -392,7 +395,8 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     }
     if (m_fileIn.GetLength() != length) {
         throw platform::FileError(path, "Changed its length while it was read, from " +
-                                            Bytes(length) + " to " + Bytes(m_fileIn.GetLength()));
+                                            ByteCount(length) + " to " +
+                                            ByteCount(m_fileIn.GetLength()));
     }
     m_fileIn.Close();
     if (!SameIdentity(pieceIdentity, platform::IdentityOfTarget(path))) {
@@ -403,6 +407,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         }
         m_nBytesJoined = joinedBefore;
         m_strFailureReason = "Was replaced or changed while it was copied: the piece is damaged";
+        m_pieceTrouble = PieceTrouble::ChangedWhileRead;
         return EngineResult::PieceDamaged;
     }
     if (m_bVerifying && digest != m_expectedDigests[m_nPieceIndex]) {
@@ -413,6 +418,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         }
         m_nBytesJoined = joinedBefore;
         m_strFailureReason = engine::kPieceDoesNotMatch;
+        m_pieceTrouble = PieceTrouble::DoesNotMatch;
         if (elsewhere) {
             m_strNextPieceDir.clear();
         }
@@ -480,8 +486,8 @@ EngineResult CArchiveEngine::ProvePieceBeforeJoin(const std::string& path, char*
         }
         const std::size_t n = m_fileIn.Read(buffer, std::min<std::uint64_t>(chunk, left));
         if (n == 0) {
-            throw platform::FileError(path, "Ended after " + Bytes(length - left) + " of its " +
-                                                Bytes(length) +
+            throw platform::FileError(path, "Ended after " + ByteCount(length - left) + " of its " +
+                                                ByteCount(length) +
                                                 "; the piece changed while it was read");
         }
         hash.Add(buffer, n);
@@ -489,6 +495,7 @@ EngineResult CArchiveEngine::ProvePieceBeforeJoin(const std::string& path, char*
     }
     if (hash.HexDigest() != m_expectedDigests[m_nPieceIndex]) {
         m_strFailureReason = engine::kPieceDoesNotMatch;
+        m_pieceTrouble = PieceTrouble::DoesNotMatch;
         return EngineResult::PieceDamaged;
     }
     m_fileIn.SeekToBegin();
@@ -528,6 +535,8 @@ EngineResult CArchiveEngine::JoinFromRemovableVolumes() {
     m_strFailurePath = UnpackPiecePath(m_strArchiveDir, index);
     m_strFailureReason.clear();
     m_bPieceMissing = 1;
+    m_pieceTrouble = m_sighting.kind == PieceSighting::Kind::NotTaken ? PieceTrouble::SeenNotTaken
+                                                                      : PieceTrouble::Missing;
     return EngineResult::OpenFailed;
 }
 
