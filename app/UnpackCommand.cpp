@@ -6,6 +6,7 @@
 #include "dialogs/NextDiskDlg.h"
 #include "engine/ChecksumFile.h"
 #include "engine/StatusTexts.h"
+#include "engine/UnpackRun.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/BackgroundStep.h"
 #include "framework/FileDialog.h"
@@ -19,16 +20,6 @@
 #include <string>
 
 namespace {
-
-// The engine looks through the mount table and the removable volumes for the
-// missing piece on a worker: the window goes on meanwhile.
-std::string FindPieceOffInterfaceThread(const CArchiveEngine& engine) {
-    return CBackgroundStep::Run([&engine] { return engine.FindPieceOnRemovableVolumes(); });
-}
-
-PieceSighting SightPieceOffInterfaceThread(const CArchiveEngine& engine) {
-    return CBackgroundStep::Run([&engine] { return engine.SightPieceOnRemovableVolumes(); });
-}
 
 using UnpackResult = CVeskView::UnpackResult;
 
@@ -100,6 +91,169 @@ std::string WhatStays(const std::string& outputPath, bool earlier) {
                    : "nothing is written.";
 }
 
+// The window's answers to an unpack run: its boxes, the next-disk dialog and
+// the progress bar; each step that moves data runs as a background step.
+class UnpackAnswers : public engine::UnpackQuestions {
+public:
+    UnpackAnswers(CVeskView& view, const std::string& outputPath)
+        : m_view(view), m_engine(view.GetEngine()), m_outputPath(outputPath),
+          // An earlier file that goes first for want of room is not kept.
+          m_earlier(platform::KindOfEntry(outputPath) != platform::EntryKind::Missing &&
+                    !m_engine.OutputRoomForOneCopyOnly(outputPath)) {}
+
+    EngineResult Join(const std::function<EngineResult()>& step) override {
+        return m_view.RunEngineStep(step);
+    }
+    // The engine looks through the mount table and the removable volumes on a
+    // worker: the window goes on meanwhile.
+    PieceSighting Look(const std::function<PieceSighting()>& search) override {
+        return CBackgroundStep::Run(search);
+    }
+    engine::UnpackAnswer JoinUnchecked(const engine::ChecksumVerdict&) override;
+    engine::UnpackAnswer JoinDespiteLength(const engine::PieceProblem& problem) override;
+    engine::UnpackAnswer OutputTakesPieceName(const engine::PieceProblem&) override {
+        return engine::UnpackAnswer::Fail;
+    }
+    // The dialog proposes the copy seen instead.
+    engine::UnpackAnswer TakeSeenCopy(const engine::PieceProblem&) override {
+        return engine::UnpackAnswer::No;
+    }
+    engine::UnpackAnswer WhereIsPiece(const engine::PieceProblem& problem,
+                                      std::string& folder) override;
+    void Progress(bool stepped) override;
+    void PieceTroubled(const engine::PieceProblem& problem) override;
+    void JoinedInPlace(const std::string&) override {}
+    void Sighted(const engine::PieceProblem&, const PieceSighting&, bool) override {}
+    void Failed(const engine::UnpackFailure& failure) override;
+
+private:
+    CVeskView& m_view;
+    CArchiveEngine& m_engine;
+    std::string m_outputPath;
+    bool m_earlier;
+};
+
+engine::UnpackAnswer UnpackAnswers::JoinUnchecked(const engine::ChecksumVerdict&) {
+    // Nothing was created: the user says whether to go on without it.
+    return AfxMessageBox(m_engine.m_strFailurePath +
+                             " cannot be used: " + m_engine.m_strFailureReason +
+                             ". Join the pieces without checking them?",
+                         MB_YESNO | MB_ICONQUESTION) == IDYES
+               ? engine::UnpackAnswer::Go
+               : engine::UnpackAnswer::Cancel;
+}
+
+engine::UnpackAnswer UnpackAnswers::JoinDespiteLength(const engine::PieceProblem& problem) {
+    return AfxMessageBox(problem.reason +
+                             "\n\nJoin it anyway? The joined file may then be damaged. No "
+                             "stops unpacking, and " +
+                             WhatStays(m_outputPath, m_earlier),
+                         MB_YESNO | MB_ICONQUESTION) == IDYES
+               ? engine::UnpackAnswer::Go
+               : engine::UnpackAnswer::Cancel;
+}
+
+void UnpackAnswers::Progress(bool stepped) {
+    if (!stepped) {
+        return;
+    }
+    IProgressDisplay* progress = CVeskView::GetProgress();
+    for (std::int32_t i = 0; i < m_engine.m_nStepsPerPiece; ++i) {
+        progress->StepProgress();
+    }
+}
+
+void UnpackAnswers::PieceTroubled(const engine::PieceProblem& problem) {
+    using engine::PieceTrouble;
+    if (problem.trouble == PieceTrouble::Missing || problem.trouble == PieceTrouble::SeenNotTaken) {
+        return; // the next-disk dialog asks for it
+    }
+    if (problem.trouble == PieceTrouble::Unreadable) {
+        // Say why, then let the user point to another copy.
+        AfxMessageBox(problem.path + "\n" + problem.reason +
+                          "\n\nThe piece is there but cannot be read. Give the folder "
+                          "of another copy in the next window, or Cancel to stop.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    AfxMessageBox(problem.path +
+                      (problem.trouble == PieceTrouble::DoesNotMatch
+                           ? " " + problem.reason + "."
+                           : " is damaged.\n" + problem.reason) +
+                      "\n\nIt was not joined. Give the folder of another copy of " +
+                      platform::FileNameOf(problem.path) +
+                      " in the next window (another disk or folder), or Cancel to stop.",
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+void UnpackAnswers::Failed(const engine::UnpackFailure& failure) {
+    switch (failure.result) {
+    case EngineResult::NoMemory:
+        if (failure.atBegin) { // later, the status text says it
+            AfxMessageBox(engine::kNoMemory, MB_OK);
+        }
+        return;
+    case EngineResult::JoinedFileDamaged:
+        AfxMessageBox("The joined file does not match the checksum of the whole file in " +
+                          engine::ChecksumFile::PathFor(m_engine.m_strDescriptionPath) +
+                          ", though every piece matched its own: the checksum file "
+                          "itself may be damaged.\n\n" +
+                          (m_earlier ? "Nothing was joined: the earlier " + m_outputPath +
+                                           " was kept as it was."
+                                     : "Nothing was written: " + m_outputPath + " was not made."),
+                      MB_OK | MB_ICONSTOP);
+        return;
+    case EngineResult::NotAFile:
+        AfxMessageBox(failure.piece.path + "\n" + failure.piece.reason +
+                          "\n\nNothing was written. Choose another name or folder for the "
+                          "output.",
+                      MB_OK | MB_ICONSTOP);
+        return;
+    case EngineResult::ArchiveBusy:
+        AfxMessageBox(failure.piece.path + ": " + failure.piece.reason +
+                          ".\n\nNothing was written." +
+                          (m_engine.ArchiveHeldByAnotherRun()
+                               ? " Wait until that run has ended, then unpack again."
+                               : ""),
+                      MB_OK | MB_ICONSTOP);
+        return;
+    default:
+        // The engine has shown its own message for an output it cannot create.
+        if (const char* text = RefusalText(failure.result)) {
+            AfxMessageBox(text, MB_OK);
+        }
+        return;
+    }
+}
+
+engine::UnpackAnswer UnpackAnswers::WhereIsPiece(const engine::PieceProblem& problem,
+                                                 std::string& folder) {
+    const std::string& found = problem.search.seenFolder;
+    CNextDiskDlg dialog;
+    const std::string piece = ShownPieceName(problem.name);
+    dialog.m_strPieceName = piece;
+    dialog.m_strPath = found.empty() ? m_view.m_strUnpackPath : found;
+    // A disk put in while the dialog is open is looked at for the piece.
+    const CArchiveEngine& engine = m_engine;
+    dialog.m_findPiece = [&engine] {
+        return CBackgroundStep::Run([&engine] { return engine.FindPieceOnRemovableVolumes(); });
+    };
+    dialog.m_onFound = [&piece](const std::string& place) {
+        CVeskView::SetStatusText("Found " + piece + " on " + place + ". Press OK to use it.");
+    };
+    if (!found.empty()) {
+        CVeskView::SetStatusText("Found " + piece + " on " + found + ". Press OK to use it.");
+    }
+    const int answer = dialog.DoModal();
+    CVeskView::SetStatusText("Unpacking Vesk Archive...");
+    if (answer != IDOK) {
+        return engine::UnpackAnswer::Cancel;
+    }
+    folder = dialog.m_strPath;
+    m_view.m_strUnpackPath = dialog.m_strPath;
+    return engine::UnpackAnswer::Go;
+}
+
 } // namespace
 
 void CVeskView::OnFileUnpack() {
@@ -156,11 +310,9 @@ void CVeskView::OnFileUnpack() {
                                        : "Nothing was written: " + outputPath + " was not made.";
             failure += " Check the disks and the folder, and unpack again.";
         }
-    }
-    engine.m_bIgnoreLengths = 0;
-    if (result != UnpackResult::Unpacked) {
         engine.AbandonRun(); // the joined part goes; an earlier output stays
     }
+    engine.m_bIgnoreLengths = 0;
     if (failure.empty()) {
         progress->SetProgress(100);
     }
@@ -192,171 +344,10 @@ void CVeskView::OnFileUnpack() {
 
 CVeskView::UnpackResult CVeskView::RunUnpack(std::string outputPath) {
     RepaintMainWindow();
-    CArchiveEngine& engine = GetEngine();
-    IProgressDisplay* progress = GetProgress();
     m_pathParts.SetPath(outputPath);
     m_strUnpackPath = m_pathParts.m_strDirectory;
-    // An earlier file that goes first for want of room is not kept.
-    const bool earlier = platform::KindOfEntry(outputPath) != platform::EntryKind::Missing &&
-                         !engine.OutputRoomForOneCopyOnly(outputPath);
-
-    const auto stepPiece = [&] {
-        for (std::int32_t i = 0; i < engine.m_nStepsPerPiece; ++i) {
-            progress->StepProgress();
-        }
-    };
-
-    // The folder the last attempt looked in ("" for the archive's own): a
-    // piece joined in spite of its length is looked for there again.
-    std::string attemptDir;
-    const auto next = [&] {
-        attemptDir = engine.m_strNextPieceDir;
-        return RunEngineStep([&engine] { return engine.UnpackNextPiece(); });
-    };
-    // Opens the output and joins the first piece.
-    EngineResult r =
-        RunEngineStep([&engine, &outputPath] { return engine.BeginUnpack(outputPath); });
-    if (r == EngineResult::NoMemory) {
-        AfxMessageBox(engine::kNoMemory, MB_OK);
-        return UnpackResult::Failed;
-    }
-    if (r == EngineResult::ChecksumFileUnusable) {
-        // Nothing was created: the user says whether to go on without it.
-        if (AfxMessageBox(engine.m_strFailurePath +
-                              " cannot be used: " + engine.m_strFailureReason +
-                              ". Join the pieces without checking them?",
-                          MB_YESNO | MB_ICONQUESTION) != IDYES) {
-            return UnpackResult::Cancelled;
-        }
-        engine.m_bJoinUnchecked = 1;
-        r = RunEngineStep([&engine, &outputPath] { return engine.BeginUnpack(outputPath); });
-        if (r == EngineResult::NoMemory) {
-            AfxMessageBox(engine::kNoMemory, MB_OK);
-            return UnpackResult::Failed;
-        }
-    }
-    if (r == EngineResult::Finished) {
-        return UnpackResult::Unpacked; // the only piece: the bar goes to its end at once
-    }
-    for (;;) {
-        switch (r) {
-        case EngineResult::NextPiece:
-        case EngineResult::Finished:
-            stepPiece();
-            if (r == EngineResult::Finished) {
-                return UnpackResult::Unpacked;
-            }
-            r = next();
-            continue;
-        case EngineResult::OpenFailed:
-            if (engine.m_bPieceMissing == 0) {
-                // The piece is there but cannot be read: say why, then let the
-                // user point to another copy.
-                AfxMessageBox(engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
-                                  "\n\nThe piece is there but cannot be read. Give the folder "
-                                  "of another copy in the next window, or Cancel to stop.",
-                              MB_OK | MB_ICONEXCLAMATION);
-            }
-            // A copy on a removable volume may be an older archive's piece of
-            // the same name and length: it is only filled in, and joined once
-            // the user presses OK. The volumes are looked through on a worker.
-            engine.m_sighting = engine.m_bPieceMissing == 1 ? SightPieceOffInterfaceThread(engine)
-                                                            : PieceSighting();
-            if (AskNextDisk(engine.m_sighting.kind == PieceSighting::Kind::NotTaken
-                                ? engine.m_sighting.folder
-                                : std::string()) == IDCANCEL) {
-                return UnpackResult::Cancelled;
-            }
-            r = next();
-            continue;
-        case EngineResult::PieceDamaged:
-            // The output was cut back to where the piece began: another copy
-            // of it is joined in its place.
-            AfxMessageBox(engine.m_strFailurePath +
-                              (engine.m_strFailureReason == engine::kPieceDoesNotMatch
-                                   ? " " + engine.m_strFailureReason + "."
-                                   : " is damaged.\n" + engine.m_strFailureReason) +
-                              "\n\nIt was not joined. Give the folder of another copy of " +
-                              platform::FileNameOf(engine.m_strFailurePath) +
-                              " in the next window (another disk or folder), or Cancel to stop.",
-                          MB_OK | MB_ICONEXCLAMATION);
-            if (AskNextDisk({}) == IDCANCEL) {
-                return UnpackResult::Cancelled;
-            }
-            r = next();
-            continue;
-        case EngineResult::JoinedFileDamaged:
-            AfxMessageBox("The joined file does not match the checksum of the whole file in " +
-                              engine::ChecksumFile::PathFor(engine.m_strDescriptionPath) +
-                              ", though every piece matched its own: the checksum file "
-                              "itself may be damaged.\n\n" +
-                              (earlier ? "Nothing was joined: the earlier " + outputPath +
-                                             " was kept as it was."
-                                       : "Nothing was written: " + outputPath + " was not made."),
-                          MB_OK | MB_ICONSTOP);
-            return UnpackResult::Failed;
-        case EngineResult::LengthMismatch:
-            if (AfxMessageBox(engine.m_strFailureReason +
-                                  "\n\nJoin it anyway? The joined file may then be damaged. No "
-                                  "stops unpacking, and " +
-                                  WhatStays(outputPath, earlier),
-                              MB_YESNO | MB_ICONQUESTION) != IDYES) {
-                return UnpackResult::Cancelled;
-            }
-            // One answer for this piece only.
-            engine.m_bIgnoreLengths = 1;
-            engine.m_strNextPieceDir = attemptDir;
-            r = next();
-            engine.m_bIgnoreLengths = 0;
-            continue;
-        case EngineResult::Stopped:
-            // The user asked to stop: the run ends as at a Cancel, and the
-            // output joined so far goes with the run.
-            return UnpackResult::Cancelled;
-        case EngineResult::NotAFile:
-            AfxMessageBox(engine.m_strFailurePath + "\n" + engine.m_strFailureReason +
-                              "\n\nNothing was written. Choose another name or folder for the "
-                              "output.",
-                          MB_OK | MB_ICONSTOP);
-            return UnpackResult::Failed;
-        case EngineResult::ArchiveBusy:
-            AfxMessageBox(engine.m_strFailurePath + ": " + engine.m_strFailureReason +
-                              ".\n\nNothing was written." +
-                              (engine.ArchiveHeldByAnotherRun()
-                                   ? " Wait until that run has ended, then unpack again."
-                                   : ""),
-                          MB_OK | MB_ICONSTOP);
-            return UnpackResult::Failed;
-        default:
-            // The engine has shown its own message for an output it cannot create.
-            if (const char* text = RefusalText(r)) {
-                AfxMessageBox(text, MB_OK);
-            }
-            return UnpackResult::Failed;
-        }
-    }
-}
-
-int CVeskView::AskNextDisk(const std::string& found) {
-    CArchiveEngine& engine = GetEngine();
-    CNextDiskDlg dialog;
-    const std::string piece = ShownPieceName(engine.m_pieces[engine.m_nPieceIndex]);
-    dialog.m_strPieceName = piece;
-    dialog.m_strPath = found.empty() ? m_strUnpackPath : found;
-    // A disk put in while the dialog is open is looked at for the piece.
-    dialog.m_findPiece = [&engine] { return FindPieceOffInterfaceThread(engine); };
-    dialog.m_onFound = [&piece](const std::string& folder) {
-        SetStatusText("Found " + piece + " on " + folder + ". Press OK to use it.");
-    };
-    if (!found.empty()) {
-        SetStatusText("Found " + piece + " on " + found + ". Press OK to use it.");
-    }
-    const int answer = dialog.DoModal();
-    SetStatusText("Unpacking Vesk Archive...");
-    if (answer != IDOK) {
-        return IDCANCEL;
-    }
-    engine.m_strNextPieceDir = dialog.m_strPath;
-    m_strUnpackPath = dialog.m_strPath;
-    return IDOK;
+    UnpackAnswers answers(*this, outputPath);
+    engine::UnpackRun run(GetEngine(), answers,
+                          {outputPath, false, {}, engine::UnpackRun::Volumes::SightWhenAsking});
+    return static_cast<UnpackResult>(run.Run());
 }

@@ -142,10 +142,4 @@ public:
     // Where the last disk question found the folder, and where piece 1 went.
     engine::DiskPlace m_diskPlace;
     engine::DiskPlace m_disk1;
-
-private:
-    // Asks for the directory that holds the next piece: IDOK or IDCANCEL. The
-    // dialog proposes found (a folder on a removable volume that holds the
-    // piece) when given, else the folder confirmed last.
-    int AskNextDisk(const std::string& found);
 };
