@@ -362,16 +362,16 @@ private:
     std::vector<WrittenPiece> m_written;
     std::vector<std::uint64_t> m_pieceLengths; // while unpacking, of the pieces opened
     std::string m_strOutputPath;               // while unpacking, "" for standard output
-    std::string m_strPackPrefix; // while packing: the current folder with its separator, or ""
+    std::string m_strPackPrefix;  // while packing: the current folder with its separator, or ""
     // What BeginPack found at the piece names under m_strTakenPrefix: the
     // taken ones (paths), and for each number whether its name was free.
     NameList m_takenPieces;
     std::vector<bool> m_freePieces;
     std::string m_strTakenPrefix;
-    platform::Sha256 m_wholeHash;               // of the file packed or joined so far
-    platform::Sha256 m_pieceHash;               // of the piece being written or joined
-    std::vector<std::string> m_pieceDigests;    // while packing, of the pieces written
-    std::vector<std::string> m_expectedDigests; // while unpacking: the pieces'
+    platform::Sha256 m_wholeHash; // of the file packed or joined so far
+    platform::Sha256 m_pieceHash; // of the piece being written or joined
+    std::vector<std::string> m_pieceDigests;          // while packing, of the pieces written
+    std::vector<std::string> m_expectedDigests;       // while unpacking: the pieces'
     EngineResult WriteChecksumFile();
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
     EngineResult ReserveChecksumFile(std::uint64_t& pieces);
