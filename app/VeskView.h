@@ -22,8 +22,9 @@ class ISettingsOwner;
 // Its parts, one file each: VeskView.cpp the list, the main window's status
 // text and bar, the background steps (RunEngineStep, FlushStep), Unpack's
 // menu state and Reset Registry Settings; NewCommand.cpp the New command and
-// its pack run; OpenCommand.cpp Open; UnpackCommand.cpp the Unpack command,
-// its run and the next-disk question; SettingsCommand.cpp Settings.
+// its pack run; OpenCommand.cpp Open; UnpackCommand.cpp the Unpack command
+// and its run, UnpackAnswers.cpp the run's boxes and the next-disk question
+// (CUnpackAnswers); SettingsCommand.cpp Settings.
 class CVeskView : public CListView {
 public:
     // How an Unpack run ended (RunUnpack), with the values it has always had.
