@@ -72,16 +72,13 @@ std::string NoteOf(const engine::CopyTrouble& copy, const std::vector<std::strin
 // What a piece is, by the trouble of the first copy found; of (in the summary)
 // adds "of the" before "wrong length".
 const char* VerdictWord(PieceTrouble trouble, bool of) {
-    switch (trouble) {
-    case PieceTrouble::None:
-        return "ok";
-    case PieceTrouble::Missing:
-        return "missing";
-    case PieceTrouble::WrongLength:
-        return of ? "of the wrong length" : "wrong length";
-    default:
-        return "damaged";
+    if (trouble == PieceTrouble::None || trouble == PieceTrouble::Missing) {
+        return trouble == PieceTrouble::None ? "ok" : "missing";
     }
+    if (trouble == PieceTrouble::WrongLength) {
+        return of ? "of the wrong length" : "wrong length";
+    }
+    return "damaged";
 }
 
 class VerifyCommand : public engine::VerifyReports {

@@ -72,6 +72,14 @@ VerifyRun::Whole VerifyRun::WholeFile() const {
     return m_whole.HexDigest() == *m_checksums.wholeDigest ? Whole::Matches : Whole::Differs;
 }
 
+void VerifyRun::HoldTo(std::uint32_t index, std::optional<std::uint64_t> length) {
+    if (index == 0) {
+        m_first = length;
+    } else if (index == 1) {
+        m_second = length;
+    }
+}
+
 PieceFinding VerifyRun::CheckPiece(std::uint32_t index) {
     PieceFinding finding;
     finding.index = index;
@@ -99,11 +107,7 @@ PieceFinding VerifyRun::CheckPiece(std::uint32_t index) {
         }
     }
     m_wholeKnown = false;
-    if (index == 0) {
-        m_first = fitting;
-    } else if (index == 1) {
-        m_second = fitting;
-    }
+    HoldTo(index, fitting);
     return finding;
 }
 
@@ -146,11 +150,7 @@ bool VerifyRun::CheckCopy(std::uint32_t index, std::size_t at, const std::string
         return false;
     }
     m_whole = whole;
-    if (index == 0) {
-        m_first = length;
-    } else if (index == 1) {
-        m_second = length;
-    }
+    HoldTo(index, length);
     return true;
 }
 

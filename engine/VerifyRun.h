@@ -51,6 +51,8 @@ public:
 
 private:
     PieceFinding CheckPiece(std::uint32_t index);
+    // Pieces 1 and 2 (index 0 and 1): the length the pieces after them are held to.
+    void HoldTo(std::uint32_t index, std::optional<std::uint64_t> length);
     // Judges one copy that opened; true when it is good.
     bool CheckCopy(std::uint32_t index, std::size_t at, const std::string& path,
                    platform::File& file, PieceFinding& finding,
