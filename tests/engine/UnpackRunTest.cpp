@@ -1,0 +1,233 @@
+// The unpack and verify runs: the order in which they look for a piece, what
+// they ask and report, and what they leave when they do not finish.
+#include "engine/UnpackRun.h"
+#include "engine/VerifyRun.h"
+#include "tests/engine/EngineTest.h"
+
+#include <deque>
+
+using engine::PieceTrouble;
+using engine::UnpackAnswer;
+using testing_support::PatternBytes;
+
+namespace {
+
+// Answers from a script, in order, and a line for each question and report.
+class ScriptedAnswers : public engine::UnpackQuestions {
+public:
+    EngineResult Join(const std::function<EngineResult()>& step) override { return step(); }
+    UnpackAnswer JoinUnchecked(const engine::ChecksumVerdict& verdict) override {
+        return Answer("unusable " + verdict.reason);
+    }
+    UnpackAnswer JoinDespiteLength(const engine::PieceProblem& problem) override {
+        return Answer("length " + problem.name);
+    }
+    UnpackAnswer OutputTakesPieceName(const engine::PieceProblem& problem) override {
+        return Answer("takes name " + problem.name);
+    }
+    UnpackAnswer TakeSeenCopy(const engine::PieceProblem& problem) override {
+        return Answer("seen " + problem.name);
+    }
+    UnpackAnswer WhereIsPiece(const engine::PieceProblem& problem, std::string& folder) override {
+        where.push_back(problem);
+        const UnpackAnswer answer = Answer("where " + problem.name);
+        folder = folders.empty() ? std::string() : folders.front();
+        if (!folders.empty()) {
+            folders.pop_front();
+        }
+        return answer;
+    }
+    void Progress(bool stepped) override {
+        if (stepped) {
+            ++steps;
+        }
+    }
+    void PieceTroubled(const engine::PieceProblem& problem) override {
+        troubles.emplace_back(problem.trouble, problem.path);
+    }
+    void JoinedInPlace(const std::string& path) override { log.push_back("in place " + path); }
+    void Sighted(const engine::PieceProblem&, const PieceSighting&, bool) override {}
+    void Failed(const engine::UnpackFailure& failure) override {
+        log.push_back("failed " + std::to_string(static_cast<int>(failure.result)) +
+                      (failure.atBegin ? " at begin" : ""));
+    }
+
+    std::deque<UnpackAnswer> answers;
+    std::deque<std::string> folders; // for WhereIsPiece's Go
+    std::vector<std::string> log;
+    std::vector<std::pair<PieceTrouble, std::string>> troubles;
+    std::vector<engine::PieceProblem> where;
+    int steps = 0;
+
+private:
+    UnpackAnswer Answer(const std::string& question) {
+        log.push_back(question);
+        if (answers.empty()) {
+            ADD_FAILURE() << "not scripted: " << question;
+            return UnpackAnswer::Cancel;
+        }
+        const UnpackAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class VerifyLog : public engine::VerifyReports {
+public:
+    void Progress(std::uint32_t, std::uint64_t) override {}
+    void Checked(const engine::PieceFinding& finding) override { findings.push_back(finding); }
+    std::vector<engine::PieceFinding> findings;
+};
+
+using Troubles = std::vector<std::pair<PieceTrouble, std::string>>;
+
+} // namespace
+
+class UnpackRunTest : public EngineTest {
+protected:
+    static constexpr std::uint32_t kPiece = 4096;
+
+    // photos.vsk with three pieces of data.bin (the last a half), with or
+    // without a checksum file; the reader has it open.
+    void Pack(bool checksums) {
+        m_source = PatternBytes(2 * kPiece + kPiece / 2, 7);
+        Write("data.bin", m_source);
+        m_engine.m_bWriteChecksums = checksums ? 1 : 0;
+        m_engine.m_bIncludeDescription = 0;
+        ASSERT_EQ(BeginPackInto("data.bin", kPiece), EngineResult::Ok);
+        ASSERT_EQ(PackRest(), NextPiecesThenFinished(3));
+        ASSERT_EQ(m_engine.WriteDescription(), EngineResult::Ok);
+        m_reader.m_strDescriptionName = "photos.vsk";
+        ASSERT_EQ(m_reader.ReadDescription(At("photos.vsk")), EngineResult::Ok);
+    }
+    void MoveTo(const std::string& name, const std::string& folder) {
+        if (!Exists(folder)) {
+            MakeFolder(folder);
+        }
+        std::filesystem::rename(At(name), At(folder + "/" + name));
+    }
+    engine::UnpackRun::Outcome
+    Unpack(std::vector<std::string> fromDirs = {},
+           engine::UnpackRun::Volumes volumes = engine::UnpackRun::Volumes::SightWhenAsking) {
+        engine::UnpackRun run(m_reader, m_answers, {At("out.bin"), false, fromDirs, volumes});
+        const engine::UnpackRun::Outcome outcome = run.Run();
+        m_checked = run.WhatWasChecked();
+        return outcome;
+    }
+
+    CArchiveEngine m_reader;
+    ScriptedAnswers m_answers;
+    std::string m_source;
+    engine::UnpackRun::Checked m_checked = engine::UnpackRun::Checked::NoChecksumFile;
+};
+
+TEST_F(UnpackRunTest, AMissingPieceIsLookedForInTheFoldersGivenThenAskedForAndJoinedInPlace) {
+    Pack(true);
+    MoveTo("photos.002", "good");
+    // A copy of the same length that is not this archive's, in the first folder given.
+    MakeFolder("other");
+    std::string wrong = Read("good/photos.002");
+    wrong[100] ^= 1;
+    Write("other/photos.002", wrong);
+    MakeFolder("empty");
+    m_answers.answers = {UnpackAnswer::Go};
+    m_answers.folders = {At("good")};
+
+    EXPECT_EQ(Unpack({At("other"), At("empty")}), engine::UnpackRun::Outcome::Unpacked);
+    EXPECT_EQ(Read("out.bin"), m_source);
+    EXPECT_EQ(m_checked, engine::UnpackRun::Checked::AllPiecesMatch);
+    EXPECT_EQ(m_answers.troubles, (Troubles{{PieceTrouble::Missing, At("photos.002")},
+                                            {PieceTrouble::DoesNotMatch, At("other/photos.002")},
+                                            {PieceTrouble::Missing, At("empty/photos.002")}}));
+    ASSERT_EQ(m_answers.where.size(), 1u);
+    const engine::PieceProblem& asked = m_answers.where[0];
+    EXPECT_EQ(asked.index, 1u);
+    EXPECT_EQ(asked.search.looked,
+              (std::vector<std::string>{m_dir.Path(), At("other"), At("empty")}));
+    EXPECT_TRUE(asked.search.damagedCopy);
+    EXPECT_FALSE(asked.search.unreadableCopy);
+    EXPECT_EQ(m_answers.log,
+              (std::vector<std::string>{"where photos.002", "in place " + At("good/photos.002")}));
+    EXPECT_EQ(m_answers.steps, 3); // each piece once, the first included
+}
+
+TEST_F(UnpackRunTest, ACancelOrAFailureLeavesNoOutputAndNoTemporary) {
+    const std::vector<std::string> archive = {"data.bin", "photos.001", "photos.003", "photos.vsk",
+                                              "photos.vsk.sha256"};
+    struct Case {
+        UnpackAnswer answer;
+        engine::UnpackRun::Outcome outcome;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {UnpackAnswer::Cancel, engine::UnpackRun::Outcome::Cancelled, {"where photos.002"}},
+        // The command line cannot ask: OpenFailed says nobody could tell where it is.
+        {UnpackAnswer::Fail, engine::UnpackRun::Outcome::Failed, {"where photos.002", "failed 2"}},
+    };
+    Pack(true);
+    std::filesystem::remove(At("photos.002"));
+    for (const Case& c : cases) {
+        m_answers = ScriptedAnswers();
+        m_answers.answers = {c.answer};
+        EXPECT_EQ(Unpack(), c.outcome);
+        EXPECT_EQ(m_answers.log, c.log);
+        EXPECT_EQ(Listing(), archive); // the piece joined went with the temporary
+    }
+}
+
+TEST_F(UnpackRunTest, AnUnusableChecksumFileIsSetAsideOnlyWhenTheAnswerSaysSo) {
+    Pack(true);
+    Write("photos.vsk.sha256", "not a checksum line\n");
+    m_answers.answers = {UnpackAnswer::Fail};
+    EXPECT_EQ(Unpack(), engine::UnpackRun::Outcome::Failed);
+    EXPECT_FALSE(Exists("out.bin"));
+    EXPECT_EQ(m_answers.log.back(), "failed 31 at begin");
+
+    m_answers = ScriptedAnswers();
+    m_answers.answers = {UnpackAnswer::Go};
+    EXPECT_EQ(Unpack(), engine::UnpackRun::Outcome::Unpacked);
+    EXPECT_EQ(Read("out.bin"), m_source);
+    EXPECT_EQ(m_checked, engine::UnpackRun::Checked::UnusableSetAside);
+    EXPECT_EQ(m_reader.m_bJoinUnchecked, 1);
+}
+
+TEST_F(UnpackRunTest, APieceOfTheWrongLengthIsJoinedForOneAnswerOnly) {
+    Pack(false);
+    SetLength("photos.002", 1000); // shorter than the first; the last is then longer than it
+    m_answers.answers = {UnpackAnswer::Go, UnpackAnswer::Cancel};
+    // Piece 2 is taken as it is; piece 3 is then too long, and the run is cancelled there.
+    EXPECT_EQ(Unpack(), engine::UnpackRun::Outcome::Cancelled);
+    EXPECT_EQ(m_answers.log, (std::vector<std::string>{"length photos.002", "length photos.003"}));
+    EXPECT_EQ(m_reader.m_pieceTrouble, PieceTrouble::WrongLength);
+    EXPECT_EQ(m_reader.m_bIgnoreLengths, 0);
+    EXPECT_FALSE(Exists("out.bin"));
+}
+
+TEST_F(UnpackRunTest, VerifyJudgesEachCopyAndTakesTheFirstGoodOne) {
+    Pack(true);
+    // Piece 2: damaged beside the description, good in a folder given.
+    MoveTo("photos.002", "good");
+    std::string wrong = Read("good/photos.002");
+    wrong[0] ^= 1;
+    Write("photos.002", wrong);
+    // Piece 3: longer than the second, and nowhere else.
+    SetLength("photos.003", kPiece + 1);
+    VerifyLog log;
+    engine::VerifyRun run(m_reader, log, {{At("good")}, false, 65536});
+    ASSERT_EQ(run.Begin(), EngineResult::Ok);
+    EXPECT_TRUE(run.Verifying());
+    EXPECT_EQ(run.Run(), (std::vector<PieceTrouble>{PieceTrouble::None, PieceTrouble::None,
+                                                    PieceTrouble::WrongLength}));
+    ASSERT_EQ(log.findings.size(), 3u);
+    const engine::PieceFinding& second = log.findings[1];
+    EXPECT_EQ(second.goodPath, At("good/photos.002"));
+    EXPECT_EQ(second.goodPlace, 1u);
+    ASSERT_EQ(second.badCopies.size(), 1u);
+    EXPECT_EQ(second.badCopies[0].trouble, PieceTrouble::DoesNotMatch);
+    const engine::PieceFinding& third = log.findings[2];
+    ASSERT_EQ(third.badCopies.size(), 1u);
+    EXPECT_EQ(third.badCopies[0].judged, CArchiveEngine::PieceLength::LongerThanSecond);
+    EXPECT_EQ(third.badCopies[0].length, kPiece + 1);
+    EXPECT_EQ(third.badCopies[0].second, std::optional<std::uint64_t>(kPiece));
+    EXPECT_EQ(run.WholeFile(), engine::VerifyRun::Whole::NotChecked);
+}
