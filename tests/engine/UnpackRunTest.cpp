@@ -2,6 +2,7 @@
 // they ask and report, and what they leave when they do not finish.
 #include "engine/UnpackRun.h"
 #include "engine/VerifyRun.h"
+#include "platform/Path.h"
 #include "tests/engine/EngineTest.h"
 
 #include <deque>
@@ -100,11 +101,16 @@ protected:
         m_reader.m_strDescriptionName = "photos.vsk";
         ASSERT_EQ(m_reader.ReadDescription(At("photos.vsk")), EngineResult::Ok);
     }
+    // A file in a folder of the test's, as the runs name it.
+    std::string In(const std::string& folder, const std::string& name) const {
+        return platform::JoinPath(At(folder), name);
+    }
     void MoveTo(const std::string& name, const std::string& folder) {
         if (!Exists(folder)) {
             MakeFolder(folder);
         }
-        std::filesystem::rename(At(name), At(folder + "/" + name));
+        std::filesystem::rename(testing_support::PathOf(At(name)),
+                                testing_support::PathOf(In(folder, name)));
     }
     engine::UnpackRun::Outcome
     Unpack(std::vector<std::string> fromDirs = {},
@@ -137,8 +143,8 @@ TEST_F(UnpackRunTest, AMissingPieceIsLookedForInTheFoldersGivenThenAskedForAndJo
     EXPECT_EQ(Read("out.bin"), m_source);
     EXPECT_EQ(m_checked, engine::UnpackRun::Checked::AllPiecesMatch);
     EXPECT_EQ(m_answers.troubles, (Troubles{{PieceTrouble::Missing, At("photos.002")},
-                                            {PieceTrouble::DoesNotMatch, At("other/photos.002")},
-                                            {PieceTrouble::Missing, At("empty/photos.002")}}));
+                                            {PieceTrouble::DoesNotMatch, In("other", "photos.002")},
+                                            {PieceTrouble::Missing, In("empty", "photos.002")}}));
     ASSERT_EQ(m_answers.where.size(), 1u);
     const engine::PieceProblem& asked = m_answers.where[0];
     EXPECT_EQ(asked.index, 1u);
@@ -146,8 +152,8 @@ TEST_F(UnpackRunTest, AMissingPieceIsLookedForInTheFoldersGivenThenAskedForAndJo
               (std::vector<std::string>{m_dir.Path(), At("other"), At("empty")}));
     EXPECT_TRUE(asked.search.damagedCopy);
     EXPECT_FALSE(asked.search.unreadableCopy);
-    EXPECT_EQ(m_answers.log,
-              (std::vector<std::string>{"where photos.002", "in place " + At("good/photos.002")}));
+    EXPECT_EQ(m_answers.log, (std::vector<std::string>{"where photos.002",
+                                                       "in place " + In("good", "photos.002")}));
     EXPECT_EQ(m_answers.steps, 3); // each piece once, the first included
 }
 
@@ -220,7 +226,7 @@ TEST_F(UnpackRunTest, VerifyJudgesEachCopyAndTakesTheFirstGoodOne) {
                                                     PieceTrouble::WrongLength}));
     ASSERT_EQ(log.findings.size(), 3u);
     const engine::PieceFinding& second = log.findings[1];
-    EXPECT_EQ(second.goodPath, At("good/photos.002"));
+    EXPECT_EQ(second.goodPath, In("good", "photos.002"));
     EXPECT_EQ(second.goodPlace, 1u);
     ASSERT_EQ(second.badCopies.size(), 1u);
     EXPECT_EQ(second.badCopies[0].trouble, PieceTrouble::DoesNotMatch);
