@@ -16,8 +16,12 @@
 
 namespace {
 
-using engine::ByteCount;
 using engine::PieceTrouble;
+
+// Byte counts as every message writes them, under this file's short name.
+std::string Bytes(std::uint64_t n) {
+    return engine::ByteCount(n);
+}
 
 } // namespace
 
@@ -240,8 +244,8 @@ EngineResult CArchiveEngine::CheckPieceLength(std::uint64_t length) {
     };
     auto mismatch = [&](const std::string& longName, std::uint64_t longLength,
                         const std::string& shortName, std::uint64_t shortLength) {
-        m_strFailureReason = longName + " is " + ByteCount(longLength) + " long, but " + shortName +
-                             " only " + ByteCount(shortLength) + ": " + shortName +
+        m_strFailureReason = longName + " is " + Bytes(longLength) + " long, but " + shortName +
+                             " only " + Bytes(shortLength) + ": " + shortName +
                              " is probably cut short.";
         return EngineResult::LengthMismatch;
     };
@@ -326,8 +330,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // into standard output, or once the kernel gives nothing.
     const std::uint64_t joinedBefore = m_nBytesJoined;
     const auto endedEarly = [&](std::uint64_t got) {
-        return platform::FileError(path, "Ended after " + ByteCount(got) + " of its " +
-                                             ByteCount(length) +
+        return platform::FileError(path, "Ended after " + Bytes(got) + " of its " + Bytes(length) +
                                              "; the piece changed while it was read");
     };
     // Verifying, the piece is hashed on the pool from a handle of its own,
@@ -395,8 +398,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     }
     if (m_fileIn.GetLength() != length) {
         throw platform::FileError(path, "Changed its length while it was read, from " +
-                                            ByteCount(length) + " to " +
-                                            ByteCount(m_fileIn.GetLength()));
+                                            Bytes(length) + " to " + Bytes(m_fileIn.GetLength()));
     }
     m_fileIn.Close();
     if (!SameIdentity(pieceIdentity, platform::IdentityOfTarget(path))) {
@@ -486,8 +488,8 @@ EngineResult CArchiveEngine::ProvePieceBeforeJoin(const std::string& path, char*
         }
         const std::size_t n = m_fileIn.Read(buffer, std::min<std::uint64_t>(chunk, left));
         if (n == 0) {
-            throw platform::FileError(path, "Ended after " + ByteCount(length - left) + " of its " +
-                                                ByteCount(length) +
+            throw platform::FileError(path, "Ended after " + Bytes(length - left) + " of its " +
+                                                Bytes(length) +
                                                 "; the piece changed while it was read");
         }
         hash.Add(buffer, n);
