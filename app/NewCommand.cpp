@@ -25,6 +25,58 @@ namespace {
 
 constexpr char kCreating[] = "Creating Vesk Archive...";
 
+// The piece size the dialog gives, after its boxes; false when the user
+// cancelled or gave none.
+bool PieceSizeOf(const CArchiveParamsDlg& dialog, std::uint32_t& size) {
+    std::uint32_t pieceSize = CArchiveEngine::kFloppyDiskSize;
+    if (dialog.m_nDiskChoice == DiskChoice::Zip) {
+        pieceSize = CArchiveEngine::kZipDiskSize;
+    } else if (dialog.m_nDiskChoice == DiskChoice::UserDefined) {
+        const std::uint64_t count = engine::ReadLeadingDigits(dialog.m_strSize);
+        if (count == 0) {
+            AfxMessageBox("You did not specify a size for the vesk file.\n", MB_OK);
+            return false;
+        }
+        const std::uint64_t unit = dialog.m_nSizeUnit == 1   ? 1024
+                                   : dialog.m_nSizeUnit == 2 ? 1048576
+                                                             : 1;
+        // Compared before multiplying, so that no count wraps to a small size.
+        if (count > UINT32_MAX / unit) {
+            if (AfxMessageBox("The maximum vesk file size is 4,294,967,295 bytes./nVesk file "
+                              "size has been reset.",
+                              MB_OKCANCEL) == IDCANCEL) {
+                return false;
+            }
+            pieceSize = UINT32_MAX;
+        } else {
+            pieceSize = static_cast<std::uint32_t>(count * unit);
+        }
+    }
+    size = pieceSize;
+    return true;
+}
+
+// The cluster size the dialog gives, after its boxes; false when the user
+// cancelled or gave none.
+bool ClusterSizeOf(const CArchiveParamsDlg& dialog, std::uint32_t& cluster) {
+    if (dialog.m_nClusterChoice == ClusterChoice::UserDefined) {
+        const std::uint32_t typed = engine::ReadNumberAsStrtoul(dialog.m_strClusterSize);
+        if (typed == 0) {
+            AfxMessageBox("You did not specify a cluster size for the vesk file.\n", MB_OK);
+            return false;
+        }
+        if (typed > 1048576 &&
+            AfxMessageBox("Cluster Sizes above 1 Meg have not been tested.\nContinue anyway?",
+                          MB_OKCANCEL | MB_ICONSTOP) == IDCANCEL) {
+            return false;
+        }
+        cluster = typed;
+    } else {
+        cluster = engine::PresetOrFirst(engine::kClusterPresets, dialog.m_nClusterPreset);
+    }
+    return true;
+}
+
 } // namespace
 
 void CVeskView::OnFileNew() {
@@ -93,47 +145,14 @@ BOOL CVeskView::AskPackParameters() {
     CArchiveEngine& engine = GetEngine();
     engine.m_bPromptEachPiece = dialog.m_bPromptEachFile;
 
-    std::uint32_t pieceSize = CArchiveEngine::kFloppyDiskSize;
-    if (dialog.m_nDiskChoice == DiskChoice::Zip) {
-        pieceSize = CArchiveEngine::kZipDiskSize;
-    } else if (dialog.m_nDiskChoice == DiskChoice::UserDefined) {
-        const std::uint64_t count = engine::ReadLeadingDigits(dialog.m_strSize);
-        if (count == 0) {
-            AfxMessageBox("You did not specify a size for the vesk file.\n", MB_OK);
-            return FALSE;
-        }
-        const std::uint64_t unit = dialog.m_nSizeUnit == 1   ? 1024
-                                   : dialog.m_nSizeUnit == 2 ? 1048576
-                                                             : 1;
-        // Compared before multiplying, so that no count wraps to a small size.
-        if (count > UINT32_MAX / unit) {
-            if (AfxMessageBox("The maximum vesk file size is 4,294,967,295 bytes./nVesk file "
-                              "size has been reset.",
-                              MB_OKCANCEL) == IDCANCEL) {
-                return FALSE;
-            }
-            pieceSize = UINT32_MAX;
-        } else {
-            pieceSize = static_cast<std::uint32_t>(count * unit);
-        }
+    std::uint32_t pieceSize = 0;
+    if (!PieceSizeOf(dialog, pieceSize)) {
+        return FALSE;
     }
     engine.m_nPieceSize = pieceSize;
 
-    if (dialog.m_nClusterChoice == ClusterChoice::UserDefined) {
-        const std::uint32_t cluster = engine::ReadNumberAsStrtoul(dialog.m_strClusterSize);
-        if (cluster == 0) {
-            AfxMessageBox("You did not specify a cluster size for the vesk file.\n", MB_OK);
-            return FALSE;
-        }
-        if (cluster > 1048576 &&
-            AfxMessageBox("Cluster Sizes above 1 Meg have not been tested.\nContinue anyway?",
-                          MB_OKCANCEL | MB_ICONSTOP) == IDCANCEL) {
-            return FALSE;
-        }
-        engine.m_nClusterSize = cluster;
-    } else {
-        engine.m_nClusterSize =
-            engine::PresetOrFirst(engine::kClusterPresets, dialog.m_nClusterPreset);
+    if (!ClusterSizeOf(dialog, engine.m_nClusterSize)) {
+        return FALSE;
     }
     engine.m_nFormat =
         dialog.m_bTextFormat == 1 ? DescriptionFormat::Text : DescriptionFormat::Binary;
