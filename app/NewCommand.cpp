@@ -12,10 +12,8 @@
 #include "engine/Presets.h"
 #include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
-#include "framework/BackgroundStep.h"
 #include "framework/DocTemplate.h"
 #include "framework/FileDialog.h"
-#include "platform/FileError.h"
 #include "platform/Path.h"
 
 #include <cstdint>

@@ -116,16 +116,15 @@ Ending RefusalOf(EngineResult begun, const CArchiveEngine& engine) {
                 "longer than 99 bytes or holds a line break. Clear \"Text Vesk Format\" to "
                 "write the description in binary form."};
     case EngineResult::OpenFailed:
-        return {engine::kErrorCreating,
-                FileFailureText(engine.m_strFailurePath, engine.m_strFailureReason,
-                                "The file to split cannot be read. Nothing was written.",
-                                "Choose another file."),
-                MB_OK | MB_ICONSTOP};
     case EngineResult::NotAFile:
         return {engine::kErrorCreating,
                 FileFailureText(engine.m_strFailurePath, engine.m_strFailureReason,
-                                "Nothing was written.",
-                                "Move it out of the way or choose another folder or name."),
+                                begun == EngineResult::OpenFailed
+                                    ? "The file to split cannot be read. Nothing was written."
+                                    : "Nothing was written.",
+                                begun == EngineResult::OpenFailed
+                                    ? "Choose another file."
+                                    : "Move it out of the way or choose another folder or name."),
                 MB_OK | MB_ICONSTOP};
     default:
         return {engine::kErrorCreating, ""};

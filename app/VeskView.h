@@ -98,21 +98,33 @@ public:
     // A null status leaves the status text and the bar as they are.
     void EndUnfinishedPack(const char* status);
 
-    // The answers to the pack run's questions and reports (engine::PackQuestions).
-    EngineResult RunStep(const std::function<EngineResult()>& work) override;
-    void QueryVolumes(const std::function<void()>& work) override;
-    engine::Flushed Flush(const std::string& path) override;
+    // The answers to the pack run's questions and reports (engine::PackQuestions),
+    // in PackAnswers.cpp but Ended and DescriptionDiskFull (PackEndings.cpp).
+    //
+    // The questions: ConfirmBlankDisk for a piece's disk, an OK/Cancel box
+    // for the description's; a box that says why a folder is needed, then the
+    // folder picker (a disk just mounted is offered first with Yes/No);
+    // AskReplaceExisting; Yes/No boxes for another disk or writing anyway
+    // where a disk has no room; the block-size warning with OK/Cancel.
     bool InsertDisk(engine::DiskRequest disk, std::uint32_t number) override;
     std::optional<std::string> ChooseFolder(const engine::FolderQuestion& question) override;
     bool ReplaceFile(const std::string& path, engine::PackFile kind, bool allPieces) override;
     engine::RoomAnswer AfterNoRoom(const engine::RoomQuestion& question) override;
     bool BlocksLargerThanClusters(const std::string& folder, std::uint64_t blockSize) override;
-    void PiecesStarting() override;
-    void AfterStep() override;
+    // The reports: the bar (StepPieceProgress after a piece, 100 after the
+    // last), the boxes of a disk that filled up or went away, and the end:
+    // FinishPack once every piece is written, else the end of the run and its box.
     void PieceWritten(std::uint32_t number, bool last) override;
     void DiskFull(std::uint32_t number, const std::string& folder) override;
     void DescriptionDiskFull() override;
     void Ended(const engine::PackEnding& ending) override;
+    void PiecesStarting() override;
+    void AfterStep() override;
+    // The steps, each a background step (RunEngineStep, FlushStep, and the
+    // looks at the mounted volumes).
+    EngineResult RunStep(const std::function<EngineResult()>& work) override;
+    void QueryVolumes(const std::function<void()>& work) override;
+    engine::Flushed Flush(const std::string& path) override;
 
     // The Unpack run into outputPath.
     UnpackResult RunUnpack(std::string outputPath);
