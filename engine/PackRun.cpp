@@ -21,7 +21,10 @@ PackEnding PackRun::Run() {
 }
 
 PackEnding PackRun::Steps() {
-    // The phases after the last piece, one after another; each may end the run.
+    // The phases after the last piece, one after another: each gives how
+    // the run ended, or nullopt to go on to the next. A disk more to write
+    // after the description is one phase more here, with its question in
+    // PackQuestions and its ends in PackStop.
     using Phase = Step (PackRun::*)();
     static constexpr Phase kClosingSteps[] = {
         &PackRun::FlushLastPiece,
