@@ -1,11 +1,12 @@
 #pragma once
 
 #include "dialogs/PathParts.h"
-#include "engine/DiskPlace.h"
+#include "engine/PackQuestions.h"
 #include "framework/ListView.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class CArchiveEngine;
@@ -21,11 +22,14 @@ class ISettingsOwner;
 //
 // Its parts, one file each: VeskView.cpp the list, the main window's status
 // text and bar, the background steps (RunEngineStep, FlushStep), Unpack's
-// menu state and Reset Registry Settings; NewCommand.cpp the New command and
-// its pack run; OpenCommand.cpp Open; UnpackCommand.cpp the Unpack command
-// and its run, UnpackAnswers.cpp the run's boxes and the next-disk question
-// (CUnpackAnswers); SettingsCommand.cpp Settings.
-class CVeskView : public CListView {
+// menu state and Reset Registry Settings; NewCommand.cpp the New command,
+// its dialogs and the steps of the Parts; PackAnswers.cpp its answers to the
+// questions of the engine's pack run (engine::PackRun); PackEndings.cpp how
+// that run ended, in the window's words; OpenCommand.cpp Open;
+// UnpackCommand.cpp the Unpack command and its run, UnpackAnswers.cpp the
+// run's boxes and the next-disk question (CUnpackAnswers); SettingsCommand.cpp
+// Settings.
+class CVeskView : public CListView, public engine::PackQuestions {
 public:
     // How an Unpack run ended (RunUnpack), with the values it has always had.
     enum class UnpackResult : int { Unpacked = 0, Cancelled = 1, Failed = 2 };
@@ -79,42 +83,49 @@ public:
     BOOL ChooseSourceFile();
     BOOL AskPackParameters();
     BOOL ConfirmBlankDisk();
-    // With prompting: asks for the disk of the next piece, then finds the
-    // folder it is mounted at (engine::DiskPlace) and gives it to the engine;
-    // FALSE when the user cancelled.
-    BOOL AskForDisk();
-    // After a disk question: applies the rule of engine::DiskPlace for piece (0: the
-    // description), asking the user where it cannot tell; FALSE when the user
-    // cancelled.
-    BOOL FindPackDisk(const engine::DiskPlace& place, std::uint32_t piece);
+    void StepPieceProgress();
+    // After the last piece: the list, the status and the boxes of how the
+    // description's phase ended.
+    void FinishPack(const engine::PackEnding& ending);
     // The folder picker for piece (0: the description), opened at start.
     BOOL PickPackFolder(std::uint32_t piece, const std::string& start, std::string& folder);
-    // NoRoom: another disk, write anyway, or cancel; FALSE when the run ends.
-    BOOL ChooseAfterNoRoom();
-    // The description or the checksum file found no room: says so and asks
-    // for another disk for both; FALSE when the user cancelled.
-    BOOL AskDescriptionDisk();
-    // With the include flag: a box when disk 1 allocates in blocks larger than
-    // the cluster size; FALSE when the user cancelled there.
-    BOOL WarnAboutBlockSize();
     // Whether the file the engine found in the way (m_strFailurePath) and any
     // other one of this run may be replaced; asked once per run. The question
     // says what No does: remove what the run wrote, or, once all the pieces
     // are written, leave them without a description.
     BOOL AskReplaceExisting(BOOL removeOnNo);
-    // Has the engine begin the run; FALSE when it refused (the run is then
-    // ended and told).
-    BOOL BeginPackRun();
-    // Writes the pieces, asking for each disk when the user chose so: TRUE
-    // once the last is written, FALSE when the run ended before (it is then
-    // ended and told).
-    BOOL PackPieces();
-    void StepPieceProgress();
-    void FinishPack();
     // Ends a New that did not finish: the engine gives the run up, and the
     // list, the title and Unpack show no archive, as the engine holds none.
     // A null status leaves the status text and the bar as they are.
     void EndUnfinishedPack(const char* status);
+
+    // The answers to the pack run's questions and reports (engine::PackQuestions),
+    // in PackAnswers.cpp but Ended and DescriptionDiskFull (PackEndings.cpp).
+    //
+    // The questions: ConfirmBlankDisk for a piece's disk, an OK/Cancel box
+    // for the description's; a box that says why a folder is needed, then the
+    // folder picker (a disk just mounted is offered first with Yes/No);
+    // AskReplaceExisting; Yes/No boxes for another disk or writing anyway
+    // where a disk has no room; the block-size warning with OK/Cancel.
+    bool InsertDisk(engine::DiskRequest disk, std::uint32_t number) override;
+    std::optional<std::string> ChooseFolder(const engine::FolderQuestion& question) override;
+    bool ReplaceFile(const std::string& path, engine::PackFile kind, bool allPieces) override;
+    engine::RoomAnswer AfterNoRoom(const engine::RoomQuestion& question) override;
+    bool BlocksLargerThanClusters(const std::string& folder, std::uint64_t blockSize) override;
+    // The reports: the bar (StepPieceProgress after a piece, 100 after the
+    // last), the boxes of a disk that filled up or went away, and the end:
+    // FinishPack once every piece is written, else the end of the run and its box.
+    void PieceWritten(std::uint32_t number, bool last) override;
+    void DiskFull(std::uint32_t number, const std::string& folder) override;
+    void DescriptionDiskFull() override;
+    void Ended(const engine::PackEnding& ending) override;
+    void PiecesStarting() override;
+    void AfterStep() override;
+    // The steps, each a background step (RunEngineStep, FlushStep, and the
+    // looks at the mounted volumes).
+    EngineResult RunStep(const std::function<EngineResult()>& work) override;
+    void QueryVolumes(const std::function<void()>& work) override;
+    engine::Flushed Flush(const std::string& path) override;
 
     // The Unpack run into outputPath.
     UnpackResult RunUnpack(std::string outputPath);
@@ -140,7 +151,11 @@ public:
     // fails.
     BOOL FlushStep(const std::string& path);
 
-    // Where the last disk question found the folder, and where piece 1 went.
-    engine::DiskPlace m_diskPlace;
-    engine::DiskPlace m_disk1;
+private:
+    // A read or write of the pack run failed: the run is ended and told.
+    void EndAtFileFailure(const engine::PackEnding& ending);
+    // The description's phase ended in a failure: the box that says why.
+    void TellDescriptionFailure(const engine::PackEnding& ending);
+    // The names of files beyond the new archive's count that the run left alone.
+    void WarnStrayPieces();
 };

@@ -69,4 +69,8 @@ std::string ByteCount(std::uint64_t n) {
     return WithThousands(n) + (n == 1 ? " byte" : " bytes");
 }
 
+std::string CountOf(std::uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 } // namespace engine

@@ -30,5 +30,7 @@ std::optional<std::uint64_t> ParseDigitsOnly(std::string_view text);
 std::string WithThousands(std::uint64_t n);
 // A length in bytes as messages write it: "1 byte", "1,457,664 bytes".
 std::string ByteCount(std::uint64_t n);
+// A count with its noun: "1 piece", "3 pieces".
+std::string CountOf(std::uint64_t n, const char* one, const char* many);
 
 } // namespace engine
