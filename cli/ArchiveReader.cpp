@@ -5,6 +5,7 @@
 #include "engine/ArchiveEngine.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/MessageBox.h"
 #include "platform/Path.h"
 
 namespace cli {
@@ -15,17 +16,26 @@ bool ReadArchive(CArchiveEngine& engine, const std::string& path, Console& conso
     // would have them looked for at the root.
     std::string opened =
         platform::LastSeparator(path) == std::string::npos ? platform::JoinPath(".", path) : path;
+    // The engine's boxes are the window's words; one line naming the file says it here.
+    auto boxes = platform::SetMessageBoxHandler(
+        [](const std::string&, const std::string&, unsigned) { return platform::IDOK; });
     EngineResult result = engine.ReadDescription(opened);
+    platform::SetMessageBoxHandler(std::move(boxes));
     switch (result) {
     case EngineResult::Ok:
         return true;
-    case EngineResult::OpenFailed: // the engine has said so; add its reason
+    case EngineResult::OpenFailed:
         console.Error(Printable(path) + ": " + engine.m_strFailureReason);
         return false;
     case EngineResult::BlankArchive:
-        console.Error(Printable(path) + " is empty: it is not a Vesk description file.");
+        console.Error(Printable(path) + ": empty; it is not a Vesk description file.");
         return false;
-    default: // the engine has shown its own message
+    case EngineResult::VersionTooNew:
+        console.Error(Printable(path) + ": written by a newer version of Vesk, which is needed "
+                                        "to read it.");
+        return false;
+    default:
+        console.Error(Printable(path) + ": not a Vesk description file, or a damaged one.");
         return false;
     }
 }

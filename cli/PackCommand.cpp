@@ -1,6 +1,7 @@
 // pack: the New command's run, with the prompts on the terminal.
 #include "cli/PackCommand.h"
 
+#include "cli/CaseTwinWarning.h"
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/Leftovers.h"
@@ -876,6 +877,7 @@ int PackRun::Steps() {
         return GiveUp(kExitCancelled, kAborted);
     }
     WarnAboutBlockSize();
+    cli::WarnAboutCaseTwins(m_engine, m_console);
     m_console.Bar().Start(m_engine.m_nPlannedPieces, m_engine.m_nSourceLength);
     return PackPieces();
 }

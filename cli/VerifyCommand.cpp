@@ -12,6 +12,7 @@
 #include "engine/DecimalNumbers.h"
 #include "engine/PieceHashPool.h"
 #include "engine/StatusTexts.h"
+#include "platform/CaseBlindNames.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/Memory.h"
@@ -169,7 +170,7 @@ VerifyRun::Finding VerifyRun::CheckPiece(std::uint32_t index) {
     };
     const std::string& name = m_engine.m_pieces[index];
     for (std::size_t at = 0; at < m_places.size(); ++at) {
-        const std::string path = platform::JoinPath(m_places[at], name);
+        const std::string path = platform::PathIgnoringCase(m_places[at], name);
         const std::string shown = cli::Printable(path);
         platform::File file;
         if (!file.Open(path)) {
@@ -344,7 +345,8 @@ void VerifyRun::HashAhead(std::uint32_t index) {
         std::min<std::uint64_t>(m_ahead.size(), std::uint64_t{index} + 2 * m_pool->Threads() + 1);
     for (; m_aheadNext < upTo; ++m_aheadNext) {
         auto reader = std::make_unique<platform::File>();
-        const std::string path = platform::JoinPath(m_places[0], m_engine.m_pieces[m_aheadNext]);
+        const std::string path =
+            platform::PathIgnoringCase(m_places[0], m_engine.m_pieces[m_aheadNext]);
         if (!reader->Open(path)) {
             continue; // judged when its turn comes, as without the pool
         }

@@ -399,26 +399,32 @@ class ListTest(CliTestCase):
         self.assertEqual(lines[1002:], [b""])
 
     def test_descriptions_the_engine_refuses(self):
-        damaged = b"This is not a valid vesk file, or the package is damaged"
+        # One line each, naming the file: "vesk-cli: FILE: what went wrong".
+        damaged = b"not a Vesk description file, or a damaged one.\n"
+        newer = b"written by a newer version of Vesk, which is needed to read it.\n"
         for name, content, message in [
-            ("missing.vsk", None, b"Error opening Vesk Description File (.VSK)"),
-            ("empty.vsk", b"", b"is empty"),
+            ("missing.vsk", None, None),  # the system's own reason
+            ("empty.vsk", b"", b"empty; it is not a Vesk description file.\n"),
             ("short.vsk", b"VES", damaged),
             ("lower.vsk", b"textvesk\r\nVer=1\r\nMinVer=1\r\nFiles=1\r\nx\r\n", damaged),
             ("huge.vsk", text_description(4294967295, b"x"), damaged),
             ("trunc.vsk", b"VESK\x01\x01\x03\x00\x0a\x00rep", damaged),
             ("trunc2.vsk", b"VESK\x01", damaged),
             ("longname.vsk", b"VESK\x01\x01\x01\x00\x00\x01" + b"n" * 256, damaged),
-            ("newer.vsk", b"VESK\x01\x02\x01\x00\x01\x00x",
-             b"This vesk archive cannot be opened with this version.  See our website"),
-            ("newer.txt", b"TEXTVESK\r\nVer=2\r\nMinVer=2\r\nFiles=1\r\nx\r\n",
-             b"This archive cannot be read using this version."),
+            ("newer.vsk", b"VESK\x01\x02\x01\x00\x01\x00x", newer),
+            ("newer.txt", b"TEXTVESK\r\nVer=2\r\nMinVer=2\r\nFiles=1\r\nx\r\n", newer),
         ]:
             with self.subTest(name=name):
                 if content is not None:
                     self.write(name, content)
-                self.assertRun(self.run_cli("list", name), FAILED, stdout=b"",
-                               stderr_has=[message])
+                result = self.run_cli("list", name)
+                self.assertRun(result, FAILED, stdout=b"")
+                prefix = b"vesk-cli: " + name.encode() + b": "
+                if message is None:
+                    self.assertTrue(result.stderr.startswith(prefix), result.stderr)
+                    self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+                else:
+                    self.assertEqual(result.stderr, prefix + message)
 
     def test_an_archive_without_pieces_lists_nothing(self):
         self.write("none.vsk", b"TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=\r\nx\r\n")
@@ -449,8 +455,8 @@ class UsageTest(CliTestCase):
             (["pack", "a.bin", "--size", "4194304K"], b"4,294,967,295"),
             (["pack", "a.bin", "--size", "4096M"], b"4,294,967,295"),
             (["pack", "a.bin", "--size", "99999999999999999999999"], b"4,294,967,295"),
-            (["pack", "a.bin", "--size", "12G"], b"--size takes"),
-            (["pack", "a.bin", "--size", "-5"], b"--size takes"),
+            (["pack", "a.bin", "--size", "12G"], b"more than the largest piece, 4,294,967,295"),
+            (["pack", "a.bin", "--size", "-5"], b"--size -5: give a number of bytes"),
             (["pack", "a.bin", "--cluster", "0"], b"--cluster 0"),
             (["pack", "a.bin", "--cluster", "x"], b"--cluster takes"),
             (["pack", "a.bin", "--memory", "3"], b"--memory takes 1, 2, 4, 8 or 16"),
@@ -476,32 +482,34 @@ class UsageTest(CliTestCase):
         for args in [["--help"], ["-h"], ["pack", "--help"], ["unpack", "x", "--help"]]:
             with self.subTest(args=args):
                 result = self.run_cli(*args)
-                self.assertRun(result, DONE, stdout_has=[b"Usage:", b"vesk-cli pack SOURCE"])
+                self.assertRun(result, DONE, stdout_has=[b"Usage:", b"vesk-cli " +
+                                                         (args[0] if len(args) > 1 else "pack").encode()])
                 self.assertEqual(result.stderr, b"")
 
     # The synopsis --help prints, and a value each placeholder in it stands for.
     SYNOPSIS = (
         b"Usage:\n"
-        b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size floppy|zip|N|NK|NM] [--cluster N]\n"
-        b"                [--text] [--no-include] [--prompt] [--force] [--ignore-space]\n"
-        b"                [--no-checksum] [--whole-file-checksum] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size SIZE] [--pieces N] [--cluster N] [--text]\n"
+        b"                [--no-include] [--prompt] [--force] [--ignore-space] [--no-checksum]\n"
+        b"                [--whole-file-checksum] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli list DESCRIPTION\n"
         b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
         b"                [--ignore-lengths] [--no-verify] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli verify DESCRIPTION [--from DIR]... [--whole-file] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli describe PIECE [--name NAME] [--text] [--force]\n"
         b"  vesk-cli --help | --version\n\n")
-    VALUES = {"DESCRIPTION": "d.vsk", "floppy|zip|N|NK|NM": "5K", "N": "512",
-              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir"}
+    VALUES = {"DESCRIPTION": "d.vsk", "SIZE": "1.5M", "N": "512",
+              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir", "NAME": "n.bin"}
 
     def test_usage_shows_each_command_with_the_options_it_takes(self):
         result = self.run_cli("--help")
         self.assertTrue(result.stdout.startswith(self.SYNOPSIS), result.stdout)
-        self.assertIn(b"(default floppy,\n         1,457,664 bytes; zip is 100,431,872)",
-                      result.stdout)
+        self.assertIn(b"(default floppy,\n         1,457,664 bytes; zip is 100,431,872, fat32 "
+                      b"4,294,967,295, the largest\n         piece, cd 700 MiB)", result.stdout)
         # Every option shown for a command is taken by it: the --help after it
         # is reached only when the option (and its value) was read without fault.
         synopsis = self.SYNOPSIS.decode().replace("\n                ", " ")
-        for line in synopsis.splitlines()[1:5]:
+        for line in synopsis.splitlines()[1:6]:
             words = line.split()
             command, items = words[1], " ".join(words[3:])
             if not items:
@@ -701,8 +709,7 @@ class RefusalTest(CliTestCase):
               b"Nothing was written: nodir/out.bin was not created."]),
             (["arch/d.vsk", "-o", "nodir/"],
              [b"-o nodir/: the folder nodir does not exist; create it first"]),
-            (["missing.vsk"], [b"Error opening Vesk Description File (.VSK)",
-                               b"missing.vsk: " + NO_FILE]),
+            (["missing.vsk"], [b"vesk-cli: missing.vsk: " + NO_FILE + b"\nErrors Unpacking"]),
         ]:
             with self.subTest(args=args):
                 before = self.tree()
@@ -1119,10 +1126,9 @@ class FifoTest(CliTestCase):
             (["pack", "--no-checksum", "data.bin", "--size", "2K", "--force"],
              [b"./data.002: " + not_a_file, b"Nothing was written."],
              b"Error Creating Vesk Archive"),
-            (["list", "fifo"], [b"Error opening Vesk Description File (.VSK)",
-                                b"fifo: " + not_a_file], None),
-            (["unpack", "fifo"], [b"Error opening Vesk Description File (.VSK)",
-                                  b"fifo: " + not_a_file], b"Errors Unpacking Vesk Archive"),
+            (["list", "fifo"], [b"vesk-cli: fifo: " + not_a_file], None),
+            (["unpack", "fifo"], [b"vesk-cli: fifo: " + not_a_file + b"\n"],
+             b"Errors Unpacking Vesk Archive"),
             (["unpack", "arch/d.vsk", "-o", "out.bin", "--force"],
              [b"out.bin: " + not_a_file + b"; only a file or a link is replaced. Give -o the "
               b"name of a file, or a name not yet taken."], b"Errors Unpacking Vesk Archive"),
@@ -1608,8 +1614,8 @@ class HostileDescriptionTest(CliTestCase):
                 before = self.tree()
                 self.assertRun(self.run_cli("unpack", "arch.vsk", cwd=self.inner), FAILED,
                                stdout=b"", stderr_has=[
-                                   b"This is not a valid vesk file, or the package is damaged",
-                                   b"Errors Unpacking Vesk Archive"])
+                                   b"vesk-cli: arch.vsk: not a Vesk description file, or a "
+                                   b"damaged one.\nErrors Unpacking Vesk Archive"])
                 self.assertEqual(self.tree(), before)
 
 
@@ -3617,7 +3623,7 @@ class VerifyTest(CliTestCase):
     def test_descriptions_that_cannot_be_read_and_standard_output_that_cannot_be_written(self):
         self.write("none.vsk", b"TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=\r\nx\r\n")
         for args, said in [
-            (["missing.vsk"], b"Error opening Vesk Description File (.VSK)"),
+            (["missing.vsk"], b"vesk-cli: missing.vsk: "),
             (["none.vsk"], b"none.vsk records no pieces: there is nothing to verify."),
         ]:
             with self.subTest(args=args):
