@@ -366,7 +366,7 @@ std::optional<std::string> UnpackRun::AskForNextDisk(const std::string& piece) {
                "] (Enter to use it, a directory, or q to cancel): ";
     };
     const std::string question =
-        "Inset Next Disk or Enter\nPathname for Vesk Archive: " + ShownPieceName(piece) + "\n" +
+        "Insert Next Disk or Enter\nPathname for Vesk Archive: " + ShownPieceName(piece) + "\n" +
         choice();
     platform::VolumeWatch watch;
     return Terminal::AskWatching(question, [&] {

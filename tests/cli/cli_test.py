@@ -1933,7 +1933,7 @@ class NextDiskTest(CliTestCase):
     @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_the_next_disk_question_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin"], self.work)
-        session.expect(b"Inset Next Disk or Enter")
+        session.expect(b"Insert Next Disk or Enter")
         session.expect(b"Pathname for Vesk Archive: data.002")  # as the file is named
         session.expect(b"[out]")
         session.expect(b"cancel): ")
@@ -1970,7 +1970,7 @@ class NextDiskTest(CliTestCase):
         status, out = session.finish()
         self.assertEqual(status, FAILED, session.seen)
         self.assertIn(b"Piece data.002 not found", session.seen)
-        self.assertNotIn(b"Inset Next Disk", session.seen)
+        self.assertNotIn(b"Insert Next Disk", session.seen)
 
 
 class PipeSession:
@@ -3393,7 +3393,7 @@ class ChecksumUnpackTest(CliTestCase):
                 self.assertRun(result, FAILED, stderr_has=[
                     named[0][1], said, b"Errors Unpacking Vesk Archive"])
                 self.assertNotIn(b"Vesk Archive Unpacked", result.stderr)
-                self.assertNotIn(b"Inset Next Disk", result.stderr)
+                self.assertNotIn(b"Insert Next Disk", result.stderr)
                 self.assertEqual(result.stdout, out())
 
     def test_a_checksum_file_that_cannot_be_used_stops_unpack_and_verify(self):
@@ -4007,7 +4007,7 @@ class WindowsConsoleTest(CliTestCase):
     def test_the_next_disk_question_shows_the_name_and_takes_a_typed_folder(self):
         console = WineConsole(self, ["unpack", self.description, "-o", "out\\" + self.NAME + ".tar"],
                               self.work)
-        console.expect("Inset Next Disk or Enter\nPathname for Vesk Archive: " + self.NAME +
+        console.expect("Insert Next Disk or Enter\nPathname for Vesk Archive: " + self.NAME +
                        ".002\n[out] (Enter to use it, a directory, or q to cancel):")
         console.type("disk2")
         console.expect("Pathname for Vesk Archive: " + self.NAME + ".003\n[disk2] (Enter to use "
