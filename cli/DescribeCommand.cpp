@@ -90,7 +90,11 @@ std::string DescribeRun::WholeFileName(const std::vector<std::string>& pieces) c
         return {};
     }
     for (const auto& line : *lines) {
-        if (std::find(pieces.begin(), pieces.end(), line.name) == pieces.end()) {
+        // A line for a piece beyond those here is a piece's, not the whole file's.
+        const auto piece = cli::ReadPieceArgument(line.name);
+        const bool pieceName = std::find(pieces.begin(), pieces.end(), line.name) != pieces.end() ||
+                               (piece && piece->folder == "." && piece->base == m_piece.base);
+        if (!pieceName) {
             return line.name;
         }
     }

@@ -11,6 +11,7 @@
 #include "cli/StandardStreams.h"
 #include "cli/UnpackCommand.h"
 #include "cli/VerifyCommand.h"
+#include "engine/StatusTexts.h"
 #include "platform/File.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Signals.h"
@@ -127,6 +128,9 @@ int main(int argc, char* argv[]) {
         // unpack photos.001: the description beside the piece.
         const auto description = cli::DescriptionForArgument(options.description, console);
         if (!description) {
+            if (options.command == Options::Command::Unpack) {
+                console.FailureStatus(engine::kErrorsUnpacking);
+            }
             return kExitFailed;
         }
         options.description = *description;

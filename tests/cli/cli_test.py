@@ -4087,5 +4087,371 @@ class InteropTest(CliTestCase):
             self.assertEqual(written["windows"], written["linux"])
 
 
+
+class SizeOptionTest(CliTestCase):
+    """--size as people type it and --pieces, seen in the pieces written."""
+
+    def test_sizes_give_pieces_of_that_many_bytes(self):
+        self.write("a.bin", data_of(5000))
+        for size, first in [("1.5K", 1536), ("2KB", 2000), ("1KiB", 1024), ("1.2kb", 1200),
+                            ("0.5k", 512), ("4999", 4999)]:
+            with self.subTest(size=size):
+                self.assertRun(self.run_cli("pack", "a.bin", "--size", size, "--no-include",
+                                            "--no-checksum", "--force", "-q"), DONE)
+                count = -(-5000 // first)
+                self.assertEqual([len(p) for p in self.pieces("a", count)],
+                                 [first] * (count - 1) + [5000 - first * (count - 1)])
+                self.assertFalse(os.path.exists(self.path("a.%03d" % (count + 1))))
+
+    def test_a_size_above_the_largest_piece_is_refused_naming_it(self):
+        self.write("a.bin", b"abc")
+        for size in ["4G", "4.5GB", "5000M"]:
+            with self.subTest(size=size):
+                before = self.tree()
+                result = self.run_cli("pack", "a.bin", "--size", size)
+                self.assertRun(result, USAGE, stdout=b"")
+                first = result.stderr.split(b"\n")[0]
+                self.assertTrue(first.startswith(b"vesk-cli: --size " + size.encode() + b": "),
+                                result.stderr)
+                self.assertTrue(first.endswith(
+                    b"than the largest piece, 4,294,967,295 bytes (fat32)"), result.stderr)
+                self.assertEqual(self.tree(), before)
+
+    def test_pieces_cuts_into_that_many_pieces_of_one_length(self):
+        for length, count, lengths in [(5000, 3, [1667, 1667, 1666]), (5000, 1, [5000]),
+                                       (4096, 4, [1024] * 4), (10, 10, [1] * 10)]:
+            with self.subTest(length=length, count=count):
+                data = data_of(length, seed=count)
+                self.write("a.bin", data)
+                self.assertRun(self.run_cli("pack", "a.bin", "--pieces", str(count), "--force",
+                                            "-q"), DONE)
+                self.assertEqual([len(p) for p in self.pieces("a", count)], lengths)
+                self.assertFalse(os.path.exists(self.path("a.%03d" % (count + 1))))
+                self.assertEqual(self.read("a.vsk"), binary_description(count, b"a.bin"))
+                self.assertRun(self.run_cli("unpack", "a.vsk", "-o", "back.bin", "--force",
+                                            "-q"), DONE)
+                self.assertEqual(self.read("back.bin"), data)
+                for k in range(1, count + 1):
+                    os.remove(self.path("a.%03d" % k))
+
+    def test_pieces_that_cannot_be_had_are_refused_before_writing(self):
+        self.write("nine.bin", data_of(9))
+        for args, status, message in [
+            (["nine.bin", "--pieces", "4"], FAILED,
+             b"vesk-cli: --pieces 4: a source of 9 bytes cannot be cut into 4 pieces of one "
+             b"length with a last one no longer; 3 or 5 can\n"),
+            (["nine.bin", "--pieces", "10"], FAILED,
+             b"vesk-cli: --pieces 10: a source of 9 bytes cannot be cut into 10 pieces\n"),
+            (["missing.bin", "--pieces", "2"], FAILED, b"vesk-cli: missing.bin: " + NO_FILE),
+            (["nine.bin", "--pieces", "0"], USAGE, b"--pieces takes a number of pieces from 1"),
+            (["nine.bin", "--pieces", "65536"], USAGE, b"from 1 to 65,535"),
+            (["nine.bin", "--pieces", "3", "--size", "zip"], USAGE,
+             b"--size sets the pieces' length and --pieces their number; give one of them"),
+        ]:
+            with self.subTest(args=args):
+                before = self.tree()
+                result = self.run_cli("pack", *args)
+                self.assertRun(result, status, stdout=b"", stderr_has=[message])
+                if status == FAILED:
+                    self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+                self.assertEqual(self.tree(), before)
+
+
+class PieceArgumentTest(CliTestCase):
+    """A piece named where a description is asked for, and names in another case."""
+
+    def setUp(self):
+        super().setUp()
+        self.data = data_of(5000, seed=3)
+        self.write("arch/photos.tar", self.data)
+        self.assertRun(self.run_cli("pack", "photos.tar", "--size", "2K", "-q",
+                                    cwd=self.path("arch")), DONE)
+        os.remove(self.path("arch/photos.tar"))
+
+    def test_any_piece_reads_the_description_beside_it(self):
+        for piece, cwd, shown in [("arch/photos.003", None, b"arch/photos.vsk"),
+                                  ("photos.001", "arch", b"photos.vsk")]:
+            with self.subTest(piece=piece):
+                result = self.run_cli("unpack", piece, "-o", "../out.tar" if cwd else "out.tar",
+                                      "--force", cwd=self.path(cwd) if cwd else None)
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+                self.assertIn(b"vesk-cli: " + piece.encode() +
+                              b" is a piece; reading its description " + shown + b".\n",
+                              result.stderr)
+                self.assertEqual(self.read("out.tar"), self.data)
+        self.assertRun(self.run_cli("list", "arch/photos.002", "-q"), DONE,
+                       stdout=b"photos.tar\tVesked File\nphotos.001\nphotos.002\nphotos.003\n")
+        self.assertRun(self.run_cli("verify", "arch/photos.002", "-q"), DONE,
+                       stdout_has=[b"photos.003: ok\n"])
+
+    def test_a_piece_without_its_description_says_which_was_looked_for(self):
+        os.rename(self.path("arch/photos.vsk"), self.path("arch/kept"))
+        for command in ["list", "unpack", "verify"]:
+            with self.subTest(command=command):
+                before = self.tree()
+                self.assertRun(self.run_cli(command, "arch/photos.002"), FAILED, stdout=b"")
+                result = self.run_cli(command, "arch/photos.002")
+                self.assertEqual(
+                    result.stderr,
+                    b"vesk-cli: arch/photos.002: a piece, and its description arch/photos.vsk "
+                    b"is not beside it; vesk-cli describe arch/photos.002 writes one from the "
+                    b"pieces.\n" + (b"Errors Unpacking Vesk Archive\n" if command == "unpack"
+                                    else b""))
+                self.assertEqual(self.tree(), before)
+
+    def test_a_description_named_like_a_piece_is_read_as_one(self):
+        os.rename(self.path("arch/photos.vsk"), self.path("arch/photos.900"))
+        self.assertRun(self.run_cli("list", "arch/photos.900", "-q"), DONE,
+                       stdout=b"photos.tar\tVesked File\nphotos.001\nphotos.002\nphotos.003\n")
+
+    @linux_only("Windows names are case-blind: one name in two cases is one file")
+    def test_pieces_in_another_case_are_found_when_the_exact_name_is_missing(self):
+        for old, new in [("photos.001", "PHOTOS.001"), ("photos.003", "Photos.003"),
+                         ("photos.vsk", "PHOTOS.VSK")]:
+            os.rename(self.path("arch/" + old), self.path("arch/" + new))
+        result = self.run_cli("unpack", "arch/PHOTOS.VSK", "-o", "out.tar", "--no-verify")
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+        self.assertEqual(self.read("out.tar"), self.data)
+        # photos.vsk, looked for beside a piece, is found as PHOTOS.VSK.
+        result = self.run_cli("unpack", "arch/photos.002", "-o", "out2.tar", "--no-verify")
+        self.assertRun(result, DONE, stderr_has=[b"reading its description arch/PHOTOS.VSK."])
+        self.assertEqual(self.read("out2.tar"), self.data)
+        # The exact name wins over one in another case.
+        self.write("arch/photos.003", self.read("arch/Photos.003"))
+        self.write("arch/Photos.003", b"not this one")
+        self.assertRun(self.run_cli("verify", "arch/PHOTOS.VSK", "-q"), UNCHECKED,
+                       stdout=b"PHOTOS.001: ok\nPHOTOS.002: ok\nPHOTOS.003: ok\n")
+
+    @linux_only("Windows names are case-blind: one name in two cases is one file")
+    def test_pack_warns_of_a_name_that_differs_only_in_case(self):
+        self.write("new/data.bin", data_of(5000))
+        self.write("new/DATA.002", b"old")
+        self.write("new/Data.Vsk", b"older")
+        result = self.run_cli("pack", "data.bin", "--size", "2K", "--no-include",
+                              "--no-checksum", cwd=self.path("new"))
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Created\n")
+        self.assertIn(b"vesk-cli: warning: DATA.002, Data.Vsk in . have names that differ only "
+                      b"in case from this archive's; on a FAT disk or Windows one would replace "
+                      b"the other. Rename them before copying the folder there.\n",
+                      result.stderr)
+        self.assertEqual(self.read("new/DATA.002"), b"old")
+        self.assertEqual(self.read("new/Data.Vsk"), b"older")
+        self.assertEqual(self.read("new/data.002"), data_of(5000)[2048:4096])
+        result = self.run_cli("pack", "data.bin", "--size", "2K", "--force", "-q",
+                              cwd=self.path("arch"))
+        self.assertNotIn(b"differ only in case", result.stderr)
+
+
+class DescribeTest(CliTestCase):
+    """describe writes a lost description again from the pieces."""
+
+    def pack(self, *args, length=5000):
+        self.data = data_of(length, seed=5)
+        self.write("photos.tar", self.data)
+        os.makedirs(self.path("arch"), exist_ok=True)
+        self.assertRun(self.run_cli("pack", "photos.tar", "-o", "arch/", "-q", "--force",
+                                    *args), DONE)
+
+    def test_the_description_written_is_the_one_pack_wrote(self):
+        for form, stored_from in [([], "whole-file line"), (["--text"], "whole-file line"),
+                                  ([], "--name"), (["--text"], "--name")]:
+            with self.subTest(form=form, stored_from=stored_from):
+                self.pack("--size", "2K", *form, *(["--whole-file-checksum"]
+                                                   if stored_from == "whole-file line" else []))
+                packed = self.read("arch/photos.vsk")
+                os.remove(self.path("arch/photos.vsk"))
+                name = ["--name", "photos.tar"] if stored_from == "--name" else []
+                result = self.run_cli("describe", "arch/photos.002", *form, *name)
+                self.assertRun(result, DONE,
+                               stdout=b"Wrote arch/photos.vsk: 3 pieces of photos.tar.\n",
+                               stderr_has=[b"Checked against arch/photos.vsk.sha256: it lists "
+                                           b"these 3 pieces"])
+                self.assertNotIn(b"warning", result.stderr)
+                self.assertEqual(self.read("arch/photos.vsk"), packed)
+                self.assertRun(self.run_cli("unpack", "arch/photos.vsk", "-o", "back.tar",
+                                            "--force", "-q"), DONE)
+                self.assertEqual(self.read("back.tar"), self.data)
+                self.assertNoTemporaries()
+
+    def test_without_a_checksum_file_a_full_last_piece_is_warned_about(self):
+        for length, warned in [(6144, True), (5000, False)]:
+            with self.subTest(length=length):
+                self.pack("--size", "2K", "--no-include", "--no-checksum", length=length)
+                os.remove(self.path("arch/photos.vsk"))
+                result = self.run_cli("describe", "arch/photos.001", "--name", "photos.tar")
+                self.assertRun(result, DONE, stderr_has=[
+                    b"No checksum file (arch/photos.vsk.sha256): nothing shows that these "
+                    b"pieces are all of one archive.\n"])
+                warning = (b"vesk-cli: warning: arch/photos.003 is as long as the pieces before "
+                           b"it, so it may not be the last: a missing last disk cannot be seen. "
+                           b"Look for arch/photos.004 on your other disks.\n")
+                if warned:
+                    self.assertIn(warning, result.stderr)
+                else:
+                    self.assertNotIn(b"warning", result.stderr)
+                self.assertEqual(self.read("arch/photos.vsk"), binary_description(3, b"photos.tar"))
+
+    def test_the_count_comes_from_the_highest_piece_found(self):
+        self.pack("--size", "1K", "--no-include", "--no-checksum")
+        os.remove(self.path("arch/photos.vsk"))
+        os.remove(self.path("arch/photos.002"))
+        os.rename(self.path("arch/photos.003"), self.path("arch/PHOTOS.003"))
+        self.write("arch/photos.01", b"not a piece's name")
+        self.write("arch/photos.0007", b"nor this")
+        result = self.run_cli("describe", "arch/photos.005")
+        self.assertRun(result, DONE, stdout=b"Wrote arch/photos.vsk: 5 pieces of photos.\n",
+                       stderr_has=[b"vesk-cli: warning: arch/photos.002 is not here: unpack asks "
+                                   b"for it.\n",
+                                   b"The joined file will be called photos; describe --force "
+                                   b"--name NAME gives it its own name.\n"])
+        self.assertEqual(self.read("arch/photos.vsk"), binary_description(5, b"photos"))
+
+    def test_refusals_write_nothing(self):
+        self.pack("--size", "2K")
+        os.remove(self.path("arch/photos.vsk"))
+        self.write("arch/other.vsk", b"x")
+        os.remove(self.path("arch/photos.003"))
+        for args, message in [
+            (["arch/photos.001"], b"vesk-cli: arch/photos.vsk.sha256: lists 3 pieces, and the "
+                                  b"pieces here end at arch/photos.002; put the missing one "
+                                  b"beside it and describe again. Nothing was written.\n"),
+            (["arch/photos.vsk"], b"vesk-cli: arch/photos.vsk: not a piece's name; give one of "
+                                  b"the archive's pieces, such as photos.001.\n"),
+            (["arch/nothing.001"], b"vesk-cli: arch/nothing.001: " + NO_FILE +
+                                   b", nor any other piece nothing.NNN beside it.\n"),
+            (["arch/other.001"], b"vesk-cli: arch/other.001: " + NO_FILE +
+                                 b", nor any other piece other.NNN beside it.\n"),
+            (["arch/photos.001", "--name", "a/b"],
+             b"vesk-cli: --name a/b: the joined file's name, without a folder.\n"),
+            (["arch/photos.001", "--text", "--name", "n" * 100],
+             b"keeps at most 99 bytes of a name; give a shorter one.\n"),
+        ]:
+            with self.subTest(args=args):
+                before = self.tree()
+                result = self.run_cli("describe", *args)
+                self.assertRun(result, FAILED, stdout=b"")
+                self.assertTrue(result.stderr.endswith(message), result.stderr)
+                self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+                self.assertEqual(self.tree(), before)
+        # A description there is replaced only with --force.
+        os.remove(self.path("arch/photos.vsk.sha256"))
+        self.write("arch/photos.vsk", b"old")
+        before = self.tree()
+        self.assertRun(self.run_cli("describe", "arch/photos.001"), FAILED, stdout=b"",
+                       stderr_has=[b"vesk-cli: arch/photos.vsk: already there; vesk-cli list "
+                                   b"arch/photos.vsk reads it, --force replaces it.\n"])
+        self.assertEqual(self.tree(), before)
+        self.assertRun(self.run_cli("describe", "arch/photos.001", "--force", "-q",
+                                    "--name", "photos.tar"), DONE, stdout=b"")
+        self.assertEqual(self.read("arch/photos.vsk"), binary_description(2, b"photos.tar"))
+
+
+class GnuMannersTest(CliTestCase):
+    """What a user of GNU tools expects: one line per failure, help per command, -oDIR,
+    bash completion."""
+
+    def test_a_failure_is_one_line_naming_the_file(self):
+        for command, after in [("list", b""), ("verify", b""),
+                               ("unpack", b"Errors Unpacking Vesk Archive\n")]:
+            with self.subTest(command=command):
+                result = self.run_cli(command, "nosuch.vsk")
+                self.assertRun(result, FAILED, stdout=b"")
+                self.assertEqual(result.stderr, b"vesk-cli: nosuch.vsk: " + NO_FILE + b"\n" +
+                                 after)
+
+    def test_help_of_one_command(self):
+        for command, shown, hidden in [
+            ("pack", b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size SIZE] [--pieces N]",
+             b"vesk-cli unpack"),
+            ("unpack", b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-]", b"vesk-cli pack"),
+            ("describe", b"  vesk-cli describe PIECE [--name NAME] [--text] [--force]\n",
+             b"vesk-cli verify"),
+        ]:
+            with self.subTest(command=command):
+                result = self.run_cli(command, "--help")
+                self.assertRun(result, DONE, stderr_has=[])
+                self.assertTrue(result.stdout.startswith(b"Usage:\n" + shown), result.stdout)
+                self.assertIn(b"\n" + command.encode() + b" ", result.stdout)
+                self.assertNotIn(hidden, result.stdout)
+                self.assertTrue(result.stdout.endswith(
+                    b"vesk-cli --help describes every command, the files written and the exit "
+                    b"status.\n"))
+                self.assertEqual(result.stderr, b"")
+        whole = self.run_cli("--help").stdout
+        for command in [b"pack", b"list", b"unpack", b"verify", b"describe"]:
+            self.assertIn(b"  vesk-cli " + command + b" ", whole)
+
+    def test_a_short_option_takes_its_value_in_the_same_word(self):
+        self.write("a.bin", data_of(3000))
+        os.mkdir(self.path("out"))
+        self.assertRun(self.run_cli("pack", "a.bin", "-oout/", "--size", "2K", "-q"), DONE)
+        self.assertEqual(sorted(os.listdir(self.path("out"))),
+                         ["a.001", "a.002", "a.vsk", "a.vsk.sha256"])
+        self.assertRun(self.run_cli("unpack", "out/a.vsk", "-oback.bin", "-q"), DONE)
+        self.assertEqual(self.read("back.bin"), data_of(3000))
+        self.assertRun(self.run_cli("list", "out/a.vsk", "-ox"), USAGE,
+                       stderr_has=[b"unknown option -ox"])
+
+    @linux_only("bash completion")
+    def test_bash_completes_commands_options_and_presets(self):
+        bash = shutil.which("bash")
+        if bash is None:
+            self.skipTest("no bash")
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cli",
+                              "vesk-cli.bash-completion")
+
+        def candidates(*words):
+            line = " ".join(words)
+            program = ('source "$1"; complete -p vesk-cli; COMP_WORDS=(%s); '
+                       'COMP_CWORD=%d; COMP_LINE=%s; COMP_POINT=${#COMP_LINE}; _vesk_cli; '
+                       'printf "%%s\\n" "${COMPREPLY[@]}"'
+                       % (" ".join(shlex.quote(w) for w in words), len(words) - 1,
+                          shlex.quote(line)))
+            done = subprocess.run([bash, "--norc", "-c", program, "bash", script],
+                                  capture_output=True, cwd=self.work, check=True)
+            lines = done.stdout.decode().splitlines()
+            self.assertEqual(lines[0], "complete -F _vesk_cli vesk-cli")
+            return sorted(line for line in lines[1:] if line)
+
+        self.assertEqual(candidates("vesk-cli", ""),
+                         ["describe", "list", "pack", "unpack", "verify"])
+        self.assertEqual(candidates("vesk-cli", "un"), ["unpack"])
+        self.assertEqual(candidates("vesk-cli", "pack", "a.bin", "--size", ""),
+                         ["cd", "fat32", "floppy", "zip"])
+        self.assertEqual(candidates("vesk-cli", "pack", "a.bin", "--size", "f"),
+                         ["fat32", "floppy"])
+        self.assertEqual(candidates("vesk-cli", "-q", "unpack", "--f"),
+                         ["--force", "--from"])
+        # Every option a command's help shows is offered after it, and no other of its own.
+        for command in ["pack", "list", "unpack", "verify", "describe"]:
+            with self.subTest(command=command):
+                usage = self.run_cli(command, "--help").stdout.decode()
+                synopsis = usage.split("\n\n")[0]
+                import re
+                shown = set(re.findall(r"\[(-[-a-z]+|-o)[ \]]", synopsis))
+                offered = set(candidates("vesk-cli", command, "x", "-"))
+                self.assertEqual(offered - {"-q", "--quiet", "--help", "-h", "--version"}, shown)
+        self.write("d/photos.vsk", b"")
+        self.write("d/photos.001", b"")
+        self.write("d/notes.txt", b"")
+        self.assertEqual(candidates("vesk-cli", "unpack", "d/"), ["d/photos.001", "d/photos.vsk"])
+        self.assertEqual(candidates("vesk-cli", "describe", "d/"), ["d/photos.001"])
+
+    @linux_only("the installed layout of a Linux build")
+    def test_bash_completion_is_installed_beside_the_program(self):
+        cmake = shutil.which("cmake")
+        build = os.path.dirname(os.path.dirname(VESK))
+        if cmake is None or not os.path.exists(os.path.join(build, "cli", "cmake_install.cmake")):
+            self.skipTest("no CMake build folder around " + VESK)
+        prefix = os.path.join(self.tmp, "prefix")
+        subprocess.run([cmake, "--install", os.path.join(build, "cli"), "--prefix", prefix],
+                       capture_output=True, check=True)
+        installed = os.path.join(prefix, "share", "bash-completion", "completions", "vesk-cli")
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cli",
+                              "vesk-cli.bash-completion")
+        with open(installed, "rb") as got, open(source, "rb") as want:
+            self.assertEqual(got.read(), want.read())
+        self.assertTrue(os.path.exists(os.path.join(prefix, "bin", "vesk-cli")))
+
 if __name__ == "__main__":
     unittest.main()
