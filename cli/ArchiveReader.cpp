@@ -5,7 +5,6 @@
 #include "engine/ArchiveEngine.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
-#include "platform/MessageBox.h"
 #include "platform/Path.h"
 
 namespace cli {
@@ -16,11 +15,7 @@ bool ReadArchive(CArchiveEngine& engine, const std::string& path, Console& conso
     // would have them looked for at the root.
     std::string opened =
         platform::LastSeparator(path) == std::string::npos ? platform::JoinPath(".", path) : path;
-    // The engine's boxes are the window's words; one line naming the file says it here.
-    auto boxes = platform::SetMessageBoxHandler(
-        [](const std::string&, const std::string&, unsigned) { return platform::IDOK; });
     EngineResult result = engine.ReadDescription(opened);
-    platform::SetMessageBoxHandler(std::move(boxes));
     switch (result) {
     case EngineResult::Ok:
         return true;

@@ -704,8 +704,8 @@ class RefusalTest(CliTestCase):
             (["arch/d.vsk", "-o", "other/d.001", "--from", "other/"],
              [b"would replace the description"]),
             (["arch/d.vsk", "-o", "nodir/out.bin"],
-             [b"vesk-cli: Error creating output file.\nvesk-cli: " + NO_FOLDER + b"\n",
-              b"nodir/out.bin: cannot be created. " + NO_FOLDER + b"; choose another -o.",
+             [b"vesk-cli: nodir/out.bin: cannot be created. " + NO_FOLDER +
+              b"; choose another -o.",
               b"Nothing was written: nodir/out.bin was not created."]),
             (["arch/d.vsk", "-o", "nodir/"],
              [b"-o nodir/: the folder nodir does not exist; create it first"]),
@@ -4358,6 +4358,14 @@ class GnuMannersTest(CliTestCase):
                 self.assertRun(result, FAILED, stdout=b"")
                 self.assertEqual(result.stderr, b"vesk-cli: nosuch.vsk: " + NO_FILE + b"\n" +
                                  after)
+        # The engine's own words for the window are not said beside vesk-cli's.
+        self.write("a.bin", data_of(100))
+        self.assertRun(self.run_cli("pack", "a.bin", "-q"), DONE)
+        result = self.run_cli("unpack", "a.vsk", "-o", "nodir/out.bin")
+        self.assertRun(result, FAILED, stdout=b"")
+        self.assertTrue(result.stderr.startswith(b"vesk-cli: nodir/out.bin: cannot be created. "),
+                        result.stderr)
+        self.assertNotIn(b"Error creating output file", result.stderr)
 
     def test_help_of_one_command(self):
         for command, shown, hidden in [
