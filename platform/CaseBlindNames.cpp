@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 #include <unordered_set>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace platform {
 
@@ -18,6 +22,54 @@ std::string Folded(std::string name) {
     return name;
 }
 
+// The last folder listed, by folded name: an unpack looks up every piece of
+// an archive of thousands, most of them missing from a folder of thousands
+// more, and reads the folder again only when it has changed. A folder's times
+// are kept in coarse ticks, so a change in the tick of the listing could go
+// unseen: a folder changed less than two seconds before it was listed is read
+// again each time.
+struct Listing {
+    std::string folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    timespec modified{};
+    bool settled = false; // unchanged for two seconds when it was listed
+    std::unordered_map<std::string, std::string> firstByFolded; // the first in byte order
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+const Listing* ListingOf(const std::string& folder) {
+    thread_local Listing last;
+    thread_local bool filled = false;
+    // JoinPath("", name) names name in the root.
+    const std::string listed = folder.empty() ? "/" : folder;
+    struct stat info {};
+    if (::stat(listed.c_str(), &info) != 0) {
+        return nullptr;
+    }
+    if (filled && last.settled && last.folder == listed && last.device == info.st_dev &&
+        last.inode == info.st_ino && SameTime(last.changed, info.st_ctim) &&
+        SameTime(last.modified, info.st_mtim)) {
+        return &last;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = std::max(info.st_ctim.tv_sec, info.st_mtim.tv_sec) + 2 <= now.tv_sec;
+    last = Listing{listed, info.st_dev, info.st_ino, info.st_ctim, info.st_mtim, settled, {}};
+    for (const std::string& entry : NamesInFolder(listed)) {
+        auto [at, added] = last.firstByFolded.emplace(Folded(entry), entry);
+        if (!added && entry < at->second) {
+            at->second = entry;
+        }
+    }
+    filled = true;
+    return &last;
+}
+
 } // namespace
 
 std::string PathIgnoringCase(const std::string& folder, const std::string& name) {
@@ -25,14 +77,12 @@ std::string PathIgnoringCase(const std::string& folder, const std::string& name)
     if (KindOfEntry(exact) != EntryKind::Missing) {
         return exact;
     }
-    std::vector<std::string> entries = NamesInFolder(folder);
-    std::sort(entries.begin(), entries.end());
-    for (const std::string& entry : entries) {
-        if (SameNameIgnoringCase(entry, name)) {
-            return JoinPath(folder, entry);
-        }
+    const Listing* listing = ListingOf(folder);
+    if (listing == nullptr) {
+        return exact;
     }
-    return exact;
+    const auto found = listing->firstByFolded.find(Folded(name));
+    return found == listing->firstByFolded.end() ? exact : JoinPath(folder, found->second);
 }
 
 std::vector<std::string> NamesDifferingOnlyInCase(const std::string& folder,

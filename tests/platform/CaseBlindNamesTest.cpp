@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +38,19 @@ TEST(CaseBlindNamesTest, PathIgnoringCaseTakesTheExactNameFirstThenAnotherCase) 
     for (const Case& c : cases) {
         EXPECT_EQ(platform::PathIgnoringCase(dir.Path(), c.name), c.expected) << c.name;
     }
+    // A name given another case after a look-up is found by the next one.
+    std::filesystem::rename(testing_support::PathOf(dir / "PHOTOS.001"),
+                            testing_support::PathOf(dir / "PHOTOS.003"));
+    EXPECT_EQ(platform::PathIgnoringCase(dir.Path(), "photos.003"), dir / "PHOTOS.003");
+    EXPECT_EQ(platform::PathIgnoringCase(dir.Path(), "photos.001"), dir / "Photos.001");
+    // So in a folder unchanged for a long time, whose listing is kept.
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(testing_support::PathOf(dir.Path()), hourAgo);
+    EXPECT_EQ(platform::PathIgnoringCase(dir.Path(), "photos.003"), dir / "PHOTOS.003");
+    std::filesystem::rename(testing_support::PathOf(dir / "PHOTOS.003"),
+                            testing_support::PathOf(dir / "PHOTOS.004"));
+    EXPECT_EQ(platform::PathIgnoringCase(dir.Path(), "photos.003"), dir / "photos.003");
+    EXPECT_EQ(platform::PathIgnoringCase(dir.Path(), "photos.004"), dir / "PHOTOS.004");
     // A folder that cannot be read gives the name asked for.
     EXPECT_EQ(platform::PathIgnoringCase(dir / "none", "a.001"),
               platform::JoinPath(dir / "none", "a.001"));
