@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Vesk Version 1.23\n",
                   ""},
         StartCase{"HelpWithoutDisplay", {"vesk", "--help"}, {}, 0, CStartupChecks::HelpText(), ""},
-        StartCase{"ShortHelpAfterAFile", {"vesk", "a.vsk", "-h"}, {}, 0, CStartupChecks::HelpText(),
-                  ""},
+        StartCase{
+            "ShortHelpAfterAFile", {"vesk", "a.vsk", "-h"}, {}, 0, CStartupChecks::HelpText(), ""},
         StartCase{"NothingSet", {"vesk"}, {}, 1, "", kNoDisplay},
         StartCase{"EmptyDisplay", {"vesk", "a.vsk"}, {{"DISPLAY", ""}}, 1, "", kNoDisplay},
         StartCase{"X11", {"vesk"}, {{"DISPLAY", ":0"}}, -1, "", ""},
