@@ -19,13 +19,18 @@ bool ReadArchive(CArchiveEngine& engine, const std::string& path, Console& conso
     switch (result) {
     case EngineResult::Ok:
         return true;
-    case EngineResult::OpenFailed: // the engine has said so; add its reason
+    case EngineResult::OpenFailed:
         console.Error(Printable(path) + ": " + engine.m_strFailureReason);
         return false;
     case EngineResult::BlankArchive:
-        console.Error(Printable(path) + " is empty: it is not a Vesk description file.");
+        console.Error(Printable(path) + ": empty; it is not a Vesk description file.");
         return false;
-    default: // the engine has shown its own message
+    case EngineResult::VersionTooNew:
+        console.Error(Printable(path) + ": written by a newer version of Vesk, which is needed "
+                                        "to read it.");
+        return false;
+    default:
+        console.Error(Printable(path) + ": not a Vesk description file, or a damaged one.");
         return false;
     }
 }

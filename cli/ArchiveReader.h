@@ -8,8 +8,8 @@ class Console;
 namespace cli {
 
 // Reads a description as the Open command does: the piece names come from the
-// file's own name. On failure the engine's box, or a message of our own for an
-// empty file, has been shown and false is returned.
+// file's own name. On failure one line naming the file has been said and
+// false is returned.
 bool ReadArchive(CArchiveEngine& engine, const std::string& path, Console& console);
 
 } // namespace cli

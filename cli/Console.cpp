@@ -9,15 +9,11 @@
 
 Console::Console(bool quiet)
     : m_quiet(quiet), m_progress(stderr, !quiet && StandardStreams::ErrorDrawsProgress()) {
-    // The engine's message boxes become messages; they only ever offer OK.
-    platform::SetMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
-        std::string line = text;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-            line.pop_back();
-        }
-        Error(line);
-        return platform::IDOK;
-    });
+    // The engine's message boxes are the window's words, without the file's
+    // name; vesk-cli says each failure itself from the result, in one line
+    // that names the file. They only ever offer OK.
+    platform::SetMessageBoxHandler(
+        [](const std::string&, const std::string&, unsigned) { return platform::IDOK; });
 }
 
 Console::~Console() {

@@ -9,9 +9,9 @@ class FileError;
 }
 
 // Where vesk-cli's words go: closing texts on standard output (none with -q;
-// on standard error when standard output carries the joined file), errors and
-// the engine's own boxes on standard error, the progress bar on standard error
-// when it is a terminal.
+// on standard error when standard output carries the joined file), errors on
+// standard error (the engine's own boxes are left out: each failure is said
+// from its result), the progress bar on standard error when it is a terminal.
 class Console {
 public:
     explicit Console(bool quiet);

@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include "cli/SizeArgument.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/DecimalNumbers.h"
 #include "engine/StatusTexts.h"
@@ -20,43 +21,35 @@ constexpr std::uint64_t kMaxSize = UINT32_MAX;
 // says what is wrong with it, and is empty when nothing is.
 using Take = std::string (*)(const std::string& value, Options& options);
 
-// floppy, zip, N, NK or NM.
+// A preset's name or a number with an optional unit; a preset brings its
+// cluster size unless --cluster gives one.
 std::string TakeSize(const std::string& given, Options& options) {
-    std::string_view text = given;
-    if (text == "floppy") {
-        options.pieceSize = CArchiveEngine::kFloppyDiskSize;
-        if (!options.clusterGiven) {
-            options.clusterSize = Options::kFloppyClusterSize;
-        }
-        return {};
+    std::string problem;
+    auto size = cli::ParseSize(given, problem);
+    if (!size) {
+        return problem;
     }
-    if (text == "zip") {
-        options.pieceSize = CArchiveEngine::kZipDiskSize;
-        if (!options.clusterGiven) {
-            options.clusterSize = Options::kZipClusterSize;
-        }
-        return {};
+    options.pieceSize = size->bytes;
+    options.sizeGiven = true;
+    if (size->preset != nullptr && !options.clusterGiven) {
+        options.clusterSize = size->preset->clusterSize;
     }
-    std::uint64_t unit = 1;
-    if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) {
-        unit = 1024;
-        text.remove_suffix(1);
-    } else if (!text.empty() && (text.back() == 'M' || text.back() == 'm')) {
-        unit = 1048576;
-        text.remove_suffix(1);
-    }
-    auto value = engine::ParseDigitsOnly(text);
-    if (!value) {
-        return "--size takes floppy, zip, or a number of bytes with an optional K or M";
-    }
-    if (*value == 0) {
-        return "--size 0: a piece must hold at least one byte";
-    }
-    if (*value * unit > kMaxSize) {
-        return "--size: the largest piece size is " + engine::WithThousands(kMaxSize) + " bytes";
-    }
-    options.pieceSize = static_cast<std::uint32_t>(*value * unit);
     return {};
+}
+
+std::string TakePieces(const std::string& text, Options& options) {
+    auto value = engine::ParseDigitsOnly(text);
+    if (!value || *value == 0 || *value > CArchiveEngine::kMaxPieces) {
+        return "--pieces takes a number of pieces from 1 to " +
+               engine::WithThousands(CArchiveEngine::kMaxPieces);
+    }
+    options.pieceCount = static_cast<std::uint32_t>(*value);
+    return {};
+}
+
+std::string TakeName(const std::string& text, Options& options) {
+    options.storedName = text;
+    return text.empty() ? "--name needs the joined file's name" : "";
 }
 
 std::string TakeCluster(const std::string& text, Options& options) {
@@ -115,6 +108,7 @@ std::string TakeNoInclude(const std::string&, Options& options) {
 }
 
 template <Command Ending> std::string TakeEnding(const std::string&, Options& options) {
+    options.helpFor = options.command; // vesk-cli pack --help: the help of pack alone
     options.command = Ending;
     return {};
 }
@@ -126,8 +120,10 @@ constexpr unsigned Bit(Command command) {
 constexpr unsigned kPack = Bit(Command::Pack);
 constexpr unsigned kUnpack = Bit(Command::Unpack);
 constexpr unsigned kVerify = Bit(Command::Verify);
+constexpr unsigned kDescribe = Bit(Command::Describe);
 // Before the command word too: vesk-cli -q pack ..., vesk-cli --help.
-constexpr unsigned kAnywhere = Bit(Command::None) | kPack | Bit(Command::List) | kUnpack | kVerify;
+constexpr unsigned kAnywhere =
+    Bit(Command::None) | kPack | Bit(Command::List) | kUnpack | kVerify | kDescribe;
 
 enum class Form {
     Flag,   // refuses a value: --text=yes is an error
@@ -154,7 +150,8 @@ struct OptionRow {
 // Every option vesk-cli takes. The synopsis shows a command's options in this order.
 constexpr OptionRow kOptions[] = {
     {"-o", kPack, Form::Value, TakeDescription, "DESCRIPTION"},
-    {"--size", kPack, Form::Value, TakeSize, "floppy|zip|N|NK|NM"},
+    {"--size", kPack, Form::Value, TakeSize, "SIZE"},
+    {"--pieces", kPack, Form::Value, TakePieces, "N"},
     {"--cluster", kPack, Form::Value, TakeCluster, "N"},
     {"--text", kPack, Form::Flag, TakeFlag<&Options::textForm>},
     {"--no-include", kPack, Form::Flag, TakeNoInclude},
@@ -174,6 +171,10 @@ constexpr OptionRow kOptions[] = {
     {"--ignore-lengths", kUnpack, Form::Flag, TakeFlag<&Options::ignoreLengths>},
     {"--no-verify", kUnpack, Form::Flag, TakeFlag<&Options::noVerify>},
     {"--whole-file", kVerify, Form::Flag, TakeFlag<&Options::wholeFile>},
+
+    {"--name", kDescribe, Form::Value, TakeName, "NAME"},
+    {"--text", kDescribe, Form::Flag, TakeFlag<&Options::textForm>},
+    {"--force", kDescribe, Form::Flag, TakeFlag<&Options::force>},
 
     {"--memory", kPack | kUnpack | kVerify, Form::Value, TakeMemory, "1|2|4|8|16", Synopsis::Once,
      "sets the transfer buffer in megabytes (default 2)."},
@@ -223,6 +224,7 @@ constexpr CommandRow kCommands[] = {
     {Command::List, "list", "DESCRIPTION", "list needs a description file"},
     {Command::Unpack, "unpack", "DESCRIPTION", "unpack needs a description file"},
     {Command::Verify, "verify", "DESCRIPTION", "verify needs a description file"},
+    {Command::Describe, "describe", "PIECE", "describe needs a piece of the archive"},
 };
 
 const CommandRow* FindCommand(std::string_view name) {
@@ -241,6 +243,18 @@ const CommandRow& RowOf(Command command) {
         }
     }
     return kCommands[0]; // not reached: only the commands of the table ask
+}
+
+// "pack, list, unpack, verify or describe", as errors name the commands.
+std::string CommandNames(const char* lastJoin) {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+        if (i > 0) {
+            text += i + 1 == std::size(kCommands) ? std::string(" ") + lastJoin + " " : ", ";
+        }
+        text += kCommands[i].name;
+    }
+    return text;
 }
 
 class Parser {
@@ -289,11 +303,19 @@ bool Parser::TakeOption(const std::string& word) {
         name = word.substr(0, eq);
         inline_ = word.substr(eq + 1);
     }
+    // -oDIR: a short option that takes a value may have it in the same word.
+    if (word.size() > 2 && word[1] != '-') {
+        const OptionRow* shortRow = FindOption(word.substr(0, 2), m_options.command);
+        if (shortRow != nullptr && shortRow->form == Form::Value) {
+            name = word.substr(0, 2);
+            inline_ = word.substr(2);
+        }
+    }
     const OptionRow* row = FindOption(name, m_options.command);
     if (row == nullptr) {
         if (m_options.command == Command::None) {
             return Fail("unknown option " + name +
-                        "; a command comes first: pack, list, unpack or verify");
+                        "; a command comes first: " + CommandNames("or"));
         }
         return Fail("unknown option " + name);
     }
@@ -323,8 +345,7 @@ bool Parser::TakePositional(const std::string& word) {
     if (m_options.command == Command::None) {
         const CommandRow* row = FindCommand(word);
         if (row == nullptr) {
-            return Fail("unknown command " + word +
-                        "; the commands are pack, list, unpack and verify");
+            return Fail("unknown command " + word + "; the commands are " + CommandNames("and"));
         }
         m_options.command = row->command;
         return true;
@@ -336,7 +357,7 @@ bool Parser::TakePositional(const std::string& word) {
 bool Parser::CheckComplete() {
     switch (m_options.command) {
     case Command::None:
-        return Fail("no command given; the commands are pack, list, unpack and verify");
+        return Fail("no command given; the commands are " + CommandNames("and"));
     case Command::Help:
     case Command::Version:
         return true;
@@ -344,6 +365,7 @@ bool Parser::CheckComplete() {
     case Command::List:
     case Command::Unpack:
     case Command::Verify:
+    case Command::Describe:
         break;
     }
     const char* missing = RowOf(m_options.command).operandMissing;
@@ -360,6 +382,9 @@ bool Parser::CheckComplete() {
         !m_options.writeChecksums) {
         return Fail("--whole-file-checksum adds a line to the checksum file, which --no-checksum "
                     "leaves out; give one of them");
+    }
+    if (m_options.command == Command::Pack && m_options.sizeGiven && m_options.pieceCount != 0) {
+        return Fail("--size sets the pieces' length and --pieces their number; give one of them");
     }
     if (m_options.command == Command::Pack) {
         m_options.source = m_positionals[0];
@@ -465,32 +490,38 @@ std::string AboutCommand(Command command) {
     switch (command) {
     case Command::Pack:
         return Paragraph(
-            name,
-            {"splits SOURCE into pieces no larger than --size (default floppy,",
-             engine::WithThousands(CArchiveEngine::kFloppyDiskSize) + " bytes; zip is " +
-                 engine::WithThousands(CArchiveEngine::kZipDiskSize) +
-                 ") beside the description file",
-             "(default ./NAME.vsk; -o DIR or DIR/ puts it in that folder). --cluster",
-             "sets the disk's cluster size (" + std::to_string(Options::kFloppyClusterSize) + ", " +
-                 std::to_string(Options::kZipClusterSize) + " with zip); --text writes the",
-             "text form; --no-include does not keep room for the description on",
-             "the first disk; --prompt asks for each disk (Enter continues, q",
-             "cancels) and asks before replacing a file found on it (y or n).",
-             "A disk just mounted at a folder of its own is proposed (Enter uses",
-             "it, or type a folder); one without room for the next piece is",
-             "refused before a byte is written (r another disk, w write anyway, q",
-             "cancel), and when one fills up the piece goes whole onto the next.",
-             "Without --prompt the folder must have room for the whole archive;",
-             "--ignore-space writes without looking at the free space.",
-             "When the description or a piece already exists, nothing is written",
-             "unless --force replaces them; other files with piece names are left",
-             "alone and named in a warning. NAME.vsk.sha256 is written beside the",
-             "description unless --no-checksum: the SHA-256 of each piece, as",
-             "sha256sum writes them (sha256sum -c checks them beside the pieces),",
-             "and the room kept on the first disk covers it too. It is the only",
-             "proof that a piece belongs to this archive. --whole-file-checksum",
-             "adds a line for the whole file under its stored name (one more",
-             "SHA-256 pass that no number of cores can share)."});
+            name, {"splits SOURCE into pieces no larger than --size (default floppy,",
+                   engine::WithThousands(CArchiveEngine::kFloppyDiskSize) + " bytes; zip is " +
+                       engine::WithThousands(CArchiveEngine::kZipDiskSize) + ", fat32 " +
+                       engine::WithThousands(UINT32_MAX) + ", the largest",
+                   "piece, cd 700 MiB) beside the description file (default ./NAME.vsk;",
+                   "-o DIR or DIR/ puts it in that folder). SIZE is also a number of",
+                   "bytes, or a number (1.5M) with K, M or G, which count in 1024s as",
+                   "KiB, MiB and GiB do, or with KB, MB or GB, which count in 1000s.",
+                   "--pieces N cuts SOURCE into N pieces of one length instead (the last",
+                   "no longer), and keeps no room for the description on the first.",
+                   "--cluster sets the disk's cluster size (" +
+                       std::to_string(Options::kFloppyClusterSize) + ", " +
+                       std::to_string(Options::kZipClusterSize) + " with zip and cd, 32768 with",
+                   "fat32); --text writes the text form; --no-include does not keep",
+                   "room for the description on the first disk; --prompt asks for each",
+                   "disk (Enter continues, q cancels) and asks before replacing a file",
+                   "found on it (y or n).",
+                   "A disk just mounted at a folder of its own is proposed (Enter uses",
+                   "it, or type a folder); one without room for the next piece is",
+                   "refused before a byte is written (r another disk, w write anyway, q",
+                   "cancel), and when one fills up the piece goes whole onto the next.",
+                   "Without --prompt the folder must have room for the whole archive;",
+                   "--ignore-space writes without looking at the free space.",
+                   "When the description or a piece already exists, nothing is written",
+                   "unless --force replaces them; other files with piece names are left",
+                   "alone and named in a warning. NAME.vsk.sha256 is written beside the",
+                   "description unless --no-checksum: the SHA-256 of each piece, as",
+                   "sha256sum writes them (sha256sum -c checks them beside the pieces),",
+                   "and the room kept on the first disk covers it too. It is the only",
+                   "proof that a piece belongs to this archive. --whole-file-checksum",
+                   "adds a line for the whole file under its stored name (one more",
+                   "SHA-256 pass that no number of cores can share)."});
     case Command::List:
         return Paragraph(name, {"prints the stored name and the piece names, and says on standard",
                                 "error whether the archive has a checksum file."});
@@ -524,6 +555,17 @@ std::string AboutCommand(Command command) {
                                 "hashed several at once; --whole-file also checks the whole",
                                 "file's line, where the checksum file has one (one more pass, in",
                                 "order)."});
+    case Command::Describe:
+        return Paragraph(name,
+                         {"writes the description of a lost archive from its pieces: PIECE is",
+                          "any of them (photos.003); the pieces in its folder give the count",
+                          "and NAME.vsk is written beside them (--text: in the text form).",
+                          "--name gives the joined file's name; without it the whole-file",
+                          "line of the checksum file gives it, or the pieces' own name does.",
+                          "A checksum file beside it must list the same pieces. The last",
+                          "piece is known only by being shorter than the others: when it is",
+                          "as long, a further piece on a disk that is not here cannot be",
+                          "seen. --force replaces an existing description."});
     default:
         return {};
     }
@@ -535,20 +577,35 @@ Options Options::Parse(std::vector<std::string> arguments) {
     return Parser(std::move(arguments)).Run();
 }
 
-std::string UsageText() {
+std::string UsageText(Options::Command command) {
     std::string text = "Usage:\n";
-    for (const CommandRow& command : kCommands) {
-        text += SynopsisOf(command);
+    for (const CommandRow& row : kCommands) {
+        if (command == Command::None || row.command == command) {
+            text += SynopsisOf(row);
+        }
     }
     text += "  vesk-cli " + EndingOptions() + "\n\n";
-    for (const CommandRow& command : kCommands) {
-        text += AboutCommand(command.command);
+    for (const CommandRow& row : kCommands) {
+        if (command == Command::None || row.command == command) {
+            text += AboutCommand(row.command);
+        }
     }
     for (const OptionRow& row : kOptions) {
-        if (row.help != nullptr) {
+        if (row.help != nullptr && (row.commands & Bit(command)) != 0) {
             text += Paragraph(row.name, {row.help});
         }
     }
+    if (command != Command::None) {
+        return text + "\nvesk-cli --help describes every command, the files written and the exit "
+                      "status.\n";
+    }
+    text += "\n";
+    text += Lines({
+        "Where a DESCRIPTION is asked for, a piece names the description beside",
+        "it: photos.001 reads photos.vsk. A piece or description whose name differs",
+        "only in case (PHOTOS.001, as files copied off a FAT disk come) is taken",
+        "when the exact name is missing.",
+    });
     text += "\n";
     text += Lines({
         "Pieces, descriptions, checksum files and outputs are written as",

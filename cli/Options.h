@@ -9,13 +9,14 @@
 
 // What the command line asks for, after it has been checked.
 struct Options {
-    enum class Command { None, Help, Version, Pack, List, Unpack, Verify };
+    enum class Command { None, Help, Version, Pack, List, Unpack, Verify, Describe };
 
     // The cluster sizes that go with the disk sizes offered by name.
     static constexpr std::uint32_t kFloppyClusterSize = 512;
     static constexpr std::uint32_t kZipClusterSize = 2048;
 
     Command command = Command::None;
+    Command helpFor = Command::None; // --help after a command word: that command's help
     bool quiet = false;
 
     // pack
@@ -24,6 +25,8 @@ struct Options {
     std::uint32_t pieceSize = CArchiveEngine::kFloppyDiskSize;
     std::uint32_t clusterSize = kFloppyClusterSize;
     bool clusterGiven = false;
+    bool sizeGiven = false;
+    std::uint32_t pieceCount = 0; // --pieces; 0: the pieces are --size long
     bool textForm = false;
     bool includeDescription = true;
     bool promptEachPiece = false;
@@ -44,6 +47,9 @@ struct Options {
     bool wholeFile = false; // verify: the whole file's line too, where there is one
     bool noVerify = false; // join without the checksum file, even one that cannot be used
 
+    // describe: the piece named, in description; the joined file's name, or "".
+    std::string storedName;
+
     // Set when the command line cannot be used; the text says what is wrong.
     std::string error;
 
@@ -52,5 +58,5 @@ struct Options {
 };
 
 // The usage text printed by --help, written from the same tables the command
-// line is read with.
-std::string UsageText();
+// line is read with: for every command, or for the one given.
+std::string UsageText(Options::Command command = Options::Command::None);

@@ -1,6 +1,7 @@
 // pack: the run's questions on the terminal.
 #include "cli/PackPrompts.h"
 
+#include "cli/CaseTwinWarning.h"
 #include "cli/Console.h"
 #include "cli/Leftovers.h"
 #include "cli/PathNames.h"
@@ -192,6 +193,7 @@ bool PackPrompts::BlocksLargerThanClusters(const std::string& folder, std::uint6
 }
 
 void PackPrompts::PiecesStarting() {
+    cli::WarnAboutCaseTwins(m_engine, m_console);
     m_console.Bar().Start(m_engine.m_nPlannedPieces, m_engine.m_nSourceLength);
 }
 

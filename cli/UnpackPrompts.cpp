@@ -194,7 +194,7 @@ std::optional<std::string> UnpackPrompts::AskForNextDisk(const engine::PieceProb
     };
     const std::string shown = ShownPieceName(problem.name);
     const std::string question =
-        "Inset Next Disk or Enter\nPathname for Vesk Archive: " + shown + "\n" + choice();
+        "Insert Next Disk or Enter\nPathname for Vesk Archive: " + shown + "\n" + choice();
     platform::VolumeWatch watch;
     return Terminal::AskWatching(question, [&] {
         if (watch.AppearedRemovable().empty()) {

@@ -1,12 +1,18 @@
 // vesk-cli: splits a file onto disks, lists an archive, checks it, joins it back.
 #include "cli/Console.h"
+#include "cli/DescribeCommand.h"
 #include "cli/ExitCode.h"
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
 #include "cli/PackCommand.h"
+#include "cli/PathNames.h"
+#include "cli/PieceArgument.h"
+#include "cli/SizeArgument.h"
 #include "cli/StandardStreams.h"
 #include "cli/UnpackCommand.h"
 #include "cli/VerifyCommand.h"
+#include "engine/StatusTexts.h"
+#include "platform/File.h"
 #include "platform/MountedVolumes.h"
 #include "platform/Signals.h"
 #include "platform/TestDelay.h"
@@ -62,6 +68,28 @@ void TakeVolumeSourcesFromTests() {
     platform::MountedVolumes::SetSources(sources);
 }
 
+// pack --pieces N: the piece size that cuts the source into N pieces. false
+// when there is none; it has been said.
+bool SizeFromPieceCount(Options& options, Console& console) {
+    if (options.pieceCount == 0) {
+        return true;
+    }
+    platform::File source;
+    if (!source.Open(options.source)) {
+        console.Error(cli::Printable(options.source) + ": " + source.FailureReason());
+        return false;
+    }
+    std::string problem;
+    const auto size = cli::SizeForPieceCount(source.GetLength(), options.pieceCount, problem);
+    if (!size) {
+        console.Error(problem);
+        return false;
+    }
+    options.pieceSize = *size;
+    options.includeDescription = false; // a first piece kept shorter would add one
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -80,21 +108,39 @@ int main(int argc, char* argv[]) {
         Console console(options.quiet);
         switch (options.command) {
         case Options::Command::Help:
-            StandardStreams::Write(stdout, UsageText());
+            StandardStreams::Write(stdout, UsageText(options.helpFor));
             return kExitDone;
         case Options::Command::Version:
             std::puts(kVeskVersionText);
             return kExitDone;
         case Options::Command::Pack:
-            return RunPackCommand(options, console);
+            return SizeFromPieceCount(options, console) ? RunPackCommand(options, console)
+                                                        : kExitFailed;
+        case Options::Command::Describe:
+            return RunDescribeCommand(options, console);
+        case Options::Command::List:
+        case Options::Command::Unpack:
+        case Options::Command::Verify:
+            break;
+        case Options::Command::None:
+            return kExitUsage;
+        }
+        // unpack photos.001: the description beside the piece.
+        const auto description = cli::DescriptionForArgument(options.description, console);
+        if (!description) {
+            if (options.command == Options::Command::Unpack) {
+                console.FailureStatus(engine::kErrorsUnpacking);
+            }
+            return kExitFailed;
+        }
+        options.description = *description;
+        switch (options.command) {
         case Options::Command::List:
             return RunListCommand(options, console);
         case Options::Command::Unpack:
             return RunUnpackCommand(options, console);
-        case Options::Command::Verify:
+        default:
             return RunVerifyCommand(options, console);
-        case Options::Command::None:
-            break;
         }
     } catch (const std::exception& error) {
         StandardStreams::Write(stderr, std::string("vesk-cli: ") + error.what() + "\n");

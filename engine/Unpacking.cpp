@@ -5,6 +5,7 @@
 #include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
 #include "engine/StatusTexts.h"
+#include "platform/CaseBlindNames.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
@@ -27,8 +28,9 @@ std::string Bytes(std::uint64_t n) {
 
 std::string CArchiveEngine::UnpackPiecePath(const std::string& dir, std::uint32_t index) const {
     // The separator is added in every case: a directory that ends in one gives
-    // two in a row, which names the same file.
-    return platform::JoinPath(dir, m_pieces[index]);
+    // two in a row, which names the same file. A piece copied off a FAT disk
+    // as PHOTOS.001 is taken for photos.001 when there is no photos.001.
+    return platform::PathIgnoringCase(dir, m_pieces[index]);
 }
 
 // True when the output would take the name of one of the archive's pieces in

@@ -1,6 +1,7 @@
 #include "engine/VerifyRun.h"
 
 #include "engine/ArchiveEngine.h"
+#include "platform/CaseBlindNames.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
@@ -87,7 +88,7 @@ PieceFinding VerifyRun::CheckPiece(std::uint32_t index) {
     // pieces are held to: a byte flipped in piece 2 does not make piece 3 wrong.
     std::optional<std::uint64_t> fitting;
     for (std::size_t at = 0; at < m_places.size(); ++at) {
-        const std::string path = platform::JoinPath(m_places[at], m_engine.m_pieces[index]);
+        const std::string path = platform::PathIgnoringCase(m_places[at], m_engine.m_pieces[index]);
         platform::File file;
         if (!file.Open(path)) {
             if (!file.FailureWasMissing()) {
@@ -214,7 +215,7 @@ void VerifyRun::HashAhead(std::uint32_t index) {
         std::min<std::uint64_t>(m_ahead.size(), std::uint64_t{index} + 2 * m_pool->Threads() + 1);
     for (; m_aheadNext < upTo; ++m_aheadNext) {
         auto reader = std::make_unique<platform::File>();
-        const std::string path = platform::JoinPath(m_places[0], m_engine.m_pieces[m_aheadNext]);
+        const std::string path = platform::PathIgnoringCase(m_places[0], m_engine.m_pieces[m_aheadNext]);
         if (!reader->Open(path)) {
             continue; // judged when its turn comes, as without the pool
         }

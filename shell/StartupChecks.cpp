@@ -61,6 +61,20 @@ std::string CStartupChecks::NoDisplayMessage() {
            "window use vesk-cli, e.g. vesk-cli --help";
 }
 
+std::string CStartupChecks::HelpText() {
+    return "Usage: vesk [FILE.vsk]\n"
+           "       vesk --help | --version\n"
+           "\n"
+           "Opens the Vesk window, which splits a file onto removable disks and joins it\n"
+           "back; with FILE.vsk, opens that archive.\n"
+           "\n"
+           "  --help     print this help and exit, without a display\n"
+           "  --version  print the version and exit, without a display\n"
+           "\n"
+           "Qt's own options, such as -platform NAME, are taken as well. To work without\n"
+           "a window, use vesk-cli (vesk-cli --help). See vesk(1) and vesk-cli(1).\n";
+}
+
 bool CStartupChecks::HasDisplay(int argc, const char* const* argv, const EnvLookup& env) {
     if (IsSet(env("DISPLAY")) || IsSet(env("WAYLAND_DISPLAY"))) {
         return true;
@@ -77,6 +91,11 @@ std::optional<int> CStartupChecks::Check(int argc, const char* const* argv, std:
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kVersionFlag) == 0) {
             out << kVersionText << '\n';
+            out.flush();
+            return EXIT_SUCCESS;
+        }
+        if (std::strcmp(argv[i], kHelpFlag) == 0 || std::strcmp(argv[i], "-h") == 0) {
+            out << HelpText();
             out.flush();
             return EXIT_SUCCESS;
         }

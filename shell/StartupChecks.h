@@ -7,13 +7,14 @@
 #include <ostream>
 #include <string>
 
-// The checks `vesk` makes before it creates the application object: a version
-// request and a missing display end the program before any window exists.
+// The checks `vesk` makes before it creates the application object: a help or
+// version request and a missing display end the program before any window exists.
 // Needs no Qt, so it runs where Qt's platform plugins cannot load.
 class CStartupChecks {
 public:
     static constexpr const char* kVersionText = kVeskVersionText;
     static constexpr const char* kVersionFlag = "--version";
+    static constexpr const char* kHelpFlag = "--help";
     // Added by the desktop entry: the file comes from the desktop, so it is
     // offered to a running copy first.
     static constexpr const char* kDesktopFlag = "--from-desktop";
@@ -32,6 +33,9 @@ public:
 
     // The one line printed when there is no display, without the line end.
     static std::string NoDisplayMessage();
+
+    // What --help (or -h) prints.
+    static std::string HelpText();
 
     // Removes every kDesktopFlag from argv in place (argv[argc] stays nullptr)
     // and tells whether there was one.

@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   "Vesk Version 1.23\n",
                   ""},
+        StartCase{"HelpWithoutDisplay", {"vesk", "--help"}, {}, 0, CStartupChecks::HelpText(), ""},
+        StartCase{
+            "ShortHelpAfterAFile", {"vesk", "a.vsk", "-h"}, {}, 0, CStartupChecks::HelpText(), ""},
         StartCase{"NothingSet", {"vesk"}, {}, 1, "", kNoDisplay},
         StartCase{"EmptyDisplay", {"vesk", "a.vsk"}, {{"DISPLAY", ""}}, 1, "", kNoDisplay},
         StartCase{"X11", {"vesk"}, {{"DISPLAY", ":0"}}, -1, "", ""},
@@ -95,6 +98,25 @@ TEST(StartupChecksTest, NoDisplayMessageIsOneLineNamingTheWayOut) {
     EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_EQ(message.rfind("vesk: ", 0), 0u);
     EXPECT_NE(message.find("vesk-cli"), std::string::npos);
+}
+
+// The built program prints its help and its version with no display and no
+// Qt platform named, and starts nothing.
+TEST(StartupChecksTest, HelpAndVersionNeedNoDisplay) {
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    for (const auto& [flag, expected] :
+         {std::pair{"--help", CStartupChecks::HelpText()},
+          std::pair{"--version", std::string(CStartupChecks::kVersionText) + "\n"}}) {
+        QProcess vesk;
+        vesk.setProcessEnvironment(env);
+        vesk.start(VESK_BINARY_DIR "/shell/vesk", {flag});
+        ASSERT_TRUE(vesk.waitForFinished(10000)) << flag;
+        EXPECT_EQ(vesk.exitStatus(), QProcess::NormalExit) << flag;
+        EXPECT_EQ(vesk.exitCode(), 0) << flag;
+        EXPECT_EQ(vesk.readAllStandardOutput().toStdString(), expected);
+        EXPECT_EQ(vesk.readAllStandardError().toStdString(), "") << flag;
+    }
 }
 
 struct FlagCase {

@@ -30,6 +30,10 @@ from .windows import WindowsTest
 from .windows_drives import WindowsDrivesTest
 from .windows_console import WindowsConsoleTest
 from .interop import InteropTest
+from .size_option import SizeOptionTest
+from .piece_argument import PieceArgumentTest
+from .describe import DescribeTest
+from .gnu_manners import GnuMannersTest
 
 GROUPS = [
     RoundTripTest,
@@ -62,5 +66,9 @@ GROUPS = [
     WindowsDrivesTest,
     WindowsConsoleTest,
     InteropTest,
+    SizeOptionTest,
+    PieceArgumentTest,
+    DescribeTest,
+    GnuMannersTest,
 ]
 __all__ = [group.__name__ for group in GROUPS]

@@ -148,7 +148,7 @@ class ChecksumUnpackTest(CliTestCase):
                 self.assertRun(result, FAILED, stderr_has=[
                     named[0][1], said, b"Errors Unpacking Vesk Archive"])
                 self.assertNotIn(b"Vesk Archive Unpacked", result.stderr)
-                self.assertNotIn(b"Inset Next Disk", result.stderr)
+                self.assertNotIn(b"Insert Next Disk", result.stderr)
                 self.assertEqual(result.stdout, out())
 
     def test_a_checksum_file_that_cannot_be_used_stops_unpack_and_verify(self):

@@ -29,10 +29,9 @@ class FifoTest(CliTestCase):
             (["pack", "--no-checksum", "data.bin", "--size", "2K", "--force"],
              [b"./data.002: " + not_a_file, b"Nothing was written."],
              b"Error Creating Vesk Archive"),
-            (["list", "fifo"], [b"Error opening Vesk Description File (.VSK)",
-                                b"fifo: " + not_a_file], None),
-            (["unpack", "fifo"], [b"Error opening Vesk Description File (.VSK)",
-                                  b"fifo: " + not_a_file], b"Errors Unpacking Vesk Archive"),
+            (["list", "fifo"], [b"vesk-cli: fifo: " + not_a_file], None),
+            (["unpack", "fifo"], [b"vesk-cli: fifo: " + not_a_file + b"\n"],
+             b"Errors Unpacking Vesk Archive"),
             (["unpack", "arch/d.vsk", "-o", "out.bin", "--force"],
              [b"out.bin: " + not_a_file + b"; only a file or a link is replaced. Give -o the "
               b"name of a file, or a name not yet taken."], b"Errors Unpacking Vesk Archive"),

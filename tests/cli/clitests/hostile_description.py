@@ -52,6 +52,6 @@ class HostileDescriptionTest(CliTestCase):
                 before = self.tree()
                 self.assertRun(self.run_cli("unpack", "arch.vsk", cwd=self.inner), FAILED,
                                stdout=b"", stderr_has=[
-                                   b"This is not a valid vesk file, or the package is damaged",
-                                   b"Errors Unpacking Vesk Archive"])
+                                   b"vesk-cli: arch.vsk: not a Vesk description file, or a "
+                                   b"damaged one.\nErrors Unpacking Vesk Archive"])
                 self.assertEqual(self.tree(), before)

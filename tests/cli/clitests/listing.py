@@ -31,26 +31,32 @@ class ListTest(CliTestCase):
         self.assertEqual(lines[1002:], [b""])
 
     def test_descriptions_the_engine_refuses(self):
-        damaged = b"This is not a valid vesk file, or the package is damaged"
+        # One line each, naming the file: "vesk-cli: FILE: what went wrong".
+        damaged = b"not a Vesk description file, or a damaged one.\n"
+        newer = b"written by a newer version of Vesk, which is needed to read it.\n"
         for name, content, message in [
-            ("missing.vsk", None, b"Error opening Vesk Description File (.VSK)"),
-            ("empty.vsk", b"", b"is empty"),
+            ("missing.vsk", None, None),  # the system's own reason
+            ("empty.vsk", b"", b"empty; it is not a Vesk description file.\n"),
             ("short.vsk", b"VES", damaged),
             ("lower.vsk", b"textvesk\r\nVer=1\r\nMinVer=1\r\nFiles=1\r\nx\r\n", damaged),
             ("huge.vsk", text_description(4294967295, b"x"), damaged),
             ("trunc.vsk", b"VESK\x01\x01\x03\x00\x0a\x00rep", damaged),
             ("trunc2.vsk", b"VESK\x01", damaged),
             ("longname.vsk", b"VESK\x01\x01\x01\x00\x00\x01" + b"n" * 256, damaged),
-            ("newer.vsk", b"VESK\x01\x02\x01\x00\x01\x00x",
-             b"This vesk archive cannot be opened with this version.  See our website"),
-            ("newer.txt", b"TEXTVESK\r\nVer=2\r\nMinVer=2\r\nFiles=1\r\nx\r\n",
-             b"This archive cannot be read using this version."),
+            ("newer.vsk", b"VESK\x01\x02\x01\x00\x01\x00x", newer),
+            ("newer.txt", b"TEXTVESK\r\nVer=2\r\nMinVer=2\r\nFiles=1\r\nx\r\n", newer),
         ]:
             with self.subTest(name=name):
                 if content is not None:
                     self.write(name, content)
-                self.assertRun(self.run_cli("list", name), FAILED, stdout=b"",
-                               stderr_has=[message])
+                result = self.run_cli("list", name)
+                self.assertRun(result, FAILED, stdout=b"")
+                prefix = b"vesk-cli: " + name.encode() + b": "
+                if message is None:
+                    self.assertTrue(result.stderr.startswith(prefix), result.stderr)
+                    self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+                else:
+                    self.assertEqual(result.stderr, prefix + message)
 
     def test_an_archive_without_pieces_lists_nothing(self):
         self.write("none.vsk", b"TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=\r\nx\r\n")

@@ -91,7 +91,7 @@ class NextDiskTest(CliTestCase):
     @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_the_next_disk_question_on_a_terminal(self):
         session = PtySession(self, ["unpack", "disk1/data.vsk", "-o", "out/data.bin"], self.work)
-        session.expect(b"Inset Next Disk or Enter")
+        session.expect(b"Insert Next Disk or Enter")
         session.expect(b"Pathname for Vesk Archive: data.002")  # as the file is named
         session.expect(b"[out]")
         session.expect(b"cancel): ")
@@ -128,4 +128,4 @@ class NextDiskTest(CliTestCase):
         status, out = session.finish()
         self.assertEqual(status, FAILED, session.seen)
         self.assertIn(b"Piece data.002 not found", session.seen)
-        self.assertNotIn(b"Inset Next Disk", session.seen)
+        self.assertNotIn(b"Insert Next Disk", session.seen)

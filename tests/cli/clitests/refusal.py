@@ -173,13 +173,12 @@ class RefusalTest(CliTestCase):
             (["arch/d.vsk", "-o", "other/d.001", "--from", "other/"],
              [b"would replace the description"]),
             (["arch/d.vsk", "-o", "nodir/out.bin"],
-             [b"vesk-cli: Error creating output file.\nvesk-cli: " + NO_FOLDER + b"\n",
-              b"nodir/out.bin: cannot be created. " + NO_FOLDER + b"; choose another -o.",
+             [b"vesk-cli: nodir/out.bin: cannot be created. " + NO_FOLDER +
+              b"; choose another -o.",
               b"Nothing was written: nodir/out.bin was not created."]),
             (["arch/d.vsk", "-o", "nodir/"],
              [b"-o nodir/: the folder nodir does not exist; create it first"]),
-            (["missing.vsk"], [b"Error opening Vesk Description File (.VSK)",
-                               b"missing.vsk: " + NO_FILE]),
+            (["missing.vsk"], [b"vesk-cli: missing.vsk: " + NO_FILE + b"\nErrors Unpacking"]),
         ]:
             with self.subTest(args=args):
                 before = self.tree()

@@ -25,6 +25,8 @@ VESK = os.environ.get("VESK_CLI_UNDER_TEST", "vesk-cli")
 WINE = os.environ.get("VESK_CLI_WINE") or None  # the wine program when the Windows build is tested
 LINUX_VESK = os.environ.get("VESK_CLI_LINUX") or None  # with --linux beside --wine, for InteropTest
 SANITIZED = os.environ.get("VESK_SANITIZED") == "1"
+# The source tree these tests belong to (tests/cli/clitests/support.py in it).
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 
 def linux_only(why):

@@ -24,8 +24,8 @@ class UsageTest(CliTestCase):
             (["pack", "a.bin", "--size", "4194304K"], b"4,294,967,295"),
             (["pack", "a.bin", "--size", "4096M"], b"4,294,967,295"),
             (["pack", "a.bin", "--size", "99999999999999999999999"], b"4,294,967,295"),
-            (["pack", "a.bin", "--size", "12G"], b"--size takes"),
-            (["pack", "a.bin", "--size", "-5"], b"--size takes"),
+            (["pack", "a.bin", "--size", "12G"], b"more than the largest piece, 4,294,967,295"),
+            (["pack", "a.bin", "--size", "-5"], b"--size -5: give a number of bytes"),
             (["pack", "a.bin", "--cluster", "0"], b"--cluster 0"),
             (["pack", "a.bin", "--cluster", "x"], b"--cluster takes"),
             (["pack", "a.bin", "--memory", "3"], b"--memory takes 1, 2, 4, 8 or 16"),
@@ -51,32 +51,34 @@ class UsageTest(CliTestCase):
         for args in [["--help"], ["-h"], ["pack", "--help"], ["unpack", "x", "--help"]]:
             with self.subTest(args=args):
                 result = self.run_cli(*args)
-                self.assertRun(result, DONE, stdout_has=[b"Usage:", b"vesk-cli pack SOURCE"])
+                self.assertRun(result, DONE, stdout_has=[b"Usage:", b"vesk-cli " +
+                                                         (args[0] if len(args) > 1 else "pack").encode()])
                 self.assertEqual(result.stderr, b"")
 
     # The synopsis --help prints, and a value each placeholder in it stands for.
     SYNOPSIS = (
         b"Usage:\n"
-        b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size floppy|zip|N|NK|NM] [--cluster N]\n"
-        b"                [--text] [--no-include] [--prompt] [--force] [--ignore-space]\n"
-        b"                [--no-checksum] [--whole-file-checksum] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli pack SOURCE [-o DESCRIPTION] [--size SIZE] [--pieces N] [--cluster N] [--text]\n"
+        b"                [--no-include] [--prompt] [--force] [--ignore-space] [--no-checksum]\n"
+        b"                [--whole-file-checksum] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli list DESCRIPTION\n"
         b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
         b"                [--ignore-lengths] [--no-verify] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli verify DESCRIPTION [--from DIR]... [--whole-file] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli describe PIECE [--name NAME] [--text] [--force]\n"
         b"  vesk-cli --help | --version\n\n")
-    VALUES = {"DESCRIPTION": "d.vsk", "floppy|zip|N|NK|NM": "5K", "N": "512",
-              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir"}
+    VALUES = {"DESCRIPTION": "d.vsk", "SIZE": "1.5M", "N": "512",
+              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir", "NAME": "n.bin"}
 
     def test_usage_shows_each_command_with_the_options_it_takes(self):
         result = self.run_cli("--help")
         self.assertTrue(result.stdout.startswith(self.SYNOPSIS), result.stdout)
-        self.assertIn(b"(default floppy,\n         1,457,664 bytes; zip is 100,431,872)",
-                      result.stdout)
+        self.assertIn(b"(default floppy,\n         1,457,664 bytes; zip is 100,431,872, fat32 "
+                      b"4,294,967,295, the largest\n         piece, cd 700 MiB)", result.stdout)
         # Every option shown for a command is taken by it: the --help after it
         # is reached only when the option (and its value) was read without fault.
         synopsis = self.SYNOPSIS.decode().replace("\n                ", " ")
-        for line in synopsis.splitlines()[1:5]:
+        for line in synopsis.splitlines()[1:6]:
             words = line.split()
             command, items = words[1], " ".join(words[3:])
             if not items:

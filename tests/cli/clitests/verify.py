@@ -93,7 +93,7 @@ class VerifyTest(CliTestCase):
     def test_descriptions_that_cannot_be_read_and_standard_output_that_cannot_be_written(self):
         self.write("none.vsk", b"TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=\r\nx\r\n")
         for args, said in [
-            (["missing.vsk"], b"Error opening Vesk Description File (.VSK)"),
+            (["missing.vsk"], b"vesk-cli: missing.vsk: "),
             (["none.vsk"], b"none.vsk records no pieces: there is nothing to verify."),
         ]:
             with self.subTest(args=args):

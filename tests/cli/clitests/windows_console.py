@@ -25,7 +25,7 @@ class WindowsConsoleTest(CliTestCase):
     def test_the_next_disk_question_shows_the_name_and_takes_a_typed_folder(self):
         console = WineConsole(self, ["unpack", self.description, "-o", "out\\" + self.NAME + ".tar"],
                               self.work)
-        console.expect("Inset Next Disk or Enter\nPathname for Vesk Archive: " + self.NAME +
+        console.expect("Insert Next Disk or Enter\nPathname for Vesk Archive: " + self.NAME +
                        ".002\n[out] (Enter to use it, a directory, or q to cancel):")
         console.type("disk2")
         console.expect("Pathname for Vesk Archive: " + self.NAME + ".003\n[disk2] (Enter to use "
