@@ -65,17 +65,12 @@ fuzz: deps
 bench: build
 	@bash bench/run.sh $(BUILD)
 
-# The Debian package, $(PKG_BUILD)/vesk_VERSION_ARCH.deb (CPack): built for /usr
-# with Debian's compiler and linker flags (dpkg-buildflags), only what it holds.
-# packaging/check-package.sh checks it as CI does.
+# The two Debian packages, $(PKG_BUILD)/vesk-cli_VERSION_ARCH.deb and
+# vesk_VERSION_ARCH.deb (scripts/build-package.sh: CPack, for /usr with Debian's
+# compiler and linker flags, only what they hold, the same bytes for the same
+# commit). packaging/check-package.sh checks them as CI does.
 package: deps
-	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-	@cmake --build $(PKG_BUILD) -j $(JOBS) --target vesk_package_contents -- --no-print-directory
-	@cd $(PKG_BUILD) && cpack -G DEB
+	@JOBS=$(JOBS) bash scripts/build-package.sh $(PKG_BUILD)
 
 # The engine and vesk-cli cross-built for Windows (mingw-w64) into $(WIN_BUILD),
 # their tests run under Wine; installs mingw-w64 and Wine when they are missing.

@@ -42,8 +42,10 @@ const char* const kMime = "mime/packages/vesk.xml";
 const char* const kEarlierEntry = "applications/vesk.desktop";
 
 // The desktop entry as the package installs it (Exec "vesk"), or, marked, as
-// a program started from a build folder writes it for the user.
-QByteArray ExpectedDesktopEntry(const QByteArray& exec, bool bMarked = true) {
+// a program started from a build folder writes it for the user. TryExec is
+// the Exec program unless given.
+QByteArray ExpectedDesktopEntry(const QByteArray& exec, bool bMarked = true,
+                                const QByteArray& tryExec = {}) {
     return "[Desktop Entry]\n" + QByteArray(bMarked ? "X-Vesk-Written-By=vesk\n" : "") +
            "Type=Application\n"
            "Version=1.4\n"
@@ -53,6 +55,9 @@ QByteArray ExpectedDesktopEntry(const QByteArray& exec, bool bMarked = true) {
            "Exec=" +
            exec +
            " --from-desktop %f\n"
+           "TryExec=" +
+           (tryExec.isNull() ? exec : tryExec) +
+           "\n"
            "Icon=vesk\n"
            "Terminal=false\n"
            "MimeType=application/x-vesk-archive;\n"
@@ -68,6 +73,10 @@ QByteArray ExpectedMimeInfo(bool bMarked = true) {
            "    <comment>Vesk Archive</comment>\n"
            "    <icon name=\"application-x-vesk-archive\"/>\n"
            "    <glob pattern=\"*.vsk\"/>\n"
+           "    <magic priority=\"50\">\n"
+           "      <match type=\"string\" offset=\"0\" value=\"VESK\"/>\n"
+           "      <match type=\"string\" offset=\"0\" value=\"TEXTVESK\"/>\n"
+           "    </magic>\n"
            "  </mime-type>\n"
            "</mime-info>\n";
 }
@@ -483,25 +492,33 @@ TEST(DesktopIntegrationStartTest, FilesComeOnceTheEventLoopRuns) {
     EXPECT_EQ(ReadAll(data.filePath(kMime)), ExpectedMimeInfo());
 }
 
+// Exec quotes the program path for the desktop's command line; TryExec, by
+// which the desktop leaves the entry out once the program is gone, is a plain
+// string with only the entry's own escapes.
 TEST(DesktopIntegrationExecTest, ProgramPathIsQuotedAsTheDesktopReadsIt) {
-    const char* const cases[][2] = {
-        {"/usr/bin/vesk", "/usr/bin/vesk"},
-        {"/opt/vesk-1.23/bin/vesk_x+y", "/opt/vesk-1.23/bin/vesk_x+y"},
-        {"/home/me/my apps/vesk", "\"/home/me/my apps/vesk\""},
-        {"/home/me/$HOME/vesk", "\"/home/me/\\\\$HOME/vesk\""},
-        {"/home/me/a\"b/vesk", "\"/home/me/a\\\\\"b/vesk\""},
-        {"/home/me/a`b/vesk", "\"/home/me/a\\\\`b/vesk\""},
-        {"/home/me/back\\slash/vesk", "\"/home/me/back\\\\\\\\slash/vesk\""},
-        {"/home/me/100%/vesk", "\"/home/me/100%%/vesk\""},
-        {"/home/me/it's;&|<>*?#()~/vesk", "\"/home/me/it's;&|<>*?#()~/vesk\""},
-        {"/home/m\xc3\xbc/vesk", "\"/home/m\xc3\xbc/vesk\""},
-        {"/home/me/new\nline/vesk", "vesk"},
-        {"/home/me/tab\t/vesk", "vesk"},
-        {"", "\"\""},
+    const char* const cases[][3] = {
+        // path, Exec program, TryExec
+        {"/usr/bin/vesk", "/usr/bin/vesk", "/usr/bin/vesk"},
+        {"/opt/vesk-1.23/bin/vesk_x+y", "/opt/vesk-1.23/bin/vesk_x+y",
+         "/opt/vesk-1.23/bin/vesk_x+y"},
+        {"/home/me/my apps/vesk", "\"/home/me/my apps/vesk\"", "/home/me/my apps/vesk"},
+        {"/home/me/$HOME/vesk", "\"/home/me/\\\\$HOME/vesk\"", "/home/me/$HOME/vesk"},
+        {"/home/me/a\"b/vesk", "\"/home/me/a\\\\\"b/vesk\"", "/home/me/a\"b/vesk"},
+        {"/home/me/a`b/vesk", "\"/home/me/a\\\\`b/vesk\"", "/home/me/a`b/vesk"},
+        {"/home/me/back\\slash/vesk", "\"/home/me/back\\\\\\\\slash/vesk\"",
+         "/home/me/back\\\\slash/vesk"},
+        {"/home/me/100%/vesk", "\"/home/me/100%%/vesk\"", "/home/me/100%/vesk"},
+        {"/home/me/it's;&|<>*?#()~/vesk", "\"/home/me/it's;&|<>*?#()~/vesk\"",
+         "/home/me/it's;&|<>*?#()~/vesk"},
+        {"/home/m\xc3\xbc/vesk", "\"/home/m\xc3\xbc/vesk\"", "/home/m\xc3\xbc/vesk"},
+        {"/home/me/new\nline/vesk", "vesk", "vesk"},
+        {"/home/me/tab\t/vesk", "vesk", "vesk"},
+        {"", "\"\"", "vesk"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CDesktopIntegration::ExecProgram(QString::fromUtf8(c[0])).toStdString(), c[1])
-            << c[0];
+        const QString path = QString::fromUtf8(c[0]);
+        EXPECT_EQ(CDesktopIntegration::ExecProgram(path).toStdString(), c[1]) << c[0];
+        EXPECT_EQ(CDesktopIntegration::TryExecProgram(path).toStdString(), c[2]) << c[0];
     }
 }
 
@@ -553,8 +570,9 @@ TEST(DesktopIntegrationInstallTest, InstalledFilesAreTheWrittenOnesUnmarked) {
     EXPECT_TRUE(CDesktopIntegration::IsInstalled(prefix.filePath("bin/vesk"), prefix.path()));
     EXPECT_FALSE(CDesktopIntegration::IsInstalled(VESK_BINARY_DIR "/shell/vesk", prefix.path()));
 
-    // The PNG icons: a size with a drawing of its own is that drawing, pixel
-    // for pixel; 64 and 128 are the 32 drawing with each pixel as a square.
+    // The icons: each XPM drawing as PNG at its own size, pixel for pixel, and
+    // no PNG scaled up from it (the SVG serves every other size), the SVG as
+    // drawn.
     for (const auto& [folder, name, drawing16, drawing32] :
          {std::tuple{"apps", "vesk", "vesk16.xpm", "vesk32.xpm"},
           std::tuple{"mimetypes", "application-x-vesk-archive", "vskdoc16.xpm", "vskdoc32.xpm"}}) {
@@ -562,24 +580,22 @@ TEST(DesktopIntegrationInstallTest, InstalledFilesAreTheWrittenOnesUnmarked) {
             return QImage(QStringLiteral(VESK_SOURCE_DIR "/res/icons/") + file, "XPM")
                 .convertToFormat(QImage::Format_ARGB32);
         };
-        const QImage source32 = drawing(drawing32);
-        for (int size : {16, 32, 48, 64, 128}) {
-            const QString path = prefix.filePath(
+        const auto png = [&prefix, folder, name](int size) {
+            return prefix.filePath(
                 QStringLiteral("share/icons/hicolor/%1x%1/%2/%3.png").arg(size).arg(folder, name));
-            const QImage png = QImage(path, "PNG").convertToFormat(QImage::Format_ARGB32);
-            SCOPED_TRACE(path.toStdString());
-            ASSERT_EQ(png.size(), QSize(size, size));
-            if (size == 16) {
-                EXPECT_EQ(png, drawing(drawing16));
-            } else if (size % 32 == 0) {
-                const int k = size / 32;
-                for (int y = 0; y < size; ++y) {
-                    for (int x = 0; x < size; ++x) {
-                        ASSERT_EQ(png.pixel(x, y), source32.pixel(x / k, y / k)) << x << "," << y;
-                    }
-                }
-            }
+        };
+        EXPECT_EQ(QImage(png(16), "PNG").convertToFormat(QImage::Format_ARGB32), drawing(drawing16))
+            << png(16).toStdString();
+        EXPECT_EQ(QImage(png(32), "PNG").convertToFormat(QImage::Format_ARGB32), drawing(drawing32))
+            << png(32).toStdString();
+        for (int size : {48, 64, 128}) {
+            EXPECT_FALSE(QFileInfo::exists(png(size))) << png(size).toStdString();
         }
+        const QString svg =
+            QStringLiteral("share/icons/hicolor/scalable/%1/%2.svg").arg(folder, name);
+        EXPECT_EQ(ReadAll(prefix.filePath(svg)),
+                  ReadAll(QStringLiteral(VESK_SOURCE_DIR "/res/icons/%1.svg").arg(name)))
+            << svg.toStdString();
     }
 }
 
@@ -600,6 +616,43 @@ TEST(DesktopIntegrationMimeDatabaseTest, RealDatabaseKnowsTheType) {
                     .contains("application/x-vesk-archive:application-x-vesk-archive"));
     EXPECT_TRUE(ReadAll(data.filePath("mime/application/x-vesk-archive.xml"))
                     .contains("<comment>Vesk Archive</comment>"));
+}
+
+// GLib, as file managers do, knows a description by its first bytes when its
+// name lacks ".vsk": the binary form by "VESK", the text form by "TEXTVESK".
+TEST(DesktopIntegrationMimeDatabaseTest, GioKnowsADescriptionWithoutItsExtension) {
+    const QString gio = QStandardPaths::findExecutable("gio");
+    if (gio.isEmpty() || QStandardPaths::findExecutable("update-mime-database").isEmpty()) {
+        GTEST_SKIP() << "gio or update-mime-database is not installed";
+    }
+    QTemporaryDir data;
+    QTemporaryDir files;
+    CDesktopIntegration("/usr/bin/vesk").Register(data.path());
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* expected;
+    } cases[] = {
+        {"photos", QByteArray("VESK\x01\x01\x03\x00\x0a\x00photos.tar", 20),
+         "application/x-vesk-archive"},
+        {"notes", "TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=2\r\nnotes.txt\r\n\r\n",
+         "application/x-vesk-archive"},
+        {"renamed.txt", "TEXTVESK\r\nVer=1\r\n", "text/plain"}, // the name's type wins
+        {"vesk-notes", "VES\nnot a description\n", "text/plain"},
+    };
+    for (const auto& c : cases) {
+        WriteAll(files.filePath(c.name), c.content);
+        QProcess info;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", data.path());
+        env.insert("XDG_DATA_DIRS", "/usr/share");
+        info.setProcessEnvironment(env);
+        info.start(gio, {"info", "-a", "standard::content-type", files.filePath(c.name)});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(info.readAllStandardOutput().contains(QByteArray("standard::content-type: ") +
+                                                          c.expected + "\n"))
+            << c.name;
+    }
 }
 
 } // namespace
