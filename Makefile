@@ -1,5 +1,6 @@
 # Two commands are all a newcomer needs: `make run` and `make test`.
-# Both install what is missing first (Debian packages, see scripts/install-deps.sh).
+# Each target installs what it is missing first (Debian packages, by purpose:
+# scripts/install-deps.sh run, test, fuzz, package).
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -10,14 +11,21 @@ WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run test-sanitize test-tsan fuzz bench package windows format clean
+.PHONY: all deps deps-run configure configure-run build test run test-sanitize test-tsan fuzz bench package windows format clean
 
 all: build
 
+# What the tests need (and building); deps-run only what building and running need.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
+
+deps-run:
+	@bash scripts/install-deps.sh run
 
 configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+configure-run: deps-run
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -26,7 +34,10 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# The two programs only, not the tests.
+RUN_TARGETS = vesk vesk-cli
+run: configure-run
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS) -- --no-print-directory
 	@bash scripts/run.sh $(BUILD)
 
 # The same tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -57,7 +68,8 @@ test-tsan: deps
 	done
 
 # Coverage-guided fuzzing of the description reader (clang, libFuzzer), for a bounded time.
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_read_description
 	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
@@ -69,7 +81,8 @@ bench: build
 # vesk_VERSION_ARCH.deb (scripts/build-package.sh: CPack, for /usr with Debian's
 # compiler and linker flags, only what they hold, the same bytes for the same
 # commit). packaging/check-package.sh checks them as CI does.
-package: deps
+package:
+	@bash scripts/install-deps.sh package
 	@JOBS=$(JOBS) bash scripts/build-package.sh $(PKG_BUILD)
 
 # The engine and vesk-cli cross-built for Windows (mingw-w64) into $(WIN_BUILD),
@@ -80,5 +93,8 @@ windows:
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# First the desktop files that a window started from $(BUILD) wrote into the
+# home (vesk --forget-desktop), then the build folders.
 clean:
+	-@if [ -x $(BUILD)/shell/vesk ]; then $(BUILD)/shell/vesk --forget-desktop; fi
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PKG_BUILD) $(WIN_BUILD)
