@@ -220,7 +220,7 @@ esac
 clone=$work/another/path/vesk
 git clone -q --no-local "$source_dir" "$clone"
 second=$clone/${dir#"$source_dir"/}
-JOBS=$(nproc 2>/dev/null || echo 2) bash "$clone/scripts/build-package.sh" "$second" >"$work/second-build.log" 2>&1 ||
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)} bash "$clone/scripts/build-package.sh" "$second" >"$work/second-build.log" 2>&1 ||
   fail "the second build failed: $(tail -n 20 "$work/second-build.log")"
 for deb in "$cli_deb" "$window_deb"; do
   again=$second/$(basename "$deb")
