@@ -142,7 +142,7 @@ echo "pack, list, unpack: 3 pieces, the file back byte for byte"
 
 step "a description without .vsk, known by its first bytes (gio, the package's mime type)"
 # What the package's trigger does on a real system, in the scratch root.
-update-mime-database "$root/usr/share/mime"
+XDG_DATA_DIRS="$root/usr/share:/usr/share" update-mime-database "$root/usr/share/mime"
 cp "$work/trip/disk/photos.vsk" "$work/trip/binary-description"
 printf 'TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=3\r\nphotos.tar\r\n\r\n' >"$work/trip/text-description"
 for description in binary-description text-description; do
@@ -217,6 +217,14 @@ case "$dir/" in
   "$source_dir"/*) ;;
   *) fail "$dir is not inside $source_dir: the packages are only the same when built inside their source folder" ;;
 esac
+# Built from the last commit, every file carries its time.
+commit_time=$(git -C "$source_dir" log -1 --format=%ct)
+for deb in "$cli_deb" "$window_deb"; do
+  times=$(dpkg-deb --fsys-tarfile "$deb" | tar --full-time --utc -tv | awk '{ print $4 " " $5 }' | sort -u)
+  [ "$times" = "$(date -u -d "@$commit_time" '+%F %T')" ] ||
+    fail "$(basename "$deb") was not built from the last commit (its files carry $(echo $times)," \
+      "the commit $(date -u -d "@$commit_time" '+%F %T')): run make package again"
+done
 clone=$work/another/path/vesk
 git clone -q --no-local "$source_dir" "$clone"
 second=$clone/${dir#"$source_dir"/}
@@ -229,7 +237,8 @@ for deb in "$cli_deb" "$window_deb"; do
     dpkg-deb -R "$deb" "$work/diff/a/$(basename "$deb")"
     dpkg-deb -R "$again" "$work/diff/b/$(basename "$deb")"
     fail "$(basename "$deb") differs when built at $clone:
-$(diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$again") || true)
+$(diff <(dpkg-deb --fsys-tarfile "$deb" | tar --full-time -tv) \
+       <(dpkg-deb --fsys-tarfile "$again" | tar --full-time -tv) || true)
 $(diff -rq "$work/diff/a" "$work/diff/b" || true)"
   fi
   echo "$(basename "$deb"): the same $(stat -c %s "$deb") bytes from $second"
