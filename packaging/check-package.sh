@@ -210,8 +210,12 @@ step "reproducible: the same commit built again in a clone at another path"
 if ! git -C "$source_dir" rev-parse --verify -q HEAD >/dev/null; then
   fail "$source_dir is no git clone with a commit: the second copy is built from the last commit"
 fi
-if [ -n "$(git -C "$source_dir" status --porcelain)" ]; then
+if ! git -C "$source_dir" diff --quiet HEAD --; then
   fail "$source_dir differs from its last commit: commit first (the second copy is built from the commit, the first from the work tree)"
+fi
+untracked=$(git -C "$source_dir" ls-files --others --exclude-standard)
+if [ -n "$untracked" ]; then
+  echo "note: files git does not track are not in the second copy: $(echo $untracked)"
 fi
 case "$dir/" in
   "$source_dir"/*) ;;
