@@ -60,12 +60,8 @@ if(VESK_BUILD_WINDOW)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT window)
 
     # The icons: the XPM drawings as PNG at the sizes they were drawn for,
-    # made in the build, and the SVG drawn after them for every other size.
-    install(FILES ${PROJECT_SOURCE_DIR}/res/icons/vesk.svg
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT window)
-    install(FILES ${PROJECT_SOURCE_DIR}/res/icons/application-x-vesk-archive.svg
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
-            COMPONENT window)
+    # made in the build (shell/ installs the XPMs and the SVGs drawn after
+    # them, which serve every other size).
     find_package(Qt6 6.2 REQUIRED COMPONENTS Gui)
     add_executable(vesk-icon-sizes ${VESK_PACKAGING_DIR}/IconSizes.cpp)
     target_link_libraries(vesk-icon-sizes PRIVATE Qt6::Gui)

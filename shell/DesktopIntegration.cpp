@@ -79,17 +79,23 @@ QList<CDesktopIntegration::CFileEntry> ShippedFiles(const QString& strExec,
          QByteArray(desktop_files::kDocIcon16)},
         {QStringLiteral("icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm"),
          QByteArray(desktop_files::kDocIcon32)},
+        {QStringLiteral("icons/hicolor/scalable/apps/vesk.svg"),
+         QByteArray(desktop_files::kAppIconSvg)},
+        {QStringLiteral("icons/hicolor/scalable/mimetypes/application-x-vesk-archive.svg"),
+         QByteArray(desktop_files::kDocIconSvg)},
     };
 }
 
 // The mark as a line of the file's own format: a key of the desktop entry,
-// a comment in the mime type's XML and in the icons' XPM (C source).
+// a comment in the mime type's and the SVG icons' XML and in the XPM icons'
+// C source.
 QByteArray MarkLine(const QString& strRelativePath) {
     const QByteArray mark(CDesktopIntegration::kWrittenBy);
     if (strRelativePath.endsWith(QLatin1String(".desktop"))) {
         return mark;
     }
-    if (strRelativePath.endsWith(QLatin1String(".xml"))) {
+    if (strRelativePath.endsWith(QLatin1String(".xml")) ||
+        strRelativePath.endsWith(QLatin1String(".svg"))) {
         return "<!-- " + mark + " -->";
     }
     return "/* " + mark + " */";

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QXmlStreamReader>
 
 #include "QtPrint.h"
 
@@ -136,6 +137,20 @@ const char* const kIconFiles[][2] = {
     {"icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm", "vskdoc32.xpm"},
 };
 
+// The SVG icons, marked by an XML comment as the second line.
+const char* const kSvgIconFiles[][2] = {
+    {"icons/hicolor/scalable/apps/vesk.svg", "vesk.svg"},
+    {"icons/hicolor/scalable/mimetypes/application-x-vesk-archive.svg",
+     "application-x-vesk-archive.svg"},
+};
+
+QByteArray MarkedSvg(const char* name) {
+    QByteArray icon = SourceIcon(name);
+    return icon.insert(icon.indexOf('\n') + 1, "<!-- X-Vesk-Written-By=vesk -->\n");
+}
+
+constexpr size_t kFileCount = 2 + std::size(kIconFiles) + std::size(kSvgIconFiles);
+
 // Every file below a folder, relative to it, with its bytes.
 std::map<QString, QByteArray> FilesBelow(const QString& root) {
     std::map<QString, QByteArray> files;
@@ -215,7 +230,10 @@ TEST_F(DesktopIntegrationTest, FirstStartWritesEveryFileMarkedAndRefreshesBothDa
     for (const auto& icon : kIconFiles) {
         EXPECT_EQ(ReadAll(Data(icon[0])), MarkedIcon(icon[1])) << icon[0];
     }
-    EXPECT_EQ(result.written.size(), 2 + std::size(kIconFiles));
+    for (const auto& icon : kSvgIconFiles) {
+        EXPECT_EQ(ReadAll(Data(icon[0])), MarkedSvg(icon[1])) << icon[0];
+    }
+    EXPECT_EQ(result.written.size(), kFileCount);
     EXPECT_EQ(TakeToolLog(), ToolLogFor({"applications", "mime"}));
 }
 
@@ -229,6 +247,18 @@ TEST_F(DesktopIntegrationTest, MarkedIconsShowTheDrawing) {
         EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32),
                   source.convertToFormat(QImage::Format_ARGB32))
             << icon[0];
+    }
+    // The SVGs stay well-formed XML with the svg element first.
+    for (const auto& icon : kSvgIconFiles) {
+        QFile file(Data(icon[0]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << icon[0];
+        QXmlStreamReader xml(&file);
+        ASSERT_TRUE(xml.readNextStartElement()) << icon[0];
+        EXPECT_EQ(xml.name().toString(), "svg") << icon[0];
+        while (!xml.atEnd()) {
+            xml.readNext();
+        }
+        EXPECT_FALSE(xml.hasError()) << icon[0] << ": " << xml.errorString().toStdString();
     }
 }
 
@@ -346,7 +376,8 @@ TEST_F(DesktopIntegrationTest, InstalledRemovesOnlyItsOwnCopiesAndWritesNothing)
     } cases[] = {
         {"marked copies from a build folder",
          [](auto& t) { t.Register("/home/me/vesk/build/shell/vesk"); },
-         {kEntry, kMime, kIconFiles[0][0], kIconFiles[1][0], kIconFiles[2][0], kIconFiles[3][0]},
+         {kEntry, kMime, kIconFiles[0][0], kIconFiles[1][0], kIconFiles[2][0], kIconFiles[3][0],
+          kSvgIconFiles[0][0], kSvgIconFiles[1][0]},
          "update-desktop-database %D/applications\nupdate-mime-database %D/mime\n"},
         {"a marked entry edited since",
          [](auto& t) {
@@ -457,7 +488,7 @@ TEST_F(DesktopIntegrationTest, MissingToolsAreFine) {
     QTemporaryDir noTools;
     const auto result =
         CDesktopIntegration("/usr/bin/vesk", {noTools.path()}).Register(m_data.path());
-    EXPECT_EQ(result.written.size(), 2 + std::size(kIconFiles));
+    EXPECT_EQ(result.written.size(), kFileCount);
     EXPECT_TRUE(result.toolsRun.isEmpty());
     EXPECT_EQ(ReadAll(Data(kMime)), ExpectedMimeInfo());
 }
@@ -482,7 +513,7 @@ TEST(DesktopIntegrationStartTest, FilesComeOnceTheEventLoopRuns) {
     CDesktopIntegration::UpdateAfterStart("/home/me/vesk/build/shell/vesk");
     EXPECT_FALSE(QFileInfo::exists(entry)); // nothing before the loop runs
     QDeadlineTimer deadline(10000);
-    while (!QFileInfo::exists(data.filePath(kIconFiles[3][0])) && !deadline.hasExpired()) {
+    while (!QFileInfo::exists(data.filePath(kSvgIconFiles[1][0])) && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThreadPool::globalInstance()->waitForDone(50);
     }
@@ -557,7 +588,7 @@ TEST(DesktopIntegrationInstallTest, InstalledFilesAreTheWrittenOnesUnmarked) {
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     const auto files = CDesktopIntegration("vesk").Files();
-    EXPECT_EQ(files.size(), 2 + std::size(kIconFiles));
+    EXPECT_EQ(files.size(), kFileCount);
     for (const auto& entry : files) {
         QByteArray unmarked = entry.content;
         const qsizetype second = unmarked.indexOf('\n') + 1;

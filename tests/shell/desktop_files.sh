@@ -35,7 +35,9 @@ vesk_pid=$!
 own=(applications/org.orvane.Vesk.desktop mime/packages/vesk.xml
      icons/hicolor/16x16/apps/vesk.xpm icons/hicolor/32x32/apps/vesk.xpm
      icons/hicolor/16x16/mimetypes/application-x-vesk-archive.xpm
-     icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm)
+     icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm
+     icons/hicolor/scalable/apps/vesk.svg
+     icons/hicolor/scalable/mimetypes/application-x-vesk-archive.svg)
 for _ in $(seq 100); do
   [ -f "$data/${own[-1]}" ] && break
   sleep 0.1
