@@ -175,6 +175,7 @@ run_window "$home" "$root/usr/bin/vesk"
 entry=$home/.local/share/applications/$id.desktop
 grep -qx "Exec=$root/usr/bin/vesk --from-desktop %f" "$entry" || fail "$entry: $(cat "$entry" 2>&1)"
 grep -qx 'X-Vesk-Written-By=vesk' "$entry" || fail "$entry carries no X-Vesk-Written-By=vesk"
+grep -qx "TryExec=$root/usr/bin/vesk" "$entry" || fail "$entry has no TryExec=$root/usr/bin/vesk"
 desktop-file-validate "$entry"
 echo "wrote $entry, starting $root/usr/bin/vesk"
 
