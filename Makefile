@@ -1,5 +1,6 @@
 # Two commands are all a newcomer needs: `make run` and `make test`.
-# Both install what is missing first (Debian packages, see scripts/install-deps.sh).
+# Each target installs what it is missing first (Debian packages, by purpose:
+# scripts/install-deps.sh run, test, fuzz, package).
 
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
@@ -10,14 +11,21 @@ WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run test-sanitize test-tsan fuzz bench package windows format clean
+.PHONY: all deps deps-run configure configure-run build test run test-sanitize test-tsan fuzz bench package windows format clean
 
 all: build
 
+# What the tests need (and building); deps-run only what building and running need.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
+
+deps-run:
+	@bash scripts/install-deps.sh run
 
 configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+configure-run: deps-run
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
@@ -26,7 +34,10 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# The two programs only, not the tests.
+RUN_TARGETS = vesk vesk-cli
+run: configure-run
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS) -- --no-print-directory
 	@bash scripts/run.sh $(BUILD)
 
 # The same tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -57,7 +68,8 @@ test-tsan: deps
 	done
 
 # Coverage-guided fuzzing of the description reader (clang, libFuzzer), for a bounded time.
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_read_description
 	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
@@ -65,17 +77,13 @@ fuzz: deps
 bench: build
 	@bash bench/run.sh $(BUILD)
 
-# The Debian package, $(PKG_BUILD)/vesk_VERSION_ARCH.deb (CPack): built for /usr
-# with Debian's compiler and linker flags (dpkg-buildflags), only what it holds.
-# packaging/check-package.sh checks it as CI does.
-package: deps
-	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-	  "-DCMAKE_CXX_FLAGS=$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-	@cmake --build $(PKG_BUILD) -j $(JOBS) --target vesk_package_contents -- --no-print-directory
-	@cd $(PKG_BUILD) && cpack -G DEB
+# The two Debian packages, $(PKG_BUILD)/vesk-cli_VERSION_ARCH.deb and
+# vesk_VERSION_ARCH.deb (scripts/build-package.sh: CPack, for /usr with Debian's
+# compiler and linker flags, only what they hold, the same bytes for the same
+# commit). packaging/check-package.sh checks them as CI does.
+package:
+	@bash scripts/install-deps.sh package
+	@JOBS=$(JOBS) bash scripts/build-package.sh $(PKG_BUILD)
 
 # The engine and vesk-cli cross-built for Windows (mingw-w64) into $(WIN_BUILD),
 # their tests run under Wine; installs mingw-w64 and Wine when they are missing.
@@ -85,5 +93,8 @@ windows:
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# First the desktop files that a window started from $(BUILD) wrote into the
+# home (vesk --forget-desktop), then the build folders.
 clean:
+	-@if [ -x $(BUILD)/shell/vesk ]; then $(BUILD)/shell/vesk --forget-desktop; fi
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(PKG_BUILD) $(WIN_BUILD)

@@ -1,14 +1,16 @@
 # Installing Vesk as a Linux program: the files only an installed program
-# needs (manual page of vesk, AppStream metainfo, icons at every size, the
-# copyright and the changelog) and the Debian package, made by CPack's DEB
-# generator. `make package` configures a build folder of its own for /usr and
-# runs `cpack` there; packaging/check-package.sh checks the result.
+# needs (manual page of vesk, AppStream metainfo, icons, the copyright and the
+# changelog) and the two Debian packages, made by CPack's DEB generator from
+# two install components: `cli` (the package vesk-cli, no Qt) and `window`
+# (the package vesk, which depends on vesk-cli). Whatever cli/ installs goes
+# into vesk-cli and whatever shell/ installs into vesk; an install() elsewhere
+# names its component. `make package` (scripts/build-package.sh) configures a
+# build folder of its own for /usr and runs `cpack` there;
+# packaging/check-package.sh checks the result.
 
 set(VESK_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 # The reverse-DNS id: the desktop entry's file name, the AppStream component.
 set(VESK_APP_ID org.orvane.Vesk)
-set(VESK_HOMEPAGE "https://example.org/vesk" CACHE STRING
-    "Where Vesk is published; the metainfo's screenshot is docs/screenshot.png put there as screenshot.png")
 set(VESK_MAINTAINER "Vesk developers <vesk@example.org>")
 set(VESK_FULL_DATADIR ${CMAKE_INSTALL_FULL_DATADIR})
 
@@ -40,31 +42,38 @@ endif()
 
 set(VESK_PACKAGING_BINARY_DIR ${PROJECT_BINARY_DIR}/packaging)
 vesk_gzip(${VESK_PACKAGING_DIR}/changelog ${VESK_PACKAGING_BINARY_DIR}/changelog.gz)
+# Each package carries the licence and the changelog in its own doc folder.
 install(FILES ${VESK_PACKAGING_DIR}/copyright ${VESK_PACKAGING_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vesk)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vesk-cli COMPONENT cli)
 
 if(VESK_BUILD_WINDOW)
+    install(FILES ${VESK_PACKAGING_DIR}/copyright ${VESK_PACKAGING_BINARY_DIR}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/vesk COMPONENT window)
     configure_file(${VESK_PACKAGING_DIR}/vesk.1.in ${VESK_PACKAGING_BINARY_DIR}/vesk.1 @ONLY)
     vesk_gzip(${VESK_PACKAGING_BINARY_DIR}/vesk.1 ${VESK_PACKAGING_BINARY_DIR}/vesk.1.gz)
-    install(FILES ${VESK_PACKAGING_BINARY_DIR}/vesk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${VESK_PACKAGING_BINARY_DIR}/vesk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT window)
 
     configure_file(${VESK_PACKAGING_DIR}/org.orvane.Vesk.metainfo.xml.in
                    ${VESK_PACKAGING_BINARY_DIR}/${VESK_APP_ID}.metainfo.xml @ONLY)
     install(FILES ${VESK_PACKAGING_BINARY_DIR}/${VESK_APP_ID}.metainfo.xml
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT window)
 
-    # The icons in PNG at every size, made in the build from the XPM drawings.
+    # The icons: the XPM drawings as PNG at the sizes they were drawn for,
+    # made in the build (shell/ installs the XPMs and the SVGs drawn after
+    # them, which serve every other size).
     find_package(Qt6 6.2 REQUIRED COMPONENTS Gui)
     add_executable(vesk-icon-sizes ${VESK_PACKAGING_DIR}/IconSizes.cpp)
     target_link_libraries(vesk-icon-sizes PRIVATE Qt6::Gui)
-    set(VESK_ICON_SIZES 16 32 48 64 128)
+    set(VESK_ICON_SIZES 16 32)
     set(VESK_ICON_PNGS)
     function(vesk_icon_sizes context name)
         set(outputs)
         foreach(size ${VESK_ICON_SIZES})
             set(png ${VESK_PACKAGING_BINARY_DIR}/icons/${context}/${size}x${size}/${name}.png)
             list(APPEND outputs ${png})
-            install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/${context})
+            install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/${context}
+                    COMPONENT window)
         endforeach()
         list(JOIN VESK_ICON_SIZES "," sizes)
         add_custom_command(
@@ -93,28 +102,43 @@ if(VESK_BUILD_WINDOW)
     add_dependencies(vesk_package_contents vesk vesk_icons)
 endif()
 
-# --- The Debian package ------------------------------------------------------
+# --- The Debian packages -----------------------------------------------------
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGE_NAME vesk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Orvane Software")
 set(CPACK_PACKAGE_CONTACT ${VESK_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "carry one large file across removable disks")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vesk splits a file into numbered pieces no larger than a disk, writes a
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VESK_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME vesk-cli)
+set(CPACK_DEBIAN_CLI_DESCRIPTION
+    "carry one large file across removable disks, on the command line
+vesk-cli splits a file into numbered pieces no larger than a disk, writes a
+small .vsk description beside them, lists an archive, verifies its pieces
+and joins them back, asking for the next disk when a piece is missing.
+
+It needs no display and no Qt: for scripts, servers and machines without a
+desktop. The window is in the package vesk.")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME vesk)
+set(CPACK_DEBIAN_WINDOW_DESCRIPTION
+    "carry one large file across removable disks
+Vesk splits a file into numbered pieces no larger than a disk, writes a
 small .vsk description beside them, lists an archive and joins the pieces
 back, asking for the next disk when a piece is missing.
 
 The package holds the window, vesk, with its desktop entry, the mime type
-of .vsk files and icons, and vesk-cli, the same archive engine on the
-command line for scripts and machines without a display.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VESK_MAINTAINER})
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VESK_HOMEPAGE})
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Depends: what dpkg-shlibdeps finds the programs linked against (Qt's and the
-# C++ runtime's libraries), never a development package.
+of .vsk files and icons; the command line, vesk-cli, is in the package
+vesk-cli, on the same archive engine.")
+# vesk depends on vesk-cli of the same version.
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_COMPONENT_WINDOW_DEPENDS cli)
+# Depends: besides that, what dpkg-shlibdeps finds each program linked against
+# (libssl3 and the C++ runtime for vesk-cli, Qt's libraries for vesk), never a
+# development package.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -61,10 +61,13 @@ QString DesktopEntryPath() {
            QStringLiteral(".desktop");
 }
 
-// The files as the package installs them, with Exec for strExec.
-QList<CDesktopIntegration::CFileEntry> ShippedFiles(const QString& strExec) {
+// The files as the package installs them, with Exec and TryExec for this
+// program ("vesk": through PATH).
+QList<CDesktopIntegration::CFileEntry> ShippedFiles(const QString& strExec,
+                                                    const QString& strTryExec) {
     QByteArray desktopEntry(desktop_files::kDesktopEntryTemplate);
     desktopEntry.replace(desktop_files::kExecPlaceholder, strExec.toUtf8());
+    desktopEntry.replace(desktop_files::kTryExecPlaceholder, strTryExec.toUtf8());
     return {
         {DesktopEntryPath(), desktopEntry},
         {QStringLiteral("mime/packages/vesk.xml"), QByteArray(desktop_files::kMimeInfo)},
@@ -76,17 +79,23 @@ QList<CDesktopIntegration::CFileEntry> ShippedFiles(const QString& strExec) {
          QByteArray(desktop_files::kDocIcon16)},
         {QStringLiteral("icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm"),
          QByteArray(desktop_files::kDocIcon32)},
+        {QStringLiteral("icons/hicolor/scalable/apps/vesk.svg"),
+         QByteArray(desktop_files::kAppIconSvg)},
+        {QStringLiteral("icons/hicolor/scalable/mimetypes/application-x-vesk-archive.svg"),
+         QByteArray(desktop_files::kDocIconSvg)},
     };
 }
 
 // The mark as a line of the file's own format: a key of the desktop entry,
-// a comment in the mime type's XML and in the icons' XPM (C source).
+// a comment in the mime type's and the SVG icons' XML and in the XPM icons'
+// C source.
 QByteArray MarkLine(const QString& strRelativePath) {
     const QByteArray mark(CDesktopIntegration::kWrittenBy);
     if (strRelativePath.endsWith(QLatin1String(".desktop"))) {
         return mark;
     }
-    if (strRelativePath.endsWith(QLatin1String(".xml"))) {
+    if (strRelativePath.endsWith(QLatin1String(".xml")) ||
+        strRelativePath.endsWith(QLatin1String(".svg"))) {
         return "<!-- " + mark + " -->";
     }
     return "/* " + mark + " */";
@@ -198,8 +207,17 @@ QString CDesktopIntegration::ExecProgram(const QString& strProgramPath) {
     return strQuoted + u'"';
 }
 
+QString CDesktopIntegration::TryExecProgram(const QString& strProgramPath) {
+    if (strProgramPath.isEmpty() || ExecProgram(strProgramPath) == QLatin1String("vesk")) {
+        return QStringLiteral("vesk");
+    }
+    QString strEscaped = strProgramPath;
+    return strEscaped.replace(u'\\', QStringLiteral("\\\\"));
+}
+
 QList<CDesktopIntegration::CFileEntry> CDesktopIntegration::Files() const {
-    QList<CFileEntry> files = ShippedFiles(ExecProgram(m_strProgramPath));
+    QList<CFileEntry> files =
+        ShippedFiles(ExecProgram(m_strProgramPath), TryExecProgram(m_strProgramPath));
     for (CFileEntry& entry : files) {
         entry.content = Marked(entry.strRelativePath, entry.content);
     }
@@ -229,7 +247,7 @@ CDesktopIntegration::CResult
 CDesktopIntegration::RemoveOwnCopies(const QString& strDataHome) const {
     CResult result;
     const QString strRoot = QDir::cleanPath(strDataHome) + u'/';
-    for (const CFileEntry& shipped : ShippedFiles(QStringLiteral("vesk"))) {
+    for (const CFileEntry& shipped : ShippedFiles(QStringLiteral("vesk"), QStringLiteral("vesk"))) {
         const QString strPath = strRoot + shipped.strRelativePath;
         const auto content = ReadSmallFile(strPath);
         if (!content) {
@@ -254,6 +272,25 @@ CDesktopIntegration::CResult CDesktopIntegration::Update(const QString& strPrefi
                                                          const QString& strDataHome) const {
     return IsInstalled(m_strProgramPath, strPrefix) ? RemoveOwnCopies(strDataHome)
                                                     : Register(strDataHome);
+}
+
+int CDesktopIntegration::Forget(std::ostream& out, std::ostream& err) {
+    const QString strDataHome = DataHome();
+    const CResult result = CDesktopIntegration(QStringLiteral("vesk")).RemoveOwnCopies(strDataHome);
+    for (const QString& strPath : result.removed) {
+        out << "vesk: removed " << strPath.toStdString() << '\n';
+    }
+    for (const QString& strPath : result.failed) {
+        err << "vesk: " << strPath.toStdString()
+            << ": could not be removed; remove it by hand or check the folder's permissions\n";
+    }
+    if (result.removed.isEmpty() && result.failed.isEmpty()) {
+        out << "vesk: no desktop files written from a build folder in " << strDataHome.toStdString()
+            << '\n';
+    }
+    out.flush();
+    err.flush();
+    return result.failed.isEmpty() ? 0 : 1;
 }
 
 void CDesktopIntegration::UpdateAfterStart(const QString& strProgramPath) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
 // Makes the desktop know Vesk: a desktop entry that opens `.vsk` files with
 // this program, the shared-mime-info type "Vesk Archive" for `*.vsk`, and the
 // program and document icons.
@@ -12,7 +14,8 @@
 // Installed (the Debian package, `cmake --install`), the system's data folder
 // holds these files and the program writes none. Started from a build folder,
 // the program writes them for the user under $XDG_DATA_HOME, so the desktop
-// entry starts the program that is running now. Every file it writes there
+// entry starts the program that is running now (and, by its TryExec, leaves
+// the menu when that build folder is gone). Every file it writes there
 // carries the line kWrittenBy (as a comment where the format has no keys); an
 // installed program removes the files that carry it, so that an Exec= line
 // pointing into a build folder cannot hide the system's entry.
@@ -23,6 +26,8 @@ public:
     static const char* const kAppId;
     // The mark of the files the program wrote itself.
     static constexpr const char* kWrittenBy = "X-Vesk-Written-By=vesk";
+    // `vesk --forget-desktop` (and `make clean`): Forget, then end.
+    static constexpr const char* kForgetFlag = "--forget-desktop";
 
     // One file, relative to the data folder ("applications/org.orvane.Vesk.desktop").
     struct CFileEntry {
@@ -57,6 +62,10 @@ public:
     // quoted and escaped where it needs it; "vesk" when it cannot be written there.
     static QString ExecProgram(const QString& strProgramPath);
 
+    // The program path as the desktop entry's TryExec value (a string with the
+    // entry's own escapes, no quoting); "vesk" when it cannot be written there.
+    static QString TryExecProgram(const QString& strProgramPath);
+
     // The files a program that is not installed writes, with their content
     // for this program path, each marked with kWrittenBy.
     QList<CFileEntry> Files() const;
@@ -74,6 +83,11 @@ public:
     // Files of the same names that the user made or changed are left as they
     // are. Refreshes the databases whose files were removed.
     CResult RemoveOwnCopies(const QString& strDataHome = DataHome()) const;
+
+    // What `vesk --forget-desktop` does: RemoveOwnCopies under DataHome(),
+    // whether the program is installed or not, and one line on out for each
+    // file removed (on err for each that could not be); returns the exit code.
+    static int Forget(std::ostream& out, std::ostream& err);
 
     // Register or RemoveOwnCopies, as IsInstalled says for this program.
     CResult Update(const QString& strPrefix = InstallPrefix(),

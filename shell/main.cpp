@@ -1,6 +1,7 @@
 // The `vesk` program: the checks that need no window first (version, no
 // display), then a file from the desktop goes to a running copy if there is
 // one, else this copy starts its window.
+#include "shell/DesktopIntegration.h"
 #include "shell/ShellOpenClient.h"
 #include "shell/StartupChecks.h"
 #include "shell/VeskApp.h"
@@ -9,7 +10,9 @@
 #include "platform/TestDelay.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
+#include <cstring>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -17,6 +20,12 @@ int main(int argc, char** argv) {
     // writing under a temporary name; a file-size limit fails a write instead.
     platform::RemoveTemporariesOnInterrupt();
     platform::TakeTestDelayFromEnvironment();
+    // Takes the desktop files a start from a build folder wrote out of the
+    // user's home again; needs no display (`make clean` runs it).
+    if (argc == 2 && std::strcmp(argv[1], CDesktopIntegration::kForgetFlag) == 0) {
+        QCoreApplication core(argc, argv);
+        return CDesktopIntegration::Forget(std::cout, std::cerr);
+    }
     if (const auto code = CStartupChecks::Check(argc, argv, std::cout, std::cerr)) {
         return *code;
     }

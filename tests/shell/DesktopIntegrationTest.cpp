@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QXmlStreamReader>
 
 #include "QtPrint.h"
 
@@ -42,8 +43,10 @@ const char* const kMime = "mime/packages/vesk.xml";
 const char* const kEarlierEntry = "applications/vesk.desktop";
 
 // The desktop entry as the package installs it (Exec "vesk"), or, marked, as
-// a program started from a build folder writes it for the user.
-QByteArray ExpectedDesktopEntry(const QByteArray& exec, bool bMarked = true) {
+// a program started from a build folder writes it for the user. TryExec is
+// the Exec program unless given.
+QByteArray ExpectedDesktopEntry(const QByteArray& exec, bool bMarked = true,
+                                const QByteArray& tryExec = {}) {
     return "[Desktop Entry]\n" + QByteArray(bMarked ? "X-Vesk-Written-By=vesk\n" : "") +
            "Type=Application\n"
            "Version=1.4\n"
@@ -53,6 +56,9 @@ QByteArray ExpectedDesktopEntry(const QByteArray& exec, bool bMarked = true) {
            "Exec=" +
            exec +
            " --from-desktop %f\n"
+           "TryExec=" +
+           (tryExec.isNull() ? exec : tryExec) +
+           "\n"
            "Icon=vesk\n"
            "Terminal=false\n"
            "MimeType=application/x-vesk-archive;\n"
@@ -68,6 +74,10 @@ QByteArray ExpectedMimeInfo(bool bMarked = true) {
            "    <comment>Vesk Archive</comment>\n"
            "    <icon name=\"application-x-vesk-archive\"/>\n"
            "    <glob pattern=\"*.vsk\"/>\n"
+           "    <magic priority=\"50\">\n"
+           "      <match type=\"string\" offset=\"0\" value=\"VESK\"/>\n"
+           "      <match type=\"string\" offset=\"0\" value=\"TEXTVESK\"/>\n"
+           "    </magic>\n"
            "  </mime-type>\n"
            "</mime-info>\n";
 }
@@ -126,6 +136,20 @@ const char* const kIconFiles[][2] = {
     {"icons/hicolor/16x16/mimetypes/application-x-vesk-archive.xpm", "vskdoc16.xpm"},
     {"icons/hicolor/32x32/mimetypes/application-x-vesk-archive.xpm", "vskdoc32.xpm"},
 };
+
+// The SVG icons, marked by an XML comment as the second line.
+const char* const kSvgIconFiles[][2] = {
+    {"icons/hicolor/scalable/apps/vesk.svg", "vesk.svg"},
+    {"icons/hicolor/scalable/mimetypes/application-x-vesk-archive.svg",
+     "application-x-vesk-archive.svg"},
+};
+
+QByteArray MarkedSvg(const char* name) {
+    QByteArray icon = SourceIcon(name);
+    return icon.insert(icon.indexOf('\n') + 1, "<!-- X-Vesk-Written-By=vesk -->\n");
+}
+
+constexpr size_t kFileCount = 2 + std::size(kIconFiles) + std::size(kSvgIconFiles);
 
 // Every file below a folder, relative to it, with its bytes.
 std::map<QString, QByteArray> FilesBelow(const QString& root) {
@@ -206,7 +230,10 @@ TEST_F(DesktopIntegrationTest, FirstStartWritesEveryFileMarkedAndRefreshesBothDa
     for (const auto& icon : kIconFiles) {
         EXPECT_EQ(ReadAll(Data(icon[0])), MarkedIcon(icon[1])) << icon[0];
     }
-    EXPECT_EQ(result.written.size(), 2 + std::size(kIconFiles));
+    for (const auto& icon : kSvgIconFiles) {
+        EXPECT_EQ(ReadAll(Data(icon[0])), MarkedSvg(icon[1])) << icon[0];
+    }
+    EXPECT_EQ(result.written.size(), kFileCount);
     EXPECT_EQ(TakeToolLog(), ToolLogFor({"applications", "mime"}));
 }
 
@@ -220,6 +247,18 @@ TEST_F(DesktopIntegrationTest, MarkedIconsShowTheDrawing) {
         EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32),
                   source.convertToFormat(QImage::Format_ARGB32))
             << icon[0];
+    }
+    // The SVGs stay well-formed XML with the svg element first.
+    for (const auto& icon : kSvgIconFiles) {
+        QFile file(Data(icon[0]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << icon[0];
+        QXmlStreamReader xml(&file);
+        ASSERT_TRUE(xml.readNextStartElement()) << icon[0];
+        EXPECT_EQ(xml.name().toString(), "svg") << icon[0];
+        while (!xml.atEnd()) {
+            xml.readNext();
+        }
+        EXPECT_FALSE(xml.hasError()) << icon[0] << ": " << xml.errorString().toStdString();
     }
 }
 
@@ -337,7 +376,8 @@ TEST_F(DesktopIntegrationTest, InstalledRemovesOnlyItsOwnCopiesAndWritesNothing)
     } cases[] = {
         {"marked copies from a build folder",
          [](auto& t) { t.Register("/home/me/vesk/build/shell/vesk"); },
-         {kEntry, kMime, kIconFiles[0][0], kIconFiles[1][0], kIconFiles[2][0], kIconFiles[3][0]},
+         {kEntry, kMime, kIconFiles[0][0], kIconFiles[1][0], kIconFiles[2][0], kIconFiles[3][0],
+          kSvgIconFiles[0][0], kSvgIconFiles[1][0]},
          "update-desktop-database %D/applications\nupdate-mime-database %D/mime\n"},
         {"a marked entry edited since",
          [](auto& t) {
@@ -448,7 +488,7 @@ TEST_F(DesktopIntegrationTest, MissingToolsAreFine) {
     QTemporaryDir noTools;
     const auto result =
         CDesktopIntegration("/usr/bin/vesk", {noTools.path()}).Register(m_data.path());
-    EXPECT_EQ(result.written.size(), 2 + std::size(kIconFiles));
+    EXPECT_EQ(result.written.size(), kFileCount);
     EXPECT_TRUE(result.toolsRun.isEmpty());
     EXPECT_EQ(ReadAll(Data(kMime)), ExpectedMimeInfo());
 }
@@ -473,7 +513,7 @@ TEST(DesktopIntegrationStartTest, FilesComeOnceTheEventLoopRuns) {
     CDesktopIntegration::UpdateAfterStart("/home/me/vesk/build/shell/vesk");
     EXPECT_FALSE(QFileInfo::exists(entry)); // nothing before the loop runs
     QDeadlineTimer deadline(10000);
-    while (!QFileInfo::exists(data.filePath(kIconFiles[3][0])) && !deadline.hasExpired()) {
+    while (!QFileInfo::exists(data.filePath(kSvgIconFiles[1][0])) && !deadline.hasExpired()) {
         QCoreApplication::processEvents();
         QThreadPool::globalInstance()->waitForDone(50);
     }
@@ -483,25 +523,33 @@ TEST(DesktopIntegrationStartTest, FilesComeOnceTheEventLoopRuns) {
     EXPECT_EQ(ReadAll(data.filePath(kMime)), ExpectedMimeInfo());
 }
 
+// Exec quotes the program path for the desktop's command line; TryExec, by
+// which the desktop leaves the entry out once the program is gone, is a plain
+// string with only the entry's own escapes.
 TEST(DesktopIntegrationExecTest, ProgramPathIsQuotedAsTheDesktopReadsIt) {
-    const char* const cases[][2] = {
-        {"/usr/bin/vesk", "/usr/bin/vesk"},
-        {"/opt/vesk-1.23/bin/vesk_x+y", "/opt/vesk-1.23/bin/vesk_x+y"},
-        {"/home/me/my apps/vesk", "\"/home/me/my apps/vesk\""},
-        {"/home/me/$HOME/vesk", "\"/home/me/\\\\$HOME/vesk\""},
-        {"/home/me/a\"b/vesk", "\"/home/me/a\\\\\"b/vesk\""},
-        {"/home/me/a`b/vesk", "\"/home/me/a\\\\`b/vesk\""},
-        {"/home/me/back\\slash/vesk", "\"/home/me/back\\\\\\\\slash/vesk\""},
-        {"/home/me/100%/vesk", "\"/home/me/100%%/vesk\""},
-        {"/home/me/it's;&|<>*?#()~/vesk", "\"/home/me/it's;&|<>*?#()~/vesk\""},
-        {"/home/m\xc3\xbc/vesk", "\"/home/m\xc3\xbc/vesk\""},
-        {"/home/me/new\nline/vesk", "vesk"},
-        {"/home/me/tab\t/vesk", "vesk"},
-        {"", "\"\""},
+    const char* const cases[][3] = {
+        // path, Exec program, TryExec
+        {"/usr/bin/vesk", "/usr/bin/vesk", "/usr/bin/vesk"},
+        {"/opt/vesk-1.23/bin/vesk_x+y", "/opt/vesk-1.23/bin/vesk_x+y",
+         "/opt/vesk-1.23/bin/vesk_x+y"},
+        {"/home/me/my apps/vesk", "\"/home/me/my apps/vesk\"", "/home/me/my apps/vesk"},
+        {"/home/me/$HOME/vesk", "\"/home/me/\\\\$HOME/vesk\"", "/home/me/$HOME/vesk"},
+        {"/home/me/a\"b/vesk", "\"/home/me/a\\\\\"b/vesk\"", "/home/me/a\"b/vesk"},
+        {"/home/me/a`b/vesk", "\"/home/me/a\\\\`b/vesk\"", "/home/me/a`b/vesk"},
+        {"/home/me/back\\slash/vesk", "\"/home/me/back\\\\\\\\slash/vesk\"",
+         "/home/me/back\\\\slash/vesk"},
+        {"/home/me/100%/vesk", "\"/home/me/100%%/vesk\"", "/home/me/100%/vesk"},
+        {"/home/me/it's;&|<>*?#()~/vesk", "\"/home/me/it's;&|<>*?#()~/vesk\"",
+         "/home/me/it's;&|<>*?#()~/vesk"},
+        {"/home/m\xc3\xbc/vesk", "\"/home/m\xc3\xbc/vesk\"", "/home/m\xc3\xbc/vesk"},
+        {"/home/me/new\nline/vesk", "vesk", "vesk"},
+        {"/home/me/tab\t/vesk", "vesk", "vesk"},
+        {"", "\"\"", "vesk"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CDesktopIntegration::ExecProgram(QString::fromUtf8(c[0])).toStdString(), c[1])
-            << c[0];
+        const QString path = QString::fromUtf8(c[0]);
+        EXPECT_EQ(CDesktopIntegration::ExecProgram(path).toStdString(), c[1]) << c[0];
+        EXPECT_EQ(CDesktopIntegration::TryExecProgram(path).toStdString(), c[2]) << c[0];
     }
 }
 
@@ -540,7 +588,7 @@ TEST(DesktopIntegrationInstallTest, InstalledFilesAreTheWrittenOnesUnmarked) {
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     const auto files = CDesktopIntegration("vesk").Files();
-    EXPECT_EQ(files.size(), 2 + std::size(kIconFiles));
+    EXPECT_EQ(files.size(), kFileCount);
     for (const auto& entry : files) {
         QByteArray unmarked = entry.content;
         const qsizetype second = unmarked.indexOf('\n') + 1;
@@ -553,8 +601,9 @@ TEST(DesktopIntegrationInstallTest, InstalledFilesAreTheWrittenOnesUnmarked) {
     EXPECT_TRUE(CDesktopIntegration::IsInstalled(prefix.filePath("bin/vesk"), prefix.path()));
     EXPECT_FALSE(CDesktopIntegration::IsInstalled(VESK_BINARY_DIR "/shell/vesk", prefix.path()));
 
-    // The PNG icons: a size with a drawing of its own is that drawing, pixel
-    // for pixel; 64 and 128 are the 32 drawing with each pixel as a square.
+    // The icons: each XPM drawing as PNG at its own size, pixel for pixel, and
+    // no PNG scaled up from it (the SVG serves every other size), the SVG as
+    // drawn.
     for (const auto& [folder, name, drawing16, drawing32] :
          {std::tuple{"apps", "vesk", "vesk16.xpm", "vesk32.xpm"},
           std::tuple{"mimetypes", "application-x-vesk-archive", "vskdoc16.xpm", "vskdoc32.xpm"}}) {
@@ -562,24 +611,22 @@ TEST(DesktopIntegrationInstallTest, InstalledFilesAreTheWrittenOnesUnmarked) {
             return QImage(QStringLiteral(VESK_SOURCE_DIR "/res/icons/") + file, "XPM")
                 .convertToFormat(QImage::Format_ARGB32);
         };
-        const QImage source32 = drawing(drawing32);
-        for (int size : {16, 32, 48, 64, 128}) {
-            const QString path = prefix.filePath(
+        const auto png = [&prefix, folder, name](int size) {
+            return prefix.filePath(
                 QStringLiteral("share/icons/hicolor/%1x%1/%2/%3.png").arg(size).arg(folder, name));
-            const QImage png = QImage(path, "PNG").convertToFormat(QImage::Format_ARGB32);
-            SCOPED_TRACE(path.toStdString());
-            ASSERT_EQ(png.size(), QSize(size, size));
-            if (size == 16) {
-                EXPECT_EQ(png, drawing(drawing16));
-            } else if (size % 32 == 0) {
-                const int k = size / 32;
-                for (int y = 0; y < size; ++y) {
-                    for (int x = 0; x < size; ++x) {
-                        ASSERT_EQ(png.pixel(x, y), source32.pixel(x / k, y / k)) << x << "," << y;
-                    }
-                }
-            }
+        };
+        EXPECT_EQ(QImage(png(16), "PNG").convertToFormat(QImage::Format_ARGB32), drawing(drawing16))
+            << png(16).toStdString();
+        EXPECT_EQ(QImage(png(32), "PNG").convertToFormat(QImage::Format_ARGB32), drawing(drawing32))
+            << png(32).toStdString();
+        for (int size : {48, 64, 128}) {
+            EXPECT_FALSE(QFileInfo::exists(png(size))) << png(size).toStdString();
         }
+        const QString svg =
+            QStringLiteral("share/icons/hicolor/scalable/%1/%2.svg").arg(folder, name);
+        EXPECT_EQ(ReadAll(prefix.filePath(svg)),
+                  ReadAll(QStringLiteral(VESK_SOURCE_DIR "/res/icons/%1.svg").arg(name)))
+            << svg.toStdString();
     }
 }
 
@@ -600,6 +647,43 @@ TEST(DesktopIntegrationMimeDatabaseTest, RealDatabaseKnowsTheType) {
                     .contains("application/x-vesk-archive:application-x-vesk-archive"));
     EXPECT_TRUE(ReadAll(data.filePath("mime/application/x-vesk-archive.xml"))
                     .contains("<comment>Vesk Archive</comment>"));
+}
+
+// GLib, as file managers do, knows a description by its first bytes when its
+// name lacks ".vsk": the binary form by "VESK", the text form by "TEXTVESK".
+TEST(DesktopIntegrationMimeDatabaseTest, GioKnowsADescriptionWithoutItsExtension) {
+    const QString gio = QStandardPaths::findExecutable("gio");
+    if (gio.isEmpty() || QStandardPaths::findExecutable("update-mime-database").isEmpty()) {
+        GTEST_SKIP() << "gio or update-mime-database is not installed";
+    }
+    QTemporaryDir data;
+    QTemporaryDir files;
+    CDesktopIntegration("/usr/bin/vesk").Register(data.path());
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* expected;
+    } cases[] = {
+        {"photos", QByteArray("VESK\x01\x01\x03\x00\x0a\x00photos.tar", 20),
+         "application/x-vesk-archive"},
+        {"notes", "TEXTVESK\r\nVer=1\r\nMinVer=1\r\nFiles=2\r\nnotes.txt\r\n\r\n",
+         "application/x-vesk-archive"},
+        {"renamed.txt", "TEXTVESK\r\nVer=1\r\n", "text/plain"}, // the name's type wins
+        {"vesk-notes", "VES\nnot a description\n", "text/plain"},
+    };
+    for (const auto& c : cases) {
+        WriteAll(files.filePath(c.name), c.content);
+        QProcess info;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", data.path());
+        env.insert("XDG_DATA_DIRS", "/usr/share");
+        info.setProcessEnvironment(env);
+        info.start(gio, {"info", "-a", "standard::content-type", files.filePath(c.name)});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(info.readAllStandardOutput().contains(QByteArray("standard::content-type: ") +
+                                                          c.expected + "\n"))
+            << c.name;
+    }
 }
 
 } // namespace
