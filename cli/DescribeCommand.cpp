@@ -36,6 +36,18 @@ public:
     int Run();
 
 private:
+    // The steps of a run, each false once it has said why the run ends there:
+    // the pieces beside the one named and the description's place; the
+    // joined file's name; the checksum file's verdict on them; the pieces'
+    // lengths; the description written.
+    bool FindArchive();
+    bool ChooseStoredName();
+    bool ChecksumsAgree();
+    bool MeasurePieces();
+    bool WriteDescription();
+    // What the pieces found say of themselves, and what was written.
+    void SayFindings();
+    std::string LastShown() const { return Shown(m_found.rbegin()->second); }
     // The pieces of the base in the folder, by number: names equal to the
     // base's but for case count too, as a FAT disk gives them back.
     void FindPieces();
@@ -56,6 +68,15 @@ private:
     Console& m_console;
     cli::PieceArgument m_piece;
     std::map<std::uint32_t, std::string> m_found; // number: the name it has here
+    std::uint32_t m_count = 0;                    // the highest number found
+    std::string m_description;                    // where the description goes
+    std::vector<std::string> m_pieces;            // the names it gives the pieces
+    std::string m_stored;                         // the joined file's name
+    bool m_named = false;                         // given or found, not made up
+    engine::ChecksumVerdict m_verdict;
+    std::uint64_t m_lastLength = 0;
+    std::uint64_t m_longestBefore = 0;
+    bool m_anyBefore = false;
 };
 
 void DescribeRun::FindPieces() {
@@ -101,120 +122,123 @@ std::string DescribeRun::WholeFileName(const std::vector<std::string>& pieces) c
     return {};
 }
 
-int DescribeRun::Run() {
+bool DescribeRun::FindArchive() {
     const std::string& given = m_options.description;
     const auto piece = cli::ReadPieceArgument(given);
     if (!piece) {
         m_console.Error(Printable(given) +
                         ": not a piece's name; give one of the archive's pieces, such as "
                         "photos.001.");
-        return kExitFailed;
+        return false;
     }
     m_piece = *piece;
     FindPieces();
     if (m_found.empty()) {
         m_console.Error(Printable(given) + ": No such file or directory, nor any other piece " +
                         Printable(m_piece.base) + "NNN beside it.");
-        return kExitFailed;
+        return false;
     }
-    const std::uint32_t count = m_found.rbegin()->first;
-    const std::string description = Beside(m_piece.DescriptionName());
-    const std::string shownDescription = Printable(description);
-    const platform::EntryKind there = platform::KindOfEntry(description);
-    if (there != platform::EntryKind::Missing && !m_options.force) {
-        m_console.Error(shownDescription + ": already there; vesk-cli list " + shownDescription +
+    m_count = m_found.rbegin()->first;
+    m_description = Beside(m_piece.DescriptionName());
+    if (platform::KindOfEntry(m_description) != platform::EntryKind::Missing && !m_options.force) {
+        const std::string shown = Printable(m_description);
+        m_console.Error(shown + ": already there; vesk-cli list " + shown +
                         " reads it, --force replaces it.");
-        return kExitFailed;
+        return false;
     }
-
     // The names the description will give the pieces, as unpack looks for them.
-    std::vector<std::string> pieces;
-    for (std::uint32_t k = 1; k <= count; ++k) {
-        pieces.push_back(m_piece.base + engine::FormatPieceNumber(k));
+    for (std::uint32_t k = 1; k <= m_count; ++k) {
+        m_pieces.push_back(m_piece.base + engine::FormatPieceNumber(k));
     }
-    const std::string checksums = engine::ChecksumFile::PathFor(description);
-    std::string stored = m_options.storedName;
-    if (stored.empty()) {
-        stored = WholeFileName(pieces);
+    return true;
+}
+
+bool DescribeRun::ChooseStoredName() {
+    m_stored = m_options.storedName;
+    if (m_stored.empty()) {
+        m_stored = WholeFileName(m_pieces);
     }
-    const bool named = !stored.empty();
-    if (!named) {
-        stored = m_piece.base.substr(0, m_piece.base.size() - 1);
+    m_named = !m_stored.empty();
+    if (!m_named) {
+        m_stored = m_piece.base.substr(0, m_piece.base.size() - 1);
     }
     const std::size_t longest =
         m_options.textForm ? engine::kLongestTextName : engine::kLongestBinaryName;
-    if (stored.size() > longest) {
-        m_console.Error("--name " + Printable(stored) + ": a description " +
+    if (m_stored.size() > longest) {
+        m_console.Error("--name " + Printable(m_stored) + ": a description " +
                         (m_options.textForm ? "in the text form" : "") + " keeps at most " +
                         std::to_string(longest) + " bytes of a name; give a shorter one.");
-        return kExitFailed;
+        return false;
     }
-    if (stored.find_first_of("/\\") != std::string::npos) {
-        m_console.Error("--name " + Printable(stored) +
+    if (m_stored.find_first_of("/\\") != std::string::npos) {
+        m_console.Error("--name " + Printable(m_stored) +
                         ": the joined file's name, without a folder.");
-        return kExitFailed;
+        return false;
     }
+    return true;
+}
 
-    const engine::ChecksumVerdict verdict =
-        engine::ChecksumVerdict::Judge(checksums, pieces, stored);
+bool DescribeRun::ChecksumsAgree() {
+    const std::string checksums = engine::ChecksumFile::PathFor(m_description);
+    m_verdict = engine::ChecksumVerdict::Judge(checksums, m_pieces, m_stored);
+    if (m_verdict.state != engine::ChecksumVerdict::State::Unusable) {
+        return true;
+    }
     const std::string shownChecksums = Printable(checksums);
-    const std::string last = Shown(m_found.rbegin()->second);
-    switch (verdict.state) {
-    case engine::ChecksumVerdict::State::Usable:
-        break;
-    case engine::ChecksumVerdict::State::Absent:
-        break;
-    case engine::ChecksumVerdict::State::Unusable:
-        if (verdict.problem == engine::ChecksumVerdict::Problem::CountDisagrees &&
-            verdict.listedPieces > count) {
-            m_console.Error(shownChecksums + ": lists " + Pieces(verdict.listedPieces) +
-                            ", and the pieces here end at " + last + "; put the missing " +
-                            (verdict.listedPieces - count == 1 ? "one" : "ones") +
-                            " beside it and describe again. Nothing was written.");
-        } else {
-            m_console.Error(shownChecksums + ": " + Printable(verdict.reason) +
-                            "; it does not fit the pieces here. Nothing was written.");
-        }
-        return kExitFailed;
+    if (m_verdict.problem == engine::ChecksumVerdict::Problem::CountDisagrees &&
+        m_verdict.listedPieces > m_count) {
+        m_console.Error(shownChecksums + ": lists " + Pieces(m_verdict.listedPieces) +
+                        ", and the pieces here end at " + LastShown() + "; put the missing " +
+                        (m_verdict.listedPieces - m_count == 1 ? "one" : "ones") +
+                        " beside it and describe again. Nothing was written.");
+    } else {
+        m_console.Error(shownChecksums + ": " + Printable(m_verdict.reason) +
+                        "; it does not fit the pieces here. Nothing was written.");
     }
+    return false;
+}
 
-    // What the pieces found say of themselves.
-    std::vector<std::string> missing;
-    for (std::uint32_t k = 1; k <= count; ++k) {
-        if (m_found.count(k) == 0) {
-            missing.push_back(Shown(pieces[k - 1]));
-        }
-    }
-    std::uint64_t longestBefore = 0;
-    bool anyBefore = false;
-    std::uint64_t lastLength = 0;
+bool DescribeRun::MeasurePieces() {
     for (const auto& [k, name] : m_found) {
         platform::File file;
         if (!file.Open(platform::JoinPath(m_piece.folder, name))) {
             m_console.Error(Shown(name) + ": " + file.FailureReason());
-            return kExitFailed;
+            return false;
         }
-        if (k == count) {
-            lastLength = file.GetLength();
+        if (k == m_count) {
+            m_lastLength = file.GetLength();
         } else {
-            longestBefore = std::max(longestBefore, file.GetLength());
-            anyBefore = true;
+            m_longestBefore = std::max(m_longestBefore, file.GetLength());
+            m_anyBefore = true;
         }
     }
+    return true;
+}
 
+bool DescribeRun::WriteDescription() {
     const std::string bytes = engine::DescriptionBytes(
-        m_options.textForm ? DescriptionFormat::Text : DescriptionFormat::Binary, stored, count);
+        m_options.textForm ? DescriptionFormat::Text : DescriptionFormat::Binary, m_stored,
+        m_count);
     platform::File file;
-    if (!file.Create(description)) {
-        m_console.Error(shownDescription + ": " + file.FailureReason());
-        return kExitFailed;
+    if (file.Create(m_description)) {
+        file.Write(bytes.data(), bytes.size());
+        if (file.Commit(m_options.force, true)) {
+            return true;
+        }
     }
-    file.Write(bytes.data(), bytes.size());
-    if (!file.Commit(m_options.force, true)) {
-        m_console.Error(shownDescription + ": " + file.FailureReason());
-        return kExitFailed;
-    }
+    m_console.Error(Printable(m_description) + ": " + file.FailureReason());
+    return false;
+}
 
+void DescribeRun::SayFindings() {
+    const std::string shownDescription = Printable(m_description);
+    const std::string shownChecksums = Printable(engine::ChecksumFile::PathFor(m_description));
+    std::vector<std::string> missing;
+    for (std::uint32_t k = 1; k <= m_count; ++k) {
+        if (m_found.count(k) == 0) {
+            missing.push_back(Shown(m_pieces[k - 1]));
+        }
+    }
     if (!missing.empty()) {
         std::string names = missing[0];
         if (missing.size() > 1) {
@@ -223,25 +247,33 @@ int DescribeRun::Run() {
         m_console.Warning(names + (missing.size() == 1 ? " is" : " are") +
                           " not here: unpack asks for " + (missing.size() == 1 ? "it." : "them."));
     }
-    if (verdict.state == engine::ChecksumVerdict::State::Usable) {
-        m_console.Note("Checked against " + shownChecksums + ": it lists these " + Pieces(count) +
+    if (m_verdict.state == engine::ChecksumVerdict::State::Usable) {
+        m_console.Note("Checked against " + shownChecksums + ": it lists these " + Pieces(m_count) +
                        "; vesk-cli verify " + shownDescription + " checks their bytes.");
     } else {
         m_console.Note("No checksum file (" + shownChecksums +
                        "): nothing shows that these pieces are all of one archive.");
-        if (anyBefore && lastLength >= longestBefore) {
-            m_console.Warning(last + " is as long as the pieces before it, so it may not be " +
-                              "the last: a missing last disk cannot be seen. Look for " +
-                              Shown(m_piece.base + engine::FormatPieceNumber(count + 1)) +
+        if (m_anyBefore && m_lastLength >= m_longestBefore) {
+            m_console.Warning(LastShown() + " is as long as the pieces before it, so it may not " +
+                              "be the last: a missing last disk cannot be seen. Look for " +
+                              Shown(m_piece.base + engine::FormatPieceNumber(m_count + 1)) +
                               " on your other disks.");
         }
     }
-    if (!named) {
-        m_console.Note("The joined file will be called " + Printable(stored) +
+    if (!m_named) {
+        m_console.Note("The joined file will be called " + Printable(m_stored) +
                        "; describe --force --name NAME gives it its own name.");
     }
-    m_console.Status("Wrote " + shownDescription + ": " + Pieces(count) + " of " +
-                     Printable(stored) + ".");
+    m_console.Status("Wrote " + shownDescription + ": " + Pieces(m_count) + " of " +
+                     Printable(m_stored) + ".");
+}
+
+int DescribeRun::Run() {
+    if (!FindArchive() || !ChooseStoredName() || !ChecksumsAgree() || !MeasurePieces() ||
+        !WriteDescription()) {
+        return kExitFailed;
+    }
+    SayFindings();
     return kExitDone;
 }
 
