@@ -484,44 +484,49 @@ std::string Paragraph(const std::string& label, std::initializer_list<std::strin
     return label + std::string(pad, ' ') + Lines(lines, kLabelWidth);
 }
 
+// What pack does, with the options only it takes.
+std::string AboutPack(const std::string& name) {
+    return Paragraph(name,
+                     {"splits SOURCE into pieces no larger than --size (default floppy,",
+                      engine::WithThousands(CArchiveEngine::kFloppyDiskSize) + " bytes; zip is " +
+                          engine::WithThousands(CArchiveEngine::kZipDiskSize) + ", fat32 " +
+                          engine::WithThousands(UINT32_MAX) + ", the largest",
+                      "piece, cd 700 MiB) beside the description file (default ./NAME.vsk;",
+                      "-o DIR or DIR/ puts it in that folder). SIZE is also a number of",
+                      "bytes, or a number (1.5M) with K, M or G, which count in 1024s as",
+                      "KiB, MiB and GiB do, or with KB, MB or GB, which count in 1000s.",
+                      "--pieces N cuts SOURCE into N pieces of one length instead (the last",
+                      "no longer), and keeps no room for the description on the first.",
+                      "--cluster sets the disk's cluster size (" +
+                          std::to_string(Options::kFloppyClusterSize) + ", " +
+                          std::to_string(Options::kZipClusterSize) + " with zip and cd, 32768 with",
+                      "fat32); --text writes the text form; --no-include does not keep",
+                      "room for the description on the first disk; --prompt asks for each",
+                      "disk (Enter continues, q cancels) and asks before replacing a file",
+                      "found on it (y or n).",
+                      "A disk just mounted at a folder of its own is proposed (Enter uses",
+                      "it, or type a folder); one without room for the next piece is",
+                      "refused before a byte is written (r another disk, w write anyway, q",
+                      "cancel), and when one fills up the piece goes whole onto the next.",
+                      "Without --prompt the folder must have room for the whole archive;",
+                      "--ignore-space writes without looking at the free space.",
+                      "When the description or a piece already exists, nothing is written",
+                      "unless --force replaces them; other files with piece names are left",
+                      "alone and named in a warning. NAME.vsk.sha256 is written beside the",
+                      "description unless --no-checksum: the SHA-256 of each piece, as",
+                      "sha256sum writes them (sha256sum -c checks them beside the pieces),",
+                      "and the room kept on the first disk covers it too. It is the only",
+                      "proof that a piece belongs to this archive. --whole-file-checksum",
+                      "adds a line for the whole file under its stored name (one more",
+                      "SHA-256 pass that no number of cores can share)."});
+}
+
 // What a command does, with the options only it takes; broken into lines by hand.
 std::string AboutCommand(Command command) {
     const std::string name = RowOf(command).name;
     switch (command) {
     case Command::Pack:
-        return Paragraph(
-            name, {"splits SOURCE into pieces no larger than --size (default floppy,",
-                   engine::WithThousands(CArchiveEngine::kFloppyDiskSize) + " bytes; zip is " +
-                       engine::WithThousands(CArchiveEngine::kZipDiskSize) + ", fat32 " +
-                       engine::WithThousands(UINT32_MAX) + ", the largest",
-                   "piece, cd 700 MiB) beside the description file (default ./NAME.vsk;",
-                   "-o DIR or DIR/ puts it in that folder). SIZE is also a number of",
-                   "bytes, or a number (1.5M) with K, M or G, which count in 1024s as",
-                   "KiB, MiB and GiB do, or with KB, MB or GB, which count in 1000s.",
-                   "--pieces N cuts SOURCE into N pieces of one length instead (the last",
-                   "no longer), and keeps no room for the description on the first.",
-                   "--cluster sets the disk's cluster size (" +
-                       std::to_string(Options::kFloppyClusterSize) + ", " +
-                       std::to_string(Options::kZipClusterSize) + " with zip and cd, 32768 with",
-                   "fat32); --text writes the text form; --no-include does not keep",
-                   "room for the description on the first disk; --prompt asks for each",
-                   "disk (Enter continues, q cancels) and asks before replacing a file",
-                   "found on it (y or n).",
-                   "A disk just mounted at a folder of its own is proposed (Enter uses",
-                   "it, or type a folder); one without room for the next piece is",
-                   "refused before a byte is written (r another disk, w write anyway, q",
-                   "cancel), and when one fills up the piece goes whole onto the next.",
-                   "Without --prompt the folder must have room for the whole archive;",
-                   "--ignore-space writes without looking at the free space.",
-                   "When the description or a piece already exists, nothing is written",
-                   "unless --force replaces them; other files with piece names are left",
-                   "alone and named in a warning. NAME.vsk.sha256 is written beside the",
-                   "description unless --no-checksum: the SHA-256 of each piece, as",
-                   "sha256sum writes them (sha256sum -c checks them beside the pieces),",
-                   "and the room kept on the first disk covers it too. It is the only",
-                   "proof that a piece belongs to this archive. --whole-file-checksum",
-                   "adds a line for the whole file under its stored name (one more",
-                   "SHA-256 pass that no number of cores can share)."});
+        return AboutPack(name);
     case Command::List:
         return Paragraph(name, {"prints the stored name and the piece names, and says on standard",
                                 "error whether the archive has a checksum file."});
