@@ -65,6 +65,35 @@ std::string LargestPieceText() {
     return engine::WithThousands(kLargestPiece) + " bytes (fat32)";
 }
 
+// The digits of a size, with those after a point: "1.5M" reads 1 and 5, and
+// the unit begins at end. None for a point with no digit after it.
+struct Number {
+    std::string_view whole;
+    std::string_view fraction;
+    std::size_t end = 0;
+};
+
+std::optional<Number> ReadNumber(std::string_view text) {
+    const auto digitsFrom = [&](std::size_t at) {
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            ++at;
+        }
+        return at;
+    };
+    Number number;
+    const std::size_t digitsEnd = digitsFrom(0);
+    number.whole = text.substr(0, digitsEnd);
+    number.end = digitsEnd;
+    if (digitsEnd < text.size() && text[digitsEnd] == '.') {
+        number.end = digitsFrom(digitsEnd + 1);
+        number.fraction = text.substr(digitsEnd + 1, number.end - digitsEnd - 1);
+        if (number.fraction.empty()) {
+            return std::nullopt;
+        }
+    }
+    return number;
+}
+
 } // namespace
 
 const SizePreset kSizePresets[4] = {
@@ -90,24 +119,13 @@ std::optional<SizeValue> ParseSize(std::string_view text, std::string& problem) 
                   "GiB) or KB, MB or GB (1000-based), or floppy, zip, fat32 or cd";
         return std::nullopt;
     };
-    std::size_t digitsEnd = 0;
-    while (digitsEnd < text.size() && std::isdigit(static_cast<unsigned char>(text[digitsEnd]))) {
-        ++digitsEnd;
+    const std::optional<Number> number = ReadNumber(text);
+    if (!number) {
+        return usage();
     }
-    std::string_view whole = text.substr(0, digitsEnd);
-    std::string_view fraction;
-    std::size_t numberEnd = digitsEnd;
-    if (numberEnd < text.size() && text[numberEnd] == '.') {
-        ++numberEnd;
-        while (numberEnd < text.size() &&
-               std::isdigit(static_cast<unsigned char>(text[numberEnd]))) {
-            ++numberEnd;
-        }
-        fraction = text.substr(digitsEnd + 1, numberEnd - digitsEnd - 1);
-        if (fraction.empty()) {
-            return usage();
-        }
-    }
+    std::string_view whole = number->whole;
+    std::string_view fraction = number->fraction;
+    const std::size_t numberEnd = number->end;
     const Unit* unit = FindUnit(text.substr(numberEnd));
     if (whole.empty() || unit == nullptr) {
         return usage();
