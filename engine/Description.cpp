@@ -4,13 +4,13 @@
 #include "engine/Arithmetic.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
+#include "engine/DescriptionBytes.h"
 #include "engine/PieceNames.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/LineReader.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
-#include "platform/TextWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,11 +19,6 @@
 namespace {
 
 constexpr char kDamagedText[] = "This is not a valid vesk file, or the package is damaged\n";
-
-void PutLittleEndian16(unsigned char* at, std::uint32_t value) {
-    at[0] = static_cast<unsigned char>(value & 0xFF);
-    at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
-}
 
 } // namespace
 
@@ -118,26 +113,8 @@ EngineResult CArchiveEngine::WriteDescriptionFiles() {
         m_strFailureReason = m_fileDescription.FailureReason();
         return EngineResult::CreateFailed;
     }
-    if (m_nFormat == DescriptionFormat::Text) {
-        platform::TextWriter writer(m_fileDescription);
-        writer.WriteString("TEXTVESK\r\n");
-        writer.WriteString("Ver=1\r\n");
-        writer.WriteString("MinVer=1\r\n");
-        writer.WriteString("Files=" + std::to_string(m_nPieceCount) + "\r\n");
-        writer.WriteString(m_strSourceName + "\r\n");
-        writer.WriteString("\r\n");
-        writer.Close();
-    } else {
-        std::string bytes(10, '\0');
-        auto* head = reinterpret_cast<unsigned char*>(bytes.data());
-        std::memcpy(head, "VESK", 4);
-        head[4] = 1; // version
-        head[5] = 1; // minimum version needed to read it
-        PutLittleEndian16(head + 6, m_nPieceCount);
-        PutLittleEndian16(head + 8, static_cast<std::uint32_t>(m_strSourceName.size()));
-        bytes += m_strSourceName;
-        m_fileDescription.Write(bytes.data(), bytes.size());
-    }
+    const std::string bytes = engine::DescriptionBytes(m_nFormat, m_strSourceName, m_nPieceCount);
+    m_fileDescription.Write(bytes.data(), bytes.size());
     if (!m_fileDescription.Commit(m_bReplaceExisting != 0, false)) {
         m_strFailurePath = m_strDescriptionPath;
         m_strFailureReason = m_fileDescription.FailureReason();
