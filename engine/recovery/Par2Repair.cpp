@@ -7,6 +7,7 @@
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
+#include "platform/Sha256.h"
 
 #include <zlib.h>
 
@@ -258,9 +259,9 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
     std::vector<std::unique_ptr<platform::File>> outputs(m_checks.size());
     std::vector<std::unique_ptr<platform::File>> inputs(m_checks.size());
     std::vector<std::string> written;
-    // Every slice's range is held at once: 32 MiB at most over all of them.
-    const std::size_t fitting =
-        std::max<std::size_t>(64 * 1024, (32u << 20) / (good.size() + 2 * k + 1)) / 64 * 64;
+    // Every slice's range is held at once, within the memory limit.
+    const std::size_t fitting = static_cast<std::size_t>(
+        std::max<std::uint64_t>(64, m_memoryLimit / (good.size() + 2 * k + 1) / 64 * 64));
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
         std::max<std::size_t>(64, std::min(fitting, m_chunkSize) / 64 * 64), m_sliceSize));
     std::vector<std::uint8_t> buffer(chunk);
@@ -368,13 +369,30 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
                 " was rebuilt but does not match its checksums: a recovery volume "
                 "or another piece is damaged");
     }
+    for (std::size_t f = 0; f < m_checks.size(); ++f) {
+        if (!outputs[f])
+            continue;
+        if (outputs[f]->GetLength() != m_checks[f].length)
+            outputs[f]->TruncateTo(m_checks[f].length);
+        const auto expected = m_expectedSha256.find(m_checks[f].name);
+        if (expected == m_expectedSha256.end())
+            continue;
+        platform::File back;
+        if (!back.OpenWritten(*outputs[f]))
+            throw platform::FileError(outputs[f]->GetPath(), back.FailureReason());
+        platform::Sha256 sha256;
+        for (std::size_t n; (n = back.Read(buffer.data(), buffer.size())) != 0;)
+            sha256.Add(buffer.data(), n);
+        if (sha256.HexDigest() != expected->second)
+            throw std::runtime_error(m_checks[f].name +
+                                     " was rebuilt but does not match its line in the checksum "
+                                     "file: the checksum file is not this recovery set's");
+    }
     std::size_t w = 0;
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
         if (!outputs[f])
             continue;
         inputs[f].reset(); // a damaged copy may be the one replaced
-        if (outputs[f]->GetLength() != m_checks[f].length)
-            outputs[f]->TruncateTo(m_checks[f].length);
         if (!outputs[f]->Commit(true, flush))
             throw platform::FileError(written[w], outputs[f]->FailureReason());
         ++w;

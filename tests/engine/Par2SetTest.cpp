@@ -2,6 +2,8 @@
 #include "engine/recovery/Par2Repair.h"
 #include "engine/recovery/Par2SetReader.h"
 #include "engine/recovery/Par2SetWriter.h"
+#include "platform/FileError.h"
+#include "platform/Sha256.h"
 #include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -365,4 +367,121 @@ TEST_F(Par2SetTest, ARebuiltSliceThatFailsItsChecksumsIsNeverWritten) {
          std::filesystem::directory_iterator(PathOf(m_dir.Path())))
         ++files;
     EXPECT_EQ(files, 4u + 2u); // no temporary left behind
+}
+
+namespace {
+
+std::string Sha256Of(const std::string& bytes) {
+    platform::Sha256 sha256;
+    sha256.Add(bytes.data(), bytes.size());
+    return sha256.HexDigest();
+}
+
+std::size_t FilesIn(const std::string& folder) {
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(PathOf(folder)))
+        ++files;
+    return files;
+}
+
+} // namespace
+
+// After a pack the set is made from the source read again, each piece's part
+// of it checked against the piece's checksum: the same files as from the
+// pieces themselves; a source changed since is refused and leaves nothing.
+TEST_F(Par2SetTest, ASetFromTheSourceIsTheSetOfItsPiecesAndAChangedSourceLeavesNothing) {
+    const std::vector<std::size_t> sizes = {21000, 30000, 30000, 30000, 7777};
+    std::string source;
+    for (std::size_t size : sizes)
+        source += testing_support::PatternBytes(size, static_cast<unsigned>(source.size()));
+    std::filesystem::create_directory(PathOf(m_dir / "pieces"));
+    std::filesystem::create_directory(PathOf(m_dir / "source"));
+    WriteBytes(m_dir / "source/photos.tar", source);
+    std::vector<Par2Input> inputs;
+    std::vector<std::string> paths;
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::string name = "photos.00" + std::to_string(i + 1);
+        const std::string bytes = source.substr(offset, sizes[i]);
+        WriteBytes(m_dir / ("pieces/" + name), bytes);
+        paths.push_back(m_dir / ("pieces/" + name));
+        inputs.push_back({name, m_dir / "source/photos.tar", offset, sizes[i], Sha256Of(bytes)});
+        offset += sizes[i];
+    }
+    Par2SetWriter fromPieces("photos.vsk", paths, 2, 2);
+    fromPieces.SetChunkSize(4096);
+    fromPieces.Write(m_dir / "pieces");
+    Par2SetWriter fromSource("photos.vsk", inputs, 2, 3);
+    fromSource.SetMemoryLimit(7 * 1000); // 7 buffers of 1000 bytes: chunks of 960
+    EXPECT_EQ(fromSource.ChunkSize(), 960u);
+    const std::vector<std::string> written =
+        fromSource.Write(m_dir / "source", {m_dir / "source", m_dir / "source"}, false);
+    ASSERT_EQ(written.size(), 3u);
+    for (const std::string& path : written)
+        EXPECT_EQ(ReadBytes(path),
+                  ReadBytes(m_dir / ("pieces/" + testing_support::Utf8Of(PathOf(path).filename()))))
+            << path;
+    if (HavePar2()) {
+        EXPECT_EQ(RunPar2(m_dir / "pieces", "verify photos.vsk.par2"), 0);
+    }
+
+    for (const std::string& path : written)
+        std::filesystem::remove(PathOf(path));
+    source[30000 + 21000 + 5] ^= 1; // in the third piece
+    WriteBytes(m_dir / "source/photos.tar", source);
+    try {
+        fromSource.Write(m_dir / "source");
+        FAIL() << "a set was made from a changed source";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  m_dir / "source/photos.tar" +
+                      ": the bytes of photos.003 are no longer those packed: the file changed");
+    }
+    EXPECT_EQ(FilesIn(m_dir / "source"), 1u);
+}
+
+// Sets of more pieces than the files kept open, made and repaired with a
+// little memory; the checksum file's digest is a proof of its own.
+TEST_F(Par2SetTest, ManyPiecesInLittleMemoryAndTheChecksumFileAsAProof) {
+    std::vector<std::size_t> sizes(200, 3000);
+    sizes.back() = 1234;
+    MakePieces(sizes);
+    std::vector<std::string> paths;
+    for (const std::string& piece : m_pieces)
+        paths.push_back(m_dir / piece);
+    Par2SetWriter writer("photos.vsk", paths, 2);
+    writer.SetMemoryLimit(64 * 1024);
+    EXPECT_EQ(writer.ChunkSize(), 320u);
+    writer.Write(m_dir.Path());
+    if (HavePar2()) {
+        EXPECT_EQ(RunPar2(m_dir.Path(), "verify photos.vsk.par2"), 0)
+            << ReadBytes(m_dir / "par2.log");
+    }
+    Remove(m_pieces[17]);
+    Remove(m_pieces[199]);
+
+    std::map<std::string, std::string> digests;
+    for (const auto& [name, bytes] : m_contents)
+        digests[name] = Sha256Of(bytes);
+    {
+        // A checksum file that is another archive's: nothing takes a name.
+        std::map<std::string, std::string> wrong = digests;
+        wrong[m_pieces[199]] = Sha256Of("something else");
+        Par2Repair repair(ReadSet(), {m_dir.Path()});
+        repair.SetExpectedSha256(wrong);
+        try {
+            repair.Rebuild(m_dir.Path());
+            FAIL() << "a piece against its checksum line was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "photos.vsk.200 was rebuilt but does not match its line in "
+                                       "the checksum file: the checksum file is not this "
+                                       "recovery set's");
+        }
+        EXPECT_EQ(FilesIn(m_dir.Path()), 198u + 3u + 1u); // par2.log
+    }
+    Par2Repair repair(ReadSet(), {m_dir.Path()});
+    repair.SetMemoryLimit(16 * 1024);
+    repair.SetExpectedSha256(digests);
+    EXPECT_EQ(repair.Rebuild(m_dir.Path()).size(), 2u);
+    ExpectAllPiecesAsWritten();
 }
