@@ -6,6 +6,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
+#include "cli/RecoveryArchive.h"
 #include "cli/StandardStreams.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
@@ -296,11 +297,19 @@ int VerifyRun::Summarize(const std::vector<Verdict>& verdicts) {
         looked += ", " + m_places[i];
     }
     if (bads > 0) {
-        m_console.Error(std::to_string(bads) + " of " + Count(count, "piece", "pieces") +
-                        (bads == 1 ? " is" : " are") + " not good (looked in " +
-                        cli::Printable(looked) + "): " + bad +
-                        ". Give the folder of a good copy of each with --from." +
-                        (m_verifying ? "" : " Note that " + onlyLengths + "."));
+        // What the recovery data here can do about it, on a line of its own.
+        const std::string recovery = cli::RecoveryVerdict(m_engine, m_places,
+                                                          m_verifying ? m_checksums.pieceDigests
+                                                                      : std::vector<std::string>());
+        if (!recovery.empty()) {
+            Put("recovery: " + recovery);
+        }
+        m_console.Error(
+            std::to_string(bads) + " of " + Count(count, "piece", "pieces") +
+            (bads == 1 ? " is" : " are") + " not good (looked in " + cli::Printable(looked) +
+            "): " + bad + ". Give the folder of a good copy of each with --from" +
+            (recovery.ends_with(": repairable") ? ", or rebuild them with vesk-cli repair." : ".") +
+            (m_verifying ? "" : " Note that " + onlyLengths + "."));
         return kExitFailed;
     }
     if (!m_verifying) {

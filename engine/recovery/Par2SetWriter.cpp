@@ -173,6 +173,7 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
         piece.sliceCrc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
         sliceSize = std::max(sliceSize, (piece.length + 3) / 4 * 4);
     }
+    m_sha256s.clear();
     // The set orders its files, and so its input slices, by file ID.
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.fileId < b.fileId; });
@@ -237,7 +238,7 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
         hashers.RunEach(pieces.size(), [&](std::size_t i) {
             const std::uint8_t* buffer = inputBuffer.data() + i * chunk;
             pieces[i].wholeMd5->Add(buffer, got[i]);
-            if (!pieces[i].input->sha256.empty())
+            if (m_computeSha256 || !pieces[i].input->sha256.empty())
                 pieces[i].sha256->Add(buffer, got[i]);
             pieces[i].sliceCrc =
                 static_cast<std::uint32_t>(crc32(pieces[i].sliceCrc, buffer, static_cast<uInt>(n)));
@@ -276,6 +277,12 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
         Par2Packet::AppendDigest(checksums, sliceMd5);
         Par2Packet::AppendU32(checksums, piece.sliceCrc);
         critical += Par2Packet::Build(setId, Par2Packet::kSliceChecksumType, checksums);
+    }
+    if (m_computeSha256) {
+        m_sha256s.resize(pieces.size());
+        for (const Piece& piece : pieces)
+            m_sha256s[static_cast<std::size_t>(piece.input - m_inputs.data())] =
+                piece.sha256->HexDigest();
     }
     std::string creator;
     Par2Packet::AppendPadded(creator, kVeskVersionText);

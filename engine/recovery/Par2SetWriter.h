@@ -45,6 +45,10 @@ public:
     // The chunk for which the buffers take at most bytes in all.
     void SetMemoryLimit(std::uint64_t bytes);
     std::size_t ChunkSize() const { return m_chunkSize; }
+    // Hash every input with SHA-256 as it is read (as when one is given).
+    void SetComputeSha256(bool compute) { m_computeSha256 = compute; }
+    // After Write, with SetComputeSha256: each input's SHA-256, in order.
+    const std::vector<std::string>& Sha256s() const { return m_sha256s; }
     // Replace files already at the set's names (as by default), or fail there.
     void SetReplaceExisting(bool replace) { m_replaceExisting = replace; }
 
@@ -72,6 +76,8 @@ private:
     unsigned m_threads;
     std::size_t m_chunkSize = 1024 * 1024;
     bool m_replaceExisting = true;
+    bool m_computeSha256 = false;
+    std::vector<std::string> m_sha256s;
 };
 
 } // namespace recovery
