@@ -2,6 +2,7 @@
 
 #include "VeskVersion.h"
 #include "engine/ChecksumFile.h"
+#include "engine/DecimalNumbers.h"
 #include "engine/PieceNames.h"
 #include "engine/recovery/Par2Encoder.h"
 #include "engine/recovery/Par2Packet.h"
@@ -26,13 +27,6 @@ std::uint64_t PieceCount(std::uint64_t fileSize, std::uint64_t pieceSize, std::u
         return (fileSize + pieceSize - 1) / pieceSize;
     const std::uint64_t first = pieceSize - reserve;
     return fileSize <= first ? 1 : 1 + (fileSize - first + pieceSize - 1) / pieceSize;
-}
-
-std::string WithThousands(std::uint64_t n) {
-    std::string text = std::to_string(n);
-    for (std::size_t at = text.size(); at > 3; at -= 3)
-        text.insert(at - 3, ",");
-    return text;
 }
 
 // The recovery packet's frame and exponent before its slice.
@@ -85,7 +79,7 @@ Par2Layout Par2LayoutPlanner::Plan(const Par2LayoutRequest& request) {
     std::uint64_t pieces = (request.fileSize + disk - 1) / disk; // without any room kept
     for (int round = 0; round < 200; ++round) {
         if (pieces > Par2Encoder::kMaxInputSlices)
-            return refuse("the archive would take " + WithThousands(pieces) +
+            return refuse("the archive would take " + engine::WithThousands(pieces) +
                           " pieces, and a PAR 2.0 recovery set takes at most 32,768: choose a "
                           "larger disk size");
         Par2Layout plan;
@@ -102,16 +96,16 @@ Par2Layout Par2LayoutPlanner::Plan(const Par2LayoutRequest& request) {
         // A recovery disk: the volume beside the description and checksums.
         if (beside + cluster > disk ||
             disk - beside < RoundUp(kRecoveryPacketHead + plan.indexLength + 4, cluster))
-            return refuse("a disk of " + WithThousands(request.diskSize) +
+            return refuse("a disk of " + engine::WithThousands(request.diskSize) +
                           " bytes has no room for a recovery volume's packets for " +
-                          WithThousands(pieces) + " pieces: choose a larger disk size");
+                          engine::WithThousands(pieces) + " pieces: choose a larger disk size");
         const std::uint64_t volumeRoom = disk - beside; // whole clusters
         plan.pieceSize =
             std::min(disk, volumeRoom - kRecoveryPacketHead - plan.indexLength) / 4 * 4;
         const std::uint64_t descriptionDisk = beside + RoundUp(plan.indexLength, cluster);
         plan.firstReserve = request.includeDescription ? descriptionDisk : 0;
         if (plan.firstReserve >= plan.pieceSize || descriptionDisk > disk)
-            return refuse("a disk of " + WithThousands(request.diskSize) +
+            return refuse("a disk of " + engine::WithThousands(request.diskSize) +
                           " bytes has no room for the description, the checksum file and the "
                           "recovery index beside a piece: choose a larger disk size");
         const std::uint64_t needed =

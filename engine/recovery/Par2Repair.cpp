@@ -1,5 +1,6 @@
 #include "engine/recovery/Par2Repair.h"
 
+#include "engine/recovery/Crc32.h"
 #include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Encoder.h"
@@ -8,8 +9,6 @@
 #include "platform/FileError.h"
 #include "platform/Path.h"
 #include "platform/Sha256.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -148,7 +147,7 @@ void Par2Repair::Check(const Par2FileEntry& entry, const std::string& path,
     bool allGood = length == entry.length;
     const bool singleSlice = entry.slices.size() == 1;
     for (std::size_t k = 0; k < entry.slices.size(); ++k) {
-        std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+        std::uint32_t crc = 0u;
         const std::uint64_t start = k * m_sliceSize;
         for (std::uint64_t done = 0; done < m_sliceSize;) {
             const std::size_t n = static_cast<std::size_t>(
@@ -169,7 +168,7 @@ void Par2Repair::Check(const Par2FileEntry& entry, const std::string& path,
             whole.Add(buffer.data(), static_cast<std::size_t>(std::min(real, wanted)));
             if (!singleSlice)
                 sliceMd5.Add(buffer.data(), n);
-            crc = static_cast<std::uint32_t>(crc32(crc, buffer.data(), static_cast<uInt>(n)));
+            crc = Crc32(crc, buffer.data(), n);
             done += n;
         }
         // A file of one slice: the slice is the file's bytes and zeros.
@@ -300,7 +299,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
     std::vector<char> goodPresent(good.size(), 0);
     std::vector<std::uint8_t> rebuilt(k * chunk);
     std::vector<std::unique_ptr<Md5>> md5s;
-    std::vector<std::uint32_t> crcs(k, static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0)));
+    std::vector<std::uint32_t> crcs(k, 0u);
     for (std::size_t l = 0; l < k; ++l)
         md5s.push_back(std::make_unique<Md5>());
     std::vector<std::uint16_t> goodFactors(k * good.size());
@@ -349,7 +348,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
         for (std::size_t l = 0; l < k; ++l) {
             const std::uint8_t* data = rebuilt.data() + l * chunk;
             md5s[l]->Add(data, n);
-            crcs[l] = static_cast<std::uint32_t>(crc32(crcs[l], data, static_cast<uInt>(n)));
+            crcs[l] = Crc32(crcs[l], data, n);
             const std::uint64_t at = lost[l].slice * m_sliceSize + offset;
             const std::uint64_t length = m_checks[lost[l].file].length;
             if (at < length) {

@@ -1,6 +1,7 @@
 #include "engine/recovery/Par2SetWriter.h"
 
 #include "VeskVersion.h"
+#include "engine/recovery/Crc32.h"
 #include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Encoder.h"
 #include "engine/recovery/Par2Packet.h"
@@ -10,8 +11,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Sha256.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <map>
@@ -170,7 +169,7 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
         piece.fileId = Md5::Of(idInput.data(), idInput.size());
         piece.wholeMd5 = std::make_unique<Md5>();
         piece.sha256 = std::make_unique<platform::Sha256>();
-        piece.sliceCrc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+        piece.sliceCrc = 0u;
         sliceSize = std::max(sliceSize, (piece.length + 3) / 4 * 4);
     }
     m_sha256s.clear();
@@ -240,8 +239,7 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
             pieces[i].wholeMd5->Add(buffer, got[i]);
             if (m_computeSha256 || !pieces[i].input->sha256.empty())
                 pieces[i].sha256->Add(buffer, got[i]);
-            pieces[i].sliceCrc =
-                static_cast<std::uint32_t>(crc32(pieces[i].sliceCrc, buffer, static_cast<uInt>(n)));
+            pieces[i].sliceCrc = Crc32(pieces[i].sliceCrc, buffer, n);
         });
         encoder.Encode(inputs.data(), n, outputs.data());
         for (std::size_t r = 0; r < m_recoveryCount; ++r) {
