@@ -48,30 +48,29 @@ std::string Digits(std::uint32_t value, std::size_t width) {
     return text;
 }
 
-// The inputs' files: kept open while there are few of them, else opened for
-// each read, so that a set of thousands of pieces does not run out of handles.
+// The inputs' files: one handle each, kept open while there are few of them,
+// else opened for each read, so that a set of thousands of pieces does not
+// run out of handles. Each input is read by one thread at a time.
 class InputFiles {
 public:
     static constexpr std::size_t kMaxKeptOpen = 128;
 
-    explicit InputFiles(const std::vector<Par2Input>& inputs) {
-        for (const Par2Input& input : inputs)
-            m_paths.emplace(input.path, nullptr);
-        m_keepOpen = m_paths.size() <= kMaxKeptOpen;
-    }
+    explicit InputFiles(const std::vector<Par2Input>& inputs)
+        : m_inputs(inputs), m_kept(inputs.size() <= kMaxKeptOpen ? inputs.size() : 0) {}
 
-    std::uint64_t LengthOf(const std::string& path) {
+    static std::uint64_t LengthOf(const std::string& path) {
         platform::File file;
         Open(file, path);
         return file.GetLength();
     }
 
-    // Exactly n bytes of path from offset, or FileError.
-    void Read(const std::string& path, std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
+    // Exactly n bytes of input index from offset (within its file), or FileError.
+    void Read(std::size_t index, std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
+        const std::string& path = m_inputs[index].path;
         platform::File own;
         platform::File* file = &own;
-        if (m_keepOpen) {
-            std::unique_ptr<platform::File>& kept = m_paths[path];
+        if (!m_kept.empty()) {
+            std::unique_ptr<platform::File>& kept = m_kept[index];
             if (!kept) {
                 kept = std::make_unique<platform::File>();
                 Open(*kept, path);
@@ -91,8 +90,8 @@ private:
             throw platform::FileError(path, file.FailureReason());
     }
 
-    std::map<std::string, std::unique_ptr<platform::File>> m_paths;
-    bool m_keepOpen = true;
+    const std::vector<Par2Input>& m_inputs;
+    std::vector<std::unique_ptr<platform::File>> m_kept;
 };
 
 } // namespace
@@ -159,8 +158,7 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
             throw platform::FileError(input.path, "the file is shorter than when it was split");
         std::string first(
             static_cast<std::size_t>(std::min<std::uint64_t>(16 * 1024, piece.length)), '\0');
-        files.Read(input.path, input.offset, reinterpret_cast<std::uint8_t*>(first.data()),
-                   first.size());
+        files.Read(i, input.offset, reinterpret_cast<std::uint8_t*>(first.data()), first.size());
         piece.md5First16k = Md5::Of(first.data(), first.size());
         std::string idInput;
         Par2Packet::AppendDigest(idInput, piece.md5First16k);
@@ -220,26 +218,23 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
     for (std::uint64_t offset = 0; offset < sliceSize; offset += chunk) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk, sliceSize - offset));
-        std::vector<std::size_t> got(pieces.size(), 0);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            Piece& piece = pieces[i];
-            std::uint8_t* buffer = inputBuffer.data() + i * chunk;
-            if (offset < piece.length) {
-                got[i] =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(n, piece.length - offset));
-                files.Read(piece.input->path, piece.input->offset + offset, buffer, got[i]);
-            }
-            std::fill(buffer + got[i], buffer + n, 0);
-            inputs[i] = offset < piece.length ? buffer : nullptr;
-        }
-        // Each piece's checksums on a thread of their own: MD5 is the
+        // Each piece read and hashed on a thread of its own: MD5 is the
         // slowest part of the work.
         hashers.RunEach(pieces.size(), [&](std::size_t i) {
-            const std::uint8_t* buffer = inputBuffer.data() + i * chunk;
-            pieces[i].wholeMd5->Add(buffer, got[i]);
-            if (m_computeSha256 || !pieces[i].input->sha256.empty())
-                pieces[i].sha256->Add(buffer, got[i]);
-            pieces[i].sliceCrc = Crc32(pieces[i].sliceCrc, buffer, n);
+            Piece& piece = pieces[i];
+            std::uint8_t* buffer = inputBuffer.data() + i * chunk;
+            std::size_t got = 0;
+            if (offset < piece.length) {
+                got = static_cast<std::size_t>(std::min<std::uint64_t>(n, piece.length - offset));
+                files.Read(static_cast<std::size_t>(piece.input - m_inputs.data()),
+                           piece.input->offset + offset, buffer, got);
+            }
+            std::fill(buffer + got, buffer + n, 0);
+            inputs[i] = offset < piece.length ? buffer : nullptr;
+            piece.wholeMd5->Add(buffer, got);
+            if (m_computeSha256 || !piece.input->sha256.empty())
+                piece.sha256->Add(buffer, got);
+            piece.sliceCrc = Crc32(piece.sliceCrc, buffer, n);
         });
         encoder.Encode(inputs.data(), n, outputs.data());
         for (std::size_t r = 0; r < m_recoveryCount; ++r) {
