@@ -17,6 +17,8 @@
 namespace recovery {
 namespace {
 
+constexpr std::size_t kMaxKeptOpen = 128;
+
 void OpenForReading(platform::File& file, const std::string& path) {
     if (!file.Open(path))
         throw platform::FileError(path, file.FailureReason());
@@ -264,9 +266,21 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
         std::max<std::size_t>(64, std::min(fitting, m_chunkSize) / 64 * 64), m_sliceSize));
     std::vector<std::uint8_t> buffer(chunk);
+    // The files found stay open while there are few of them; of thousands,
+    // each is opened for each read, so that the handles do not run out.
+    const bool keepOpen = m_checks.size() <= kMaxKeptOpen;
+    const auto readFound = [&](std::size_t f, std::uint64_t at, std::uint8_t* data, std::size_t n) {
+        if (inputs[f]) {
+            ReadPadded(*inputs[f], at, data, n);
+            return;
+        }
+        platform::File file;
+        OpenForReading(file, m_checks[f].path);
+        ReadPadded(file, at, data, n);
+    };
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
         const Par2FileCheck& check = m_checks[f];
-        if (!check.path.empty()) {
+        if (!check.path.empty() && keepOpen) {
             inputs[f] = std::make_unique<platform::File>();
             OpenForReading(*inputs[f], check.path);
         }
@@ -286,7 +300,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
             for (std::uint64_t at = start; at < end; at += chunk) {
                 const std::size_t n =
                     static_cast<std::size_t>(std::min<std::uint64_t>(chunk, end - at));
-                ReadPadded(*inputs[f], at, buffer.data(), n);
+                readFound(f, at, buffer.data(), n);
                 outputs[f]->Write(buffer.data(), n);
             }
         }
@@ -323,7 +337,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
             goodPresent[g] = at < length;
             if (!goodPresent[g])
                 continue;
-            ReadPadded(*inputs[source.file], at, data, n);
+            readFound(source.file, at, data, n);
             // Bytes past the file's end count as zeros, whatever a longer copy holds.
             if (length - at < n)
                 std::fill(data + (length - at), data + n, 0);

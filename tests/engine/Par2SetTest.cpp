@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -440,9 +442,26 @@ TEST_F(Par2SetTest, ASetFromTheSourceIsTheSetOfItsPiecesAndAChangedSourceLeavesN
     EXPECT_EQ(FilesIn(m_dir / "source"), 1u);
 }
 
-// Sets of more pieces than the files kept open, made and repaired with a
-// little memory; the checksum file's digest is a proof of its own.
+// Lowers the process's limit on open files for the life of the object.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t files) {
+        getrlimit(RLIMIT_NOFILE, &m_before);
+        rlimit lowered = m_before;
+        lowered.rlim_cur = files;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &m_before); }
+
+private:
+    rlimit m_before{};
+};
+
+// Sets of more pieces than the process may have files open, made and
+// repaired with a little memory; the checksum file's digest is a proof of
+// its own.
 TEST_F(Par2SetTest, ManyPiecesInLittleMemoryAndTheChecksumFileAsAProof) {
+    const OpenFileLimit limit(150);
     std::vector<std::size_t> sizes(200, 3000);
     sizes.back() = 1234;
     MakePieces(sizes);
