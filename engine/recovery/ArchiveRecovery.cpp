@@ -1,6 +1,7 @@
 #include "engine/recovery/ArchiveRecovery.h"
 
 #include "engine/recovery/Par2SetReader.h"
+#include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 
@@ -84,6 +85,46 @@ std::vector<Par2Input> ArchiveRecovery::InputsFromSource(const std::string& sour
     return inputs;
 }
 
+std::vector<std::uint64_t> ArchiveRecovery::PieceLengths(std::uint64_t sourceLength,
+                                                         std::uint64_t pieceSize,
+                                                         std::uint64_t firstReserve) {
+    std::vector<std::uint64_t> lengths;
+    if (pieceSize <= firstReserve)
+        throw std::invalid_argument("the piece size leaves no room beside the reserve");
+    for (std::uint64_t left = sourceLength; left > 0;) {
+        const std::uint64_t capacity = lengths.empty() ? pieceSize - firstReserve : pieceSize;
+        lengths.push_back(std::min(left, capacity));
+        left -= lengths.back();
+    }
+    return lengths;
+}
+
+std::vector<std::string> ArchiveRecovery::WriteFromSource(
+    const PackedSource& packed, std::size_t recoveryCount, const std::string& indexFolder,
+    const std::vector<std::string>& volumeFolders, std::uint64_t memoryLimit) {
+    const std::optional<platform::FileIdentity> now = platform::IdentityOfTarget(packed.sourcePath);
+    if (!now || (packed.identity && !(*now == *packed.identity)))
+        throw platform::FileError(packed.sourcePath,
+                                  "the file is not the one packed, or it has changed since: its "
+                                  "recovery data cannot be made from it");
+    Par2SetWriter writer(
+        SetName(packed.descriptionPath),
+        InputsFromSource(packed.sourcePath, packed.pieces, packed.lengths, packed.sha256),
+        recoveryCount, Threads());
+    writer.SetMemoryLimit(memoryLimit);
+    std::vector<std::string> written = writer.Write(indexFolder, volumeFolders, true);
+    // Changed while it was read: its checksums caught any byte, this the rest.
+    const std::optional<platform::FileIdentity> after =
+        platform::IdentityOfTarget(packed.sourcePath);
+    if (!after || !(*after == *now)) {
+        for (const std::string& path : written)
+            platform::RemoveFile(path);
+        throw platform::FileError(packed.sourcePath,
+                                  "the file changed while its recovery data was made from it");
+    }
+    return written;
+}
+
 std::vector<std::string> ArchiveRecovery::Protect(const ArchiveFiles& archive,
                                                   std::size_t recoveryCount,
                                                   const std::string& outputFolder,
@@ -164,7 +205,15 @@ std::vector<std::string> ArchiveRecovery::Rebuild(const ArchiveFiles& archive,
     }
     if (!repair.NeedsRepair())
         return {};
-    return repair.Rebuild(outputFolder, true);
+    std::vector<std::string> rebuilt = repair.Rebuild(outputFolder, true);
+    // In the archive's order, not the set's.
+    const auto place = [&](const std::string& path) {
+        return std::find(archive.pieces.begin(), archive.pieces.end(), platform::FileNameOf(path)) -
+               archive.pieces.begin();
+    };
+    std::sort(rebuilt.begin(), rebuilt.end(),
+              [&](const std::string& a, const std::string& b) { return place(a) < place(b); });
+    return rebuilt;
 }
 
 } // namespace recovery

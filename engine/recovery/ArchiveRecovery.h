@@ -2,9 +2,11 @@
 
 #include "engine/recovery/Par2Repair.h"
 #include "engine/recovery/Par2SetWriter.h"
+#include "platform/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,19 @@ struct ArchiveFiles {
     std::string descriptionPath;
     std::vector<std::string> pieces;
     std::vector<std::string> sha256; // one for each piece, or none
+};
+
+// What a pack run knows of the archive it has just written, for its
+// recovery volumes made from the source read again.
+struct PackedSource {
+    std::string sourcePath;
+    // The source as it was when the run opened it; it must be the same file,
+    // unchanged, when it is read again.
+    std::optional<platform::FileIdentity> identity;
+    std::string descriptionPath; // names the set
+    std::vector<std::string> pieces;
+    std::vector<std::uint64_t> lengths; // of each piece (PieceLengths)
+    std::vector<std::string> sha256;    // of each piece, as the checksum file has them
 };
 
 // What the recovery data found says of the pieces, for verify.
@@ -54,6 +69,23 @@ public:
                                                    const std::vector<std::string>& pieces,
                                                    const std::vector<std::uint64_t>& lengths,
                                                    const std::vector<std::string>& sha256);
+
+    // The pieces' lengths as a pack run cuts them: the first smaller by the
+    // room kept beside it, the last the rest.
+    static std::vector<std::uint64_t>
+    PieceLengths(std::uint64_t sourceLength, std::uint64_t pieceSize, std::uint64_t firstReserve);
+
+    // pack --recovery, after the last piece: the index into indexFolder (the
+    // description's disk) and volume r into volumeFolders[r] (recovery disk
+    // r + 1), from the source read again in slice-interleaved chunks within
+    // memoryLimit. A source that is not the file packed, or has changed
+    // since, is refused (platform::FileError) before anything takes a name;
+    // so is one whose bytes no longer match the pieces' checksums.
+    static std::vector<std::string> WriteFromSource(const PackedSource& packed,
+                                                    std::size_t recoveryCount,
+                                                    const std::string& indexFolder,
+                                                    const std::vector<std::string>& volumeFolders,
+                                                    std::uint64_t memoryLimit);
 
     // protect: the set of the pieces beside the description, each read once,
     // written into outputFolder; a piece that does not match its checksum is

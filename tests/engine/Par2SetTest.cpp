@@ -1,8 +1,10 @@
+#include "engine/recovery/ArchiveRecovery.h"
 #include "engine/recovery/Par2Packet.h"
 #include "engine/recovery/Par2Repair.h"
 #include "engine/recovery/Par2SetReader.h"
 #include "engine/recovery/Par2SetWriter.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "platform/Sha256.h"
 #include "tests/platform/TempDir.h"
 
@@ -503,4 +505,61 @@ TEST_F(Par2SetTest, ManyPiecesInLittleMemoryAndTheChecksumFileAsAProof) {
     repair.SetExpectedSha256(digests);
     EXPECT_EQ(repair.Rebuild(m_dir.Path()).size(), 2u);
     ExpectAllPiecesAsWritten();
+}
+
+// The pack run's call: the index on the description's disk, each volume on
+// a recovery disk of its own, from the source as it was packed; a source
+// touched since (its bytes the same) is not taken, and nothing is left.
+TEST_F(Par2SetTest, APackRunsRecoveryDisksFromItsSourceAndNotFromAChangedOne) {
+    const std::string source = testing_support::PatternBytes(50000, 3);
+    for (const char* folder : {"disk", "rec1", "rec2", "out"})
+        std::filesystem::create_directory(PathOf(m_dir / folder));
+    WriteBytes(m_dir / "photos.tar", source);
+    PackedSource packed;
+    packed.sourcePath = m_dir / "photos.tar";
+    packed.identity = platform::IdentityOfTarget(packed.sourcePath);
+    packed.descriptionPath = m_dir / "disk/photos.vsk";
+    packed.lengths = ArchiveRecovery::PieceLengths(source.size(), 16384, 1024);
+    EXPECT_EQ(packed.lengths, (std::vector<std::uint64_t>{15360, 16384, 16384, 1872}));
+    std::uint64_t offset = 0;
+    for (std::size_t k = 0; k < packed.lengths.size(); ++k) {
+        packed.pieces.push_back("photos.00" + std::to_string(k + 1));
+        const std::string bytes = source.substr(offset, packed.lengths[k]);
+        packed.sha256.push_back(Sha256Of(bytes));
+        m_contents[packed.pieces.back()] = bytes;
+        offset += packed.lengths[k];
+    }
+    const std::vector<std::string> written = ArchiveRecovery::WriteFromSource(
+        packed, 2, m_dir / "disk", {m_dir / "rec1", m_dir / "rec2"}, 64 * 1024);
+    EXPECT_EQ(written, (std::vector<std::string>{m_dir / "disk/photos.vsk.par2",
+                                                 m_dir / "rec1/photos.vsk.vol0+1.par2",
+                                                 m_dir / "rec2/photos.vsk.vol1+1.par2"}));
+    // Two pieces lost: the two recovery disks rebuild them.
+    WriteBytes(m_dir / "disk/photos.002", m_contents["photos.002"]);
+    WriteBytes(m_dir / "disk/photos.003", m_contents["photos.003"]);
+    ArchiveFiles archive{m_dir / "disk/photos.vsk", packed.pieces, packed.sha256};
+    const RecoveryCheck check =
+        ArchiveRecovery::Check(archive, {m_dir / "disk", m_dir / "rec1", m_dir / "rec2"});
+    EXPECT_EQ(check.Summary(), "2 pieces missing, 2 recovery slices here: repairable");
+    EXPECT_EQ(ArchiveRecovery::Rebuild(archive, {m_dir / "disk", m_dir / "rec1", m_dir / "rec2"},
+                                       m_dir / "out", 1 << 20),
+              (std::vector<std::string>{m_dir / "out/photos.001", m_dir / "out/photos.004"}));
+    EXPECT_EQ(ReadBytes(m_dir / "out/photos.001"), m_contents["photos.001"]);
+    EXPECT_EQ(ReadBytes(m_dir / "out/photos.004"), m_contents["photos.004"]);
+
+    for (const std::string& path : written)
+        std::filesystem::remove(PathOf(path));
+    WriteBytes(m_dir / "photos.tar", source); // the same bytes, written again
+    try {
+        ArchiveRecovery::WriteFromSource(packed, 2, m_dir / "disk",
+                                         {m_dir / "rec1", m_dir / "rec2"}, 64 * 1024);
+        FAIL() << "recovery data was made from a source written since";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  m_dir / "photos.tar" +
+                      ": the file is not the one packed, or it has changed since: its recovery "
+                      "data cannot be made from it");
+    }
+    EXPECT_EQ(FilesIn(m_dir / "rec1") + FilesIn(m_dir / "rec2"), 0u);
+    EXPECT_EQ(FilesIn(m_dir / "disk"), 2u);
 }
