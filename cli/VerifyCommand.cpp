@@ -6,6 +6,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
+#include "cli/RecoveryArchive.h"
 #include "cli/StandardStreams.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
@@ -102,6 +103,9 @@ private:
     // The pieces not good, five of them named: "d.002 damaged, d.004 missing".
     std::string BadPieces(const std::vector<PieceTrouble>& troubles, std::size_t& bads) const;
     int Summarize(const std::vector<PieceTrouble>& troubles);
+    // What the recovery data here can do about the pieces that are not good,
+    // put on a line of its own; "" when there is none of this archive's.
+    std::string SayRecovery();
     // Writes a line to standard output; a failure is kept to be said at the end.
     void Put(const std::string& line);
 
@@ -161,6 +165,16 @@ std::string VerifyCommand::BadPieces(const std::vector<PieceTrouble>& troubles,
     return bad;
 }
 
+std::string VerifyCommand::SayRecovery() {
+    const std::string recovery = cli::RecoveryVerdict(
+        m_engine, m_run.Places(),
+        m_run.Verifying() ? m_run.Checksums().pieceDigests : std::vector<std::string>());
+    if (!recovery.empty()) {
+        Put("recovery: " + recovery);
+    }
+    return recovery;
+}
+
 int VerifyCommand::Summarize(const std::vector<PieceTrouble>& troubles) {
     if (m_writeFailure != 0) {
         m_console.Error(std::string("standard output: ") + std::strerror(m_writeFailure) +
@@ -180,11 +194,13 @@ int VerifyCommand::Summarize(const std::vector<PieceTrouble>& troubles) {
         looked += ", " + places[i];
     }
     if (bads > 0) {
-        m_console.Error(std::to_string(bads) + " of " + Count(count, "piece", "pieces") +
-                        (bads == 1 ? " is" : " are") + " not good (looked in " +
-                        cli::Printable(looked) + "): " + bad +
-                        ". Give the folder of a good copy of each with --from." +
-                        (verifying ? "" : " Note that " + onlyLengths + "."));
+        const std::string recovery = SayRecovery();
+        m_console.Error(
+            std::to_string(bads) + " of " + Count(count, "piece", "pieces") +
+            (bads == 1 ? " is" : " are") + " not good (looked in " + cli::Printable(looked) +
+            "): " + bad + ". Give the folder of a good copy of each with --from" +
+            (recovery.ends_with(": repairable") ? ", or rebuild them with vesk-cli repair." : ".") +
+            (verifying ? "" : " Note that " + onlyLengths + "."));
         return kExitFailed;
     }
     if (!verifying) {

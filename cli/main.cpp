@@ -7,6 +7,8 @@
 #include "cli/PackCommand.h"
 #include "cli/PathNames.h"
 #include "cli/PieceArgument.h"
+#include "cli/ProtectCommand.h"
+#include "cli/RepairCommand.h"
 #include "cli/SizeArgument.h"
 #include "cli/StandardStreams.h"
 #include "cli/UnpackCommand.h"
@@ -121,6 +123,8 @@ int main(int argc, char* argv[]) {
         case Options::Command::List:
         case Options::Command::Unpack:
         case Options::Command::Verify:
+        case Options::Command::Protect:
+        case Options::Command::Repair:
             break;
         case Options::Command::None:
             return kExitUsage;
@@ -139,6 +143,10 @@ int main(int argc, char* argv[]) {
             return RunListCommand(options, console);
         case Options::Command::Unpack:
             return RunUnpackCommand(options, console);
+        case Options::Command::Protect:
+            return RunProtectCommand(options, console);
+        case Options::Command::Repair:
+            return RunRepairCommand(options, console);
         default:
             return RunVerifyCommand(options, console);
         }

@@ -34,6 +34,7 @@ from .size_option import SizeOptionTest
 from .piece_argument import PieceArgumentTest
 from .describe import DescribeTest
 from .gnu_manners import GnuMannersTest
+from .recovery import RecoveryTest
 
 GROUPS = [
     RoundTripTest,
@@ -70,5 +71,6 @@ GROUPS = [
     PieceArgumentTest,
     DescribeTest,
     GnuMannersTest,
+    RecoveryTest,
 ]
 __all__ = [group.__name__ for group in GROUPS]

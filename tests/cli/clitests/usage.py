@@ -66,9 +66,12 @@ class UsageTest(CliTestCase):
         b"                [--ignore-lengths] [--no-verify] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli verify DESCRIPTION [--from DIR]... [--whole-file] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli describe PIECE [--name NAME] [--text] [--force]\n"
+        b"  vesk-cli protect DESCRIPTION --recovery N [-o DIR] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli repair DESCRIPTION [--from DIR]... [-o DIR] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli --help | --version\n\n")
     VALUES = {"DESCRIPTION": "d.vsk", "SIZE": "1.5M", "N": "512",
-              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir", "NAME": "n.bin"}
+              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir", "NAME": "n.bin",
+              "--recovery": "2"}
 
     def test_usage_shows_each_command_with_the_options_it_takes(self):
         result = self.run_cli("--help")
@@ -78,14 +81,20 @@ class UsageTest(CliTestCase):
         # Every option shown for a command is taken by it: the --help after it
         # is reached only when the option (and its value) was read without fault.
         synopsis = self.SYNOPSIS.decode().replace("\n                ", " ")
-        for line in synopsis.splitlines()[1:6]:
+        for line in synopsis.splitlines()[1:8]:
             words = line.split()
             command, items = words[1], " ".join(words[3:])
             if not items:
                 continue  # list takes no option of its own
-            for item in items.replace("]...", "]").strip("[]").split("] ["):
+            # An option the command needs comes first, without brackets.
+            needed, bracket, optional = items.partition(" [")
+            if not needed.startswith("["):
+                items = bracket.strip() + optional
+            for item in ([needed] if not needed.startswith("[") else []) + \
+                    items.replace("]...", "]").strip("[]").split("] ["):
                 option, _, placeholder = item.partition(" ")
-                args = [command, "x", option] + ([self.VALUES[placeholder]] if placeholder else [])
+                value = self.VALUES.get(option, self.VALUES.get(placeholder))
+                args = [command, "x", option] + ([value] if placeholder else [])
                 with self.subTest(args=args):
                     self.assertRun(self.run_cli(*args, "--help"), DONE,
                                    stdout_has=[b"Usage:"])
