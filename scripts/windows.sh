@@ -16,8 +16,8 @@ phase_done() {
   phase_start=$SECONDS
 }
 
-# 1. The cross compiler, Wine and GoogleTest's sources (no gtest is packaged for mingw).
-bash scripts/install-deps.sh mingw-w64 wine wine64 googletest
+# 1. The cross compiler, zlib for it, Wine and GoogleTest's sources (no gtest is packaged for mingw).
+bash scripts/install-deps.sh mingw-w64 libz-mingw-w64-dev wine wine64 googletest
 phase_done install
 
 # 2. Configure and build: the engine, vesk-cli.exe and the GoogleTest programs.

@@ -42,26 +42,21 @@ TEST(Par2ChecksumTest, Md5InPartsAndWithPadding) {
     EXPECT_EQ(md5.Finish(), Md5::Of(padded.data() + fox.size(), 5000));
 }
 
-// The CRC-32 of the slice checksums: the check value of its polynomial, in
-// parts of every length, the table-driven one giving what zlib gives.
-TEST(Par2ChecksumTest, Crc32OfZlibInParts) {
+// The CRC-32 of the slice checksums: the check value of its polynomial, and
+// the same value however the bytes are cut into parts.
+TEST(Par2ChecksumTest, Crc32InParts) {
     EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
-    EXPECT_EQ(Crc32Portable(0, "123456789", 9), 0xCBF43926u);
     EXPECT_EQ(Crc32(0, "", 0), 0u);
     const std::string bytes = testing_support::PatternBytes(100000, 7);
     const std::uint32_t whole = Crc32(0, bytes.data(), bytes.size());
-    EXPECT_EQ(Crc32Portable(0, bytes.data(), bytes.size()), whole);
     std::mt19937 random(25);
     for (int round = 0; round < 50; ++round) {
         std::uint32_t crc = 0;
-        std::uint32_t portable = 0;
         for (std::size_t at = 0; at < bytes.size();) {
             const std::size_t n = std::min<std::size_t>(random() % 300, bytes.size() - at);
             crc = Crc32(crc, bytes.data() + at, n);
-            portable = Crc32Portable(portable, bytes.data() + at, n);
             at += n;
         }
         EXPECT_EQ(crc, whole);
-        EXPECT_EQ(portable, whole);
     }
 }
