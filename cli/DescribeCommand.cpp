@@ -134,7 +134,11 @@ bool DescribeRun::FindArchive() {
     m_piece = *piece;
     FindPieces();
     if (m_found.empty()) {
-        m_console.Error(Printable(given) + ": No such file or directory, nor any other piece " +
+        // The system's word for the piece named, then what else was looked for.
+        platform::File named;
+        const std::string reason =
+            named.Open(given) ? std::string("not a file") : named.FailureReason();
+        m_console.Error(Printable(given) + ": " + reason + ", nor any other piece " +
                         Printable(m_piece.base) + "NNN beside it.");
         return false;
     }
