@@ -5,6 +5,7 @@
 #include "cli/ExitCode.h"
 #include "cli/Leftovers.h"
 #include "cli/PathNames.h"
+#include "cli/ProgressTicker.h"
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
@@ -877,6 +878,7 @@ int PackRun::Steps() {
     }
     WarnAboutBlockSize();
     m_console.Bar().Start(m_engine.m_nPlannedPieces, m_engine.m_nSourceLength);
+    const ProgressTicker ticker(m_console.Bar(), m_engine.m_copyCounter);
     return PackPieces();
 }
 

@@ -7,6 +7,7 @@
 #include "cli/ExitCode.h"
 #include "cli/Leftovers.h"
 #include "cli/PathNames.h"
+#include "cli/ProgressTicker.h"
 #include "cli/StandardStreams.h"
 #include "cli/Terminal.h"
 #include "engine/ArchiveEngine.h"
@@ -438,6 +439,7 @@ int UnpackRun::Steps() {
     m_engine.m_nMemoryIndex = m_options.memoryIndex;
     m_engine.m_nBufferLimit = m_options.bufferLimit;
 
+    const ProgressTicker ticker(m_console.Bar(), m_engine.m_copyCounter);
     EngineResult result;
     if (m_options.output == kStandardOutput) {
         if (StandardStreams::IsTerminal(StandardStreams::Stream::Output)) {
