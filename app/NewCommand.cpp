@@ -1,6 +1,7 @@
 // The New command: one file split into pieces onto disks, then its description.
 #include "app/VeskView.h"
 
+#include "app/CopyProgress.h"
 #include "app/ProgressDisplay.h"
 #include "app/SettingsOwner.h"
 #include "app/VeskDoc.h"
@@ -212,6 +213,7 @@ void CVeskView::OnFileNew() {
         return;
     }
     GetProgress()->ShowProgressBar();
+    const CCopyProgress following(GetProgress(), GetEngine());
     RepaintMainWindow();
     if (!BeginPackRun()) {
         return;

@@ -5,6 +5,7 @@
 #include "app/VeskSettings.h"
 
 #include "framework/FrameWnd.h"
+#include "framework/IntervalTimer.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/StatusBar.h"
 #include "framework/ToolBar.h"
@@ -28,6 +29,7 @@ public:
     void ShowProgressBar() override;
     void StepProgress() override;
     void SetProgress(int nPos) override;
+    void FollowCopy(const engine::CopyCounter* counter) override;
 
     CVeskSettings& Settings() override { return m_settings; }
     // Reads the settings; an unknown marker resets them first, the previous
@@ -53,4 +55,14 @@ public:
     int m_bProgressShown = 0;
     CToolBar m_wndToolBar;
     CStatusBar m_wndStatusBar;
+
+    // How often the bar reads the copy it follows.
+    static constexpr int kCopyTickMilliseconds = 250;
+
+private:
+    // The bar at the part of the run the followed copy has done.
+    void ShowCopied();
+
+    const engine::CopyCounter* m_pCopy = nullptr;
+    CIntervalTimer m_copyTimer;
 };
