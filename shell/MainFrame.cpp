@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include "shell/FitToScreen.h"
+
 #include "res/ResourceIds.h"
 
 #include "engine/CopyCounter.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -67,8 +70,11 @@ CRect CMainFrame::StartPlace() const {
     const CVeskSettings& s = m_settings;
     const CRect stored(s.m_nWinPosX, s.m_nWinPosY, FarEdge(s.m_nWinPosX, s.m_nWinPosCX),
                        FarEdge(s.m_nWinPosY, s.m_nWinPosCY));
-    if (IsRectUsableOnSomeScreen(stored)) {
-        return stored;
+    const std::vector<CRect> areas = AvailableScreenAreas();
+    if (IsRectUsable(stored, areas)) {
+        // Larger than its screen (or stored at another scale): cut to fit,
+        // title bar on the screen. The next save writes the place it has.
+        return FitToScreen(stored, areas);
     }
     // Off every screen (a monitor went away) or too small to be grabbed: the
     // reset place for this start. The stored values stay until the next save

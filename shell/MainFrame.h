@@ -37,9 +37,10 @@ public:
     void LoadSettings();
     // Takes the window's place while it exists, then stores the settings.
     void SaveSettings();
-    // Where the window starts: the stored place, unless less than a usable
-    // part of it (kUsableWidth by kUsableHeight) would lie on every screen's
-    // available area; then the reset place, centred in the work area.
+    // Where the window starts: the stored place, cut to fit its screen's
+    // available area where it is larger (FitToScreen), unless less than a
+    // usable part of it (kUsableWidth by kUsableHeight) would lie on every
+    // screen's available area; then the reset place, centred in the work area.
     CRect StartPlace() const;
     void ResetSettings() override;
 
