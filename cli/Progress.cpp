@@ -27,15 +27,13 @@ std::string Amount(double bytes) {
 }
 
 std::string Duration(double seconds) {
-    const auto whole = static_cast<unsigned long long>(std::ceil(seconds));
-    char text[32];
+    const auto whole = static_cast<std::uint64_t>(std::ceil(seconds));
+    const auto twoDigits = [](std::uint64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
     if (whole >= 3600) {
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,
-                      whole % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%llu:%02llu", whole / 60, whole % 60);
+        return std::to_string(whole / 3600) + ":" + twoDigits(whole / 60 % 60) + ":" +
+               twoDigits(whole % 60);
     }
-    return text;
+    return std::to_string(whole / 60) + ":" + twoDigits(whole % 60);
 }
 
 } // namespace
@@ -153,10 +151,12 @@ std::string Progress::Format(const Figures& f) {
     }
     if (f.bytesPerSecond >= 0) {
         line += "  " + Amount(f.bytesPerSecond) + "/s";
-        if (f.totalBytes > f.bytes && f.bytesPerSecond > 0) {
-            line += "  " +
-                    Duration(static_cast<double>(f.totalBytes - f.bytes) / f.bytesPerSecond) +
-                    " left";
+        const double left = f.totalBytes > f.bytes && f.bytesPerSecond > 0
+                                ? static_cast<double>(f.totalBytes - f.bytes) / f.bytesPerSecond
+                                : -1;
+        // Beyond a hundred hours the copy has all but stopped: no time is told.
+        if (left >= 0 && left < 100 * 3600.0) {
+            line += "  " + Duration(left) + " left";
         }
     }
     return line;
