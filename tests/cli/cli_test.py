@@ -4155,8 +4155,8 @@ class MovingProgressTest(CliTestCase):
         self.assertRun(self.run_cli("pack", "data.bin", "--size", "2M", "--no-include",
                                     "--no-checksum"), DONE)
         os.remove(self.path("data.bin"))
-        # Two pieces of two transfers each, each transfer waiting 0.4 s.
-        session = self.start(["unpack", "data.vsk", "-o", "data.bin"], 400000)
+        # Two pieces of two transfers each, each transfer waiting 0.6 s: more than two ticks.
+        session = self.start(["unpack", "data.vsk", "-o", "data.bin"], 600000)
         draws = self.draws(session)
         status, out = session.finish()
         self.assertEqual((status, out), (DONE, b"Vesk Archive Unpacked\n"), session.seen)
