@@ -150,7 +150,7 @@ TEST_F(MovingProgress, TheBarMovesWithinAPieceAndBeyondAHundredPieces) {
         EXPECT_LT(m_duringSteps.front(), c.below)
             << "the first move was not within the first piece";
         EXPECT_TRUE(std::is_sorted(m_duringSteps.begin(), m_duringSteps.end()));
-        EXPECT_LT(m_duringSteps.back(), 100);
+        EXPECT_LE(m_duringSteps.back(), 100); // full once every byte is in, before the end
         // The run ends as ever: full, then empty.
         ASSERT_NE(app.Bar(), nullptr);
         EXPECT_EQ(app.Bar()->value(), 0);
