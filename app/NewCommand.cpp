@@ -1,6 +1,7 @@
 // The New command: one file split into pieces onto disks, then its description.
 #include "app/VeskView.h"
 
+#include "app/CopyProgress.h"
 #include "app/ProgressDisplay.h"
 #include "app/SettingsOwner.h"
 #include "app/VeskDoc.h"
@@ -84,6 +85,7 @@ void CVeskView::OnFileNew() {
         return;
     }
     GetProgress()->ShowProgressBar();
+    const CCopyProgress following(GetProgress(), GetEngine());
     RepaintMainWindow();
     CArchiveEngine& engine = GetEngine();
     // Room is looked at before each piece with prompting, else once for the

@@ -1,6 +1,7 @@
 // The Unpack command: join the pieces of the loaded archive into one file.
 #include "app/VeskView.h"
 
+#include "app/CopyProgress.h"
 #include "app/ProgressDisplay.h"
 #include "app/UnpackAnswers.h"
 #include "app/VeskDoc.h"
@@ -130,6 +131,7 @@ void CVeskView::OnFileUnpack() {
     IProgressDisplay* progress = GetProgress();
     SetStatusText("Unpacking Vesk Archive...");
     progress->ShowProgressBar();
+    const CCopyProgress following(progress, engine);
     UnpackResult result = UnpackResult::Failed;
     std::string failure; // a file that failed, and what became of the output
     try {

@@ -6,6 +6,7 @@
 #include "cli/PackPrompts.h"
 #include "cli/PackReport.h"
 #include "cli/PathNames.h"
+#include "cli/ProgressTicker.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
@@ -126,6 +127,7 @@ int RunPackCommand(const Options& options, Console& console) {
     manner.replaceAskedOnEveryDisk = true;
     manner.refuseFilesInTheWay = true;
     manner.promptingMakesDisks = true;
+    const ProgressTicker ticker(console.Bar(), engine.m_copyCounter);
     engine::PackRun(engine, prompts, manner).Run();
     return prompts.Status();
 }

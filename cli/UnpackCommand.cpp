@@ -6,6 +6,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
+#include "cli/ProgressTicker.h"
 #include "cli/StandardStreams.h"
 #include "cli/UnpackPrompts.h"
 #include "engine/ArchiveEngine.h"
@@ -192,6 +193,7 @@ bool UnpackCommand::Prepare() {
 
 int UnpackCommand::Join() {
     m_console.Bar().Start(m_engine.m_nPieceCount, 0);
+    const ProgressTicker ticker(m_console.Bar(), m_engine.m_copyCounter);
     engine::UnpackRun run(m_engine, m_prompts,
                           {m_prompts.m_output, m_prompts.m_toStandardOutput, m_options.fromDirs,
                            engine::UnpackRun::Volumes::JoinOnce});

@@ -45,7 +45,7 @@ void CFolderDlg::ListVolumes(const std::vector<platform::Volume>& volumes) {
     drives->ResetContent();
     drives->AddString("/");
     std::map<std::string, std::string> names;
-    for (const platform::Volume& volume : volumes) {
+    for (const platform::Volume& volume : platform::MountedVolumes::ToPickFrom(volumes)) {
         if (volume.mountPoint == "/") {
             continue;
         }

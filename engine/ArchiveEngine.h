@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChecksumVerdict.h"
+#include "engine/CopyCounter.h"
 #include "engine/PieceHashPool.h"
 #include "engine/PieceSighting.h"
 #include "engine/PieceTrouble.h"
@@ -293,6 +294,9 @@ public:
     std::string m_strUnlistedPiece;
     // While unpacking: the bytes written to the output so far.
     std::uint64_t m_nBytesJoined = 0;
+    // How far the run's copy has got, chunk by chunk, for a progress display
+    // that reads it from another thread or on a timer.
+    engine::CopyCounter m_copyCounter;
     // After JoinFromRemovableVolumes: what it saw of the missing piece.
     PieceSighting m_sighting;
     // Temporaries that runs killed outright (or a power cut) left in a folder

@@ -49,7 +49,8 @@ void HashingCopy::WaitUntilAtMost(std::size_t parts) {
 HashingCopy::Result HashingCopy::Copy(platform::File& in, platform::File& out, char* buffer,
                                       std::size_t size, std::uint64_t count,
                                       const std::atomic<std::int32_t>& stop,
-                                      platform::Sha256& piece, platform::Sha256& whole) {
+                                      platform::Sha256& piece, platform::Sha256& whole,
+                                      CopyCounter* counter) {
     const std::size_t parts = size < 2 ? 1 : std::clamp<std::size_t>(size / kPartBytes, 2, 64);
     const std::size_t partBytes = size / parts;
     {
@@ -81,6 +82,9 @@ HashingCopy::Result HashingCopy::Copy(platform::File& in, platform::File& out, c
         }
         out.Write(part, n);
         result.copied += n;
+        if (counter != nullptr) {
+            counter->Add(n);
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             for (Worker& worker : m_workers) {

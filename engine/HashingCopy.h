@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CopyCounter.h"
 #include "platform/File.h"
 #include "platform/Sha256.h"
 
@@ -33,12 +34,13 @@ public:
 
     // Copies up to count bytes from in's position to the end of out, adding
     // each to piece and to whole in order; fewer only where in ends (a read
-    // gives nothing) or once stop is set. When it returns or throws (a failed
-    // read or write throws FileError), both hashes hold every byte written to
-    // out, and no thread looks at the buffer any more.
+    // gives nothing) or once stop is set; counter, when given, is advanced
+    // by each part written. When it returns or throws (a failed read or write
+    // throws FileError), both hashes hold every byte written to out, and no
+    // thread looks at the buffer any more.
     Result Copy(platform::File& in, platform::File& out, char* buffer, std::size_t size,
                 std::uint64_t count, const std::atomic<std::int32_t>& stop, platform::Sha256& piece,
-                platform::Sha256& whole);
+                platform::Sha256& whole, CopyCounter* counter = nullptr);
 
     // Parts of about this size: small enough that the hashing threads start
     // soon after a piece does and finish soon after its last byte is written,

@@ -202,6 +202,7 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
 
     m_nPieceCount = 0;
     m_nBytesRead = 0;
+    m_copyCounter.Restart(m_nSourceLength, m_nPlannedPieces);
     release.begun = true;
     return EngineResult::Ok;
 }
@@ -450,6 +451,7 @@ EngineResult CArchiveEngine::PackNextPiece() {
         }
         m_fileIn.SeekTo(pieceStart);
         m_nBytesRead = pieceStart;
+        m_copyCounter.Set(pieceStart);
         m_wholeHash = hashAtStart;
         const EngineResult taken = CheckTarget(path);
         if (taken != EngineResult::Ok) {
@@ -504,6 +506,7 @@ EngineResult CArchiveEngine::PieceToAnotherDisk(std::uint64_t pieceStart,
     }
     m_fileIn.SeekTo(pieceStart);
     m_nBytesRead = pieceStart;
+    m_copyCounter.Set(pieceStart);
     m_wholeHash = hashAtStart;
     m_nNeededBytes = std::min<std::uint64_t>(capacity, m_nSourceLength - pieceStart);
     m_nFreeBytes = 0;
@@ -571,6 +574,8 @@ EngineResult CArchiveEngine::ReserveChecksumFile(std::uint64_t& pieces) {
 // of the source.
 EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity) {
     m_pieceHash = platform::Sha256();
+    m_copyCounter.BeginPiece(m_nPieceCount, m_nBytesRead,
+                             std::min(capacity, m_nSourceLength - m_nBytesRead));
     if (PiecesHashedByThePool()) {
         // Hashed from the piece itself, right behind the writer: the
         // checksum is of the bytes the piece holds, whatever the source does.
@@ -601,8 +606,9 @@ EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uin
         // Checksums need the bytes in the program: through the buffer, hashed
         // on threads of their own while the next part is copied.
         const std::uint64_t count = std::min(capacity, m_nSourceLength - m_nBytesRead);
-        const auto copied = HashingThreads().Copy(m_fileIn, m_fileOut, buffer, chunk, count,
-                                                  m_bStopRequested, m_pieceHash, m_wholeHash);
+        const auto copied =
+            HashingThreads().Copy(m_fileIn, m_fileOut, buffer, chunk, count, m_bStopRequested,
+                                  m_pieceHash, m_wholeHash, &m_copyCounter);
         m_nBytesRead += copied.copied;
         if (copied.stopped || copied.copied < count) {
             m_fileOut.Close(); // the piece in progress is removed: it is not complete
@@ -636,6 +642,7 @@ EngineResult CArchiveEngine::CopyPieceBytes(char* buffer, std::size_t chunk,
             }
         }
         m_nBytesRead += n;
+        m_copyCounter.Set(m_nBytesRead);
         if (n == 0) {
             m_fileOut.Close(); // the piece in progress is removed: it is not complete
             return EngineResult::UnexpectedEnd;

@@ -157,6 +157,7 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
     m_nBytesJoined = 0;
+    m_copyCounter.Restart(0, m_nPieceCount);
     m_bStopRequested = 0;
     m_strUnlistedPiece.clear();
     release.begun = true;
@@ -331,6 +332,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     // Inside the kernel where it can; through the buffer between file systems,
     // into standard output, or once the kernel gives nothing.
     const std::uint64_t joinedBefore = m_nBytesJoined;
+    m_copyCounter.BeginPiece(m_nPieceIndex, joinedBefore, length);
     const auto endedEarly = [&](std::uint64_t got) {
         return platform::FileError(path, "Ended after " + Bytes(got) + " of its " + Bytes(length) +
                                              "; the piece changed while it was read");
@@ -387,6 +389,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             }
             left -= n;
             m_nBytesJoined += n;
+            m_copyCounter.Set(m_nBytesJoined);
             if (hashing) {
                 HashPool().Advance(*hashing, length - left);
             }
@@ -410,6 +413,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             m_fileOut.TruncateTo(joinedBefore);
         }
         m_nBytesJoined = joinedBefore;
+        m_copyCounter.Set(joinedBefore);
         m_strFailureReason = "Was replaced or changed while it was copied: the piece is damaged";
         m_pieceTrouble = PieceTrouble::ChangedWhileRead;
         return EngineResult::PieceDamaged;
@@ -421,6 +425,7 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             m_fileOut.TruncateTo(joinedBefore);
         }
         m_nBytesJoined = joinedBefore;
+        m_copyCounter.Set(joinedBefore);
         m_strFailureReason = engine::kPieceDoesNotMatch;
         m_pieceTrouble = PieceTrouble::DoesNotMatch;
         if (elsewhere) {

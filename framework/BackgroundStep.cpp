@@ -114,6 +114,10 @@ void CBackgroundStep::RunOnWorker(const std::function<void()>& work, StopFunctio
             ~Current() { g_current = nullptr; }
         } current(state);
         const CModalState::Scope modal;
+        // The commands dropped meanwhile show so from the start.
+        if (CFrameWnd* frame = MainFrame()) {
+            frame->OnUpdateCmdUI();
+        }
         std::thread worker([&work, &state, &loop] {
             try {
                 work();

@@ -33,9 +33,10 @@
 //
 // While a step runs the program is in a modal state (CModalState), and:
 //   - menu commands, accelerators and toolbar clicks are dropped, not run
-//     afterwards (CFrameWnd::SendCommand);
-//   - the idle pass that updates the menu and toolbar waits until the step
-//     has ended (its update handlers read the document);
+//     afterwards (CFrameWnd::SendCommand), and every command on the menu and
+//     the toolbar shows disabled; their update handlers (which read the
+//     document) are asked again only by the idle pass after the step;
+//   - menu and toolbar prompts leave the status bar's text as it is;
 //   - a file handed over by the desktop waits until the command has ended
 //     (CWinApp::OpenHandedOverFile);
 //   - a close request asks whether to stop (CFrameWnd): Yes calls the step's

@@ -312,7 +312,12 @@ std::string CFrameWnd::GetMessageText() const {
 
 // A prompt shows while the mouse is over its button or menu item; "Ready"
 // replaces the prompt afterwards, but never a text a command has set since.
+// While a background step copies, the status bar keeps the command's text:
+// the commands are dropped then, and "Ready" would say the copy had ended.
 void CFrameWnd::HandleStatusTip(const std::string& tip) {
+    if (CBackgroundStep::IsRunning()) {
+        return;
+    }
     if (!tip.empty()) {
         SetMessageText(tip);
         m_bPromptShown = true;
@@ -468,12 +473,15 @@ std::vector<QAction*> CFrameWnd::GetCommandActions(UINT nID) const {
 }
 
 void CFrameWnd::UpdateCommand(UINT nID) {
-    if (CBackgroundStep::IsRunning()) {
-        return;
-    }
     CCmdUI ui(nID);
     for (QAction* action : GetCommandActions(nID)) {
         ui.AddAction(action);
+    }
+    if (CBackgroundStep::IsRunning()) {
+        // Dropped while the step runs (SendCommand), so shown disabled; the
+        // handlers are not asked, for they read what the step's work changes.
+        ui.Enable(FALSE);
+        return;
     }
     if (OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &ui) && ui.m_bEnableChanged) {
         return;

@@ -86,8 +86,9 @@ public:
     // that arrives while a background step runs is dropped.
     void SendCommand(UINT nID) override;
     // Runs the update handlers of every command on the menu and the bars;
-    // a command nothing handles is disabled. Nothing is updated while a
-    // background step runs: the items keep their state until it has ended.
+    // a command nothing handles is disabled. While a background step runs
+    // every command is shown disabled, as it is dropped then, and no handler
+    // is asked; the idle pass after the step brings them back.
     void OnUpdateCmdUI();
     void UpdateCommand(UINT nID);
     BOOL m_bAutoMenuEnable = TRUE;
@@ -104,7 +105,7 @@ public:
     void AddControlBar(CControlBar* pBar);
     void RemoveControlBar(CControlBar* pBar);
     void AddCommandAction(UINT nID, QAction* pAction);
-    // From the widget.
+    // From the widget. A prompt is not shown while a background step runs.
     void HandleStatusTip(const std::string& tip);
     void EndPrompt();
     void HandleCloseRequest(QCloseEvent* event);

@@ -31,6 +31,8 @@ QTreeWidget* CListCtrl::CreateReportList(QWidget* pParent, DWORD dwStyle) {
     list->setItemsExpandable(false);
     list->setSortingEnabled(false);
     list->setUniformRowHeights(true);
+    // Names too long for their column keep both ends: a piece's number shows.
+    list->setTextElideMode(Qt::ElideMiddle);
     // Rows as tall as the font draws: the dots of "Ü" are not cut off.
     list->setItemDelegate(new CFullHeightItemDelegate(list));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -103,9 +103,6 @@ void CWinApp::InitApplication() {
 
 BOOL CWinApp::OnIdle(LONG) {
     m_bIdlePending = false;
-    if (CBackgroundStep::IsRunning()) {
-        return FALSE;
-    }
     if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) {
         frame->OnUpdateCmdUI();
     }

@@ -60,6 +60,14 @@ public:
     // The same volumes without asking any of them: no room (0 bytes), and a
     // mount point that is gone is still listed until the table says so.
     static std::vector<Volume> Mounted();
+    // Of the volumes List or Mounted gave, those to offer where the user picks
+    // a folder: each once, and none of the system's own. A mount point listed
+    // twice shows the mount made last (it hides the one below it); a disk
+    // mounted at several places (bind mounts, a container's files) shows at
+    // the first. Mounts at and below /proc, /sys, /dev and /run are the
+    // kernel's and the runtime's (/sys/fs/cgroup, /dev/shm, /run/user/1000)
+    // and are left out, but for /run/media, where removable disks appear.
+    static std::vector<Volume> ToPickFrom(const std::vector<Volume>& volumes);
     // The room on the file system that holds path: free and total bytes, its
     // unit of allocation and the files it can still take; nullopt when it cannot be asked or
     // reports no size at all (some file systems report 0 blocks).

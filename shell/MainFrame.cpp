@@ -1,8 +1,13 @@
 #include "shell/MainFrame.h"
 
+#include "shell/FitToScreen.h"
+
 #include "res/ResourceIds.h"
 
+#include "engine/CopyCounter.h"
+
 #include "framework/AfxMessageBox.h"
+#include "framework/BackgroundStep.h"
 #include "framework/ScreenAreas.h"
 
 #include <QGuiApplication>
@@ -11,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -64,8 +70,11 @@ CRect CMainFrame::StartPlace() const {
     const CVeskSettings& s = m_settings;
     const CRect stored(s.m_nWinPosX, s.m_nWinPosY, FarEdge(s.m_nWinPosX, s.m_nWinPosCX),
                        FarEdge(s.m_nWinPosY, s.m_nWinPosCY));
-    if (IsRectUsableOnSomeScreen(stored)) {
-        return stored;
+    const std::vector<CRect> areas = AvailableScreenAreas();
+    if (IsRectUsable(stored, areas)) {
+        // Larger than its screen (or stored at another scale): cut to fit,
+        // title bar on the screen. The next save writes the place it has.
+        return FitToScreen(stored, areas);
     }
     // Off every screen (a monitor went away) or too small to be grabbed: the
     // reset place for this start. The stored values stay until the next save
@@ -131,14 +140,49 @@ void CMainFrame::ShowProgressBar() {
 
 void CMainFrame::StepProgress() {
     if (m_bProgressShown == 1 && m_nProgressPos < 100) {
-        m_wndProgress.SendMessage(PBM_STEPIT);
+        if (m_pCopy == nullptr) {
+            m_wndProgress.SendMessage(PBM_STEPIT);
+        } else if (m_nProgressPos + 1 > m_wndProgress.GetPos()) {
+            // Following a copy the bar may be ahead of the count already.
+            m_wndProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(m_nProgressPos + 1));
+        }
         ++m_nProgressPos;
     }
 }
 
 void CMainFrame::SetProgress(int nPos) {
+    FollowCopy(nullptr); // the command takes the bar back
     m_wndProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(nPos));
     m_nProgressPos = nPos;
+}
+
+// The bar moves within a piece, not only by the steps of whole pieces (which
+// would leave it still for a long piece, and for ever with more than 100
+// pieces): the timer reads the copy while a background step runs and moves
+// the bar on to the part of the run done, never back. The count of steps
+// stays as it was, and the bar never shows less than it.
+void CMainFrame::FollowCopy(const engine::CopyCounter* counter) {
+    m_pCopy = counter;
+    if (counter == nullptr || m_nCopyTick == 0) {
+        m_copyTimer.Stop();
+        return;
+    }
+    m_copyTimer.Start(*this, m_nCopyTick, [this] {
+        if (CBackgroundStep::IsRunning()) {
+            ShowCopied();
+        }
+    });
+}
+
+void CMainFrame::ShowCopied() {
+    const engine::CopyCounter::Reading reading = m_pCopy->Read();
+    if (m_bProgressShown != 1 || reading.pieces == 0) {
+        return; // the run has not begun
+    }
+    const int pos = static_cast<int>(reading.Fraction() * 100);
+    if (pos > m_wndProgress.GetPos()) {
+        m_wndProgress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos));
+    }
 }
 
 void CMainFrame::LoadSettings() {

@@ -5,6 +5,7 @@
 #include "app/VeskSettings.h"
 
 #include "framework/FrameWnd.h"
+#include "framework/IntervalTimer.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/StatusBar.h"
 #include "framework/ToolBar.h"
@@ -28,6 +29,7 @@ public:
     void ShowProgressBar() override;
     void StepProgress() override;
     void SetProgress(int nPos) override;
+    void FollowCopy(const engine::CopyCounter* counter) override;
 
     CVeskSettings& Settings() override { return m_settings; }
     // Reads the settings; an unknown marker resets them first, the previous
@@ -35,9 +37,10 @@ public:
     void LoadSettings();
     // Takes the window's place while it exists, then stores the settings.
     void SaveSettings();
-    // Where the window starts: the stored place, unless less than a usable
-    // part of it (kUsableWidth by kUsableHeight) would lie on every screen's
-    // available area; then the reset place, centred in the work area.
+    // Where the window starts: the stored place, cut to fit its screen's
+    // available area where it is larger (FitToScreen), unless less than a
+    // usable part of it (kUsableWidth by kUsableHeight) would lie on every
+    // screen's available area; then the reset place, centred in the work area.
     CRect StartPlace() const;
     void ResetSettings() override;
 
@@ -53,4 +56,18 @@ public:
     int m_bProgressShown = 0;
     CToolBar m_wndToolBar;
     CStatusBar m_wndStatusBar;
+
+    // How often the bar reads the copy it follows.
+    static constexpr int kCopyTickMilliseconds = 250;
+    // For tests of the bar's steps alone: 0 leaves the copy unfollowed, so
+    // that a slow step cannot add a position between them.
+    void SetCopyTick(int milliseconds) { m_nCopyTick = milliseconds; }
+
+private:
+    int m_nCopyTick = kCopyTickMilliseconds;
+    // The bar at the part of the run the followed copy has done.
+    void ShowCopied();
+
+    const engine::CopyCounter* m_pCopy = nullptr;
+    CIntervalTimer m_copyTimer;
 };

@@ -67,10 +67,12 @@ std::string Disk(int n) {
     return "Insert Blank Disk to Continue.\nThis will be Disk " + std::to_string(n);
 }
 
-// Every position the progress bar takes, in order, from the first one on.
+// Every position the progress bar takes, in order, from the first one on: the
+// steps of the run alone (the bar does not follow the bytes here, so that a
+// step slowed by a busy machine cannot add a position between them).
 class BarRecorder {
 public:
-    explicit BarRecorder(RunningApp& app) : m_app(app) {}
+    explicit BarRecorder(RunningApp& app) : m_app(app) { app.Frame().SetCopyTick(0); }
     // Call once the bar exists; the hook runs at each new position.
     void Watch(std::function<void(int)> hook = {}) {
         QObject::connect(m_app.Bar(), &QProgressBar::valueChanged, [this, hook](int value) {

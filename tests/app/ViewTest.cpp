@@ -4,7 +4,10 @@
 
 #include "res/ResourceIds.h"
 
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -65,6 +68,32 @@ TEST_F(ViewTest, RowsFollowTheEngine) {
         for (int i = 0; i < m_program->List().GetItemCount(); ++i) {
             EXPECT_EQ(m_program->List().GetItemState(i, LVIS_STATEIMAGEMASK), 0x1000u);
         }
+    }
+}
+
+TEST_F(ViewTest, LongPieceNamesAreShortenedInTheMiddleSoTheirNumbersShow) {
+    const std::string base = "Holiday photos from the summer at the sea, all of them, unsorted";
+    Engine().m_nMode = EngineMode::Unpack;
+    Engine().m_nFormat = DescriptionFormat::Binary;
+    Engine().m_strStoredName = base + ".tar";
+    Engine().m_pieces = {base + ".001", base + ".002"};
+    Engine().m_nPieceCount = 2;
+    m_view->FillList();
+    QTreeWidget* list = m_program->List().GetTree();
+    ASSERT_NE(list, nullptr);
+    // What each row's name column shows, in the room its column gives.
+    const QFontMetrics metrics(list->font());
+    const int room =
+        list->columnWidth(0) - 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 8;
+    for (int row = 0; row < 3; ++row) {
+        const QString name = QString::fromStdString(m_program->List().GetItemText(row, 0));
+        ASSERT_GT(metrics.horizontalAdvance(name), room) << "the name fits: nothing to shorten";
+        const QString shown = metrics.elidedText(name, list->textElideMode(), room);
+        EXPECT_TRUE(shown.startsWith("Holiday")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(row == 0   ? ".tar"
+                                   : row == 1 ? ".001"
+                                              : ".002"))
+            << shown.toStdString();
     }
 }
 

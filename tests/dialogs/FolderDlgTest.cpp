@@ -251,3 +251,48 @@ TEST_F(FolderPicker, TheDrivesAreTheMountedVolumesAndASticksLabelIsShown) {
     platform::MountedVolumes::SetSources(previous);
     EXPECT_EQ(picker.m_ofn.lpstrFile, stick + "/Buffer");
 }
+
+// A container's or a desktop's mount table: the kernel's mounts (among them
+// the tmpfs at /sys/fs/cgroup), a mount point listed twice and a disk bound
+// at a second place do not crowd the drives list.
+TEST_F(FolderPicker, TheDrivesShowEachVolumeOnceAndNoKernelMounts) {
+    const std::string fixed = Path("data");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fixed)));
+    QFile table(QString::fromStdString(Path("mountinfo")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(("20 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                 "26 20 0:24 / /proc rw - proc proc rw\n"
+                 "27 20 0:25 / /sys rw - sysfs sysfs rw\n"
+                 "30 28 0:27 / /dev/shm rw - tmpfs tmpfs rw\n"
+                 "35 30 0:31 / /dev/shm rw - tmpfs tmpfs rw\n"
+                 "36 27 0:32 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
+                 "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw\n"
+                 "38 20 0:34 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                 "39 20 254:0 /etc/hosts /etc/hosts rw - ext4 /dev/vda rw\n"
+                 "40 20 8:2 / " +
+                 fixed +
+                 " rw - ext4 /dev/sda2 rw\n"
+                 "41 20 8:2 /sub " +
+                 fixed + "/again rw - ext4 /dev/sda2 rw\n")
+                    .c_str());
+    table.close();
+    platform::MountedVolumes::Sources sources;
+    sources.mountInfo = Path("mountinfo");
+    sources.sysDevBlock = Path("none");
+    sources.byLabel = Path("none");
+    sources.removablePlaces = {};
+    const auto previous = platform::MountedVolumes::SetSources(sources);
+    picker.ProposeStartFolder(fixed);
+
+    std::vector<std::string> items;
+    ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
+                  auto& drives = Control<QComboBox>(dlg, IDC_FOLDER_DRIVES);
+                  for (int i = 0; i < drives.count(); ++i) {
+                      items.push_back(drives.itemText(i).toStdString());
+                  }
+                  return IDCANCEL;
+              }),
+              IDCANCEL);
+    platform::MountedVolumes::SetSources(previous);
+    EXPECT_EQ(items, (std::vector<std::string>{"/", fixed}));
+}

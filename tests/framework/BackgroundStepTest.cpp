@@ -261,30 +261,47 @@ TEST_F(BackgroundStepTest, CommandsArrivingDuringAStepAreDroppedNotRunAfterwards
     EXPECT_EQ(CommandLog(), (std::vector<std::string>{"view new", "app about"}));
 }
 
-TEST_F(BackgroundStepTest, TheMenuAndToolbarAreNotUpdatedDuringAStepButAfterIt) {
+TEST_F(BackgroundStepTest, DuringAStepEveryCommandShowsDisabledWithoutAskingTheHandlers) {
     QAction* unpack = program.MenuItem(ID_FILE_UNPACK);
     program.app.OnIdle(0);
     ASSERT_FALSE(unpack->isEnabled());
-    bool enabledDuringStep = true;
-    // The update handler reads what the work changes: it must not run meanwhile.
     CBackgroundStep::Run([&] { program.view->m_bUnpackEnabled = TRUE; });
     program.app.OnIdle(0);
     EXPECT_TRUE(unpack->isEnabled());
 
-    program.view->m_bUnpackEnabled = FALSE;
+    // The update handler reads what the work changes: it must not run meanwhile.
+    int handlerCalls = 0;
+    program.view->OnUpdateCommand(ID_FILE_UNPACK, [&](CCmdUI* ui) {
+        ++handlerCalls;
+        ui->Enable(program.view->m_bUnpackEnabled);
+    });
+    std::vector<std::pair<QAction*, bool>> duringStep;
     Gate gate;
     QTimer::singleShot(0, window, [&] {
         program.app.OnIdle(0);
         QMenu* file = program.frame->GetMenuBar()->actions().at(0)->menu();
         file->popup(QPoint(0, 0)); // opening a menu runs its update handlers, but not now
-        enabledDuringStep = unpack->isEnabled();
+        for (QAction* action : file->actions()) {
+            if (!action->isSeparator()) {
+                duringStep.emplace_back(action, action->isEnabled());
+            }
+        }
+        for (QAction* action : program.frame->m_wndToolBar.GetToolBar()->actions()) {
+            duringStep.emplace_back(action, action->isEnabled());
+        }
         file->hide();
         gate.Open();
     });
     CBackgroundStep::Run([&] { gate.Wait(); });
-    EXPECT_TRUE(enabledDuringStep);
-    // The step asked for an idle pass of its own.
-    EXPECT_TRUE(Eventually([&] { return !unpack->isEnabled(); }));
+    EXPECT_EQ(handlerCalls, 0);
+    ASSERT_GT(duringStep.size(), 3u);
+    for (const auto& [action, enabled] : duringStep) {
+        EXPECT_FALSE(enabled) << action->text().toStdString();
+    }
+    // The step asked for an idle pass of its own, which asks the handlers again.
+    EXPECT_TRUE(Eventually([&] { return unpack->isEnabled(); }));
+    EXPECT_GT(handlerCalls, 0);
+    EXPECT_TRUE(program.MenuItem(ID_FILE_NEW)->isEnabled());
 }
 
 TEST_F(BackgroundStepTest, AFileHandedOverWaitsUntilTheCommandHasEnded) {

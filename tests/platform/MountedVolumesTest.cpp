@@ -364,3 +364,40 @@ TEST(MountedVolumesOfTheSystemTest, AFolderIsOnTheMountTheSystemNamesNotTheLonge
     ASSERT_TRUE(mounted);
 }
 #endif
+
+// Where a folder is picked, each volume shows once and none of the system's
+// own mounts do, as a container's or a desktop's mount table has them.
+TEST(VolumesToPick, EachVolumeOnceAndNoneOfTheSystemsOwn) {
+    const auto at = [](const char* mountPoint, const char* type, const char* id) {
+        Volume volume;
+        volume.mountPoint = mountPoint;
+        volume.fileSystem = type;
+        volume.id = id;
+        return volume;
+    };
+    const std::vector<Volume> mounted = {
+        at("/", "ext4", "254:0"),
+        at("/dev/shm", "tmpfs", "0:27"),
+        at("/dev/shm", "tmpfs", "0:31"),
+        at("/sys/fs/cgroup", "tmpfs", "0:32"),
+        at("/run", "tmpfs", "0:25"),
+        at("/run/user/1000", "tmpfs", "0:60"),
+        at("/run/media/ann/STICK", "vfat", "8:17"),
+        at("/etc/hosts", "ext4", "254:0"), // a container's file, bound from the root disk
+        at("/home", "ext4", "8:2"),
+        at("/srv/home-again", "ext4", "8:2"),
+        at("/mnt/floppy", "vfat", "2:0"),
+        at("/mnt/floppy", "vfat", "2:1"), // mounted over the first
+        at("/tmp", "tmpfs", "0:40"),
+        at("/devices", "ext4", "8:3"),
+        at("/proceeds", "ext4", "8:4"),
+    };
+    std::vector<std::string> picked;
+    for (const Volume& volume : MountedVolumes::ToPickFrom(mounted)) {
+        picked.push_back(volume.mountPoint + " " + volume.id);
+    }
+    EXPECT_EQ(picked, (std::vector<std::string>{"/ 254:0", "/run/media/ann/STICK 8:17", "/home 8:2",
+                                                "/mnt/floppy 2:1", "/tmp 0:40", "/devices 8:3",
+                                                "/proceeds 8:4"}));
+    EXPECT_TRUE(MountedVolumes::ToPickFrom({}).empty());
+}

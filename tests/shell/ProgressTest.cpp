@@ -4,8 +4,15 @@
 
 #include "res/ResourceIds.h"
 
+#include "engine/CopyCounter.h"
+#include "framework/BackgroundStep.h"
+
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -116,6 +123,51 @@ TEST_F(ProgressTest, HidingTheStatusBarHidesTheBar) {
     EXPECT_FALSE(m_frame->m_wndProgress.IsWindowVisible());
     m_frame->SendCommand(ID_VIEW_STATUS_BAR);
     EXPECT_TRUE(m_frame->m_wndProgress.IsWindowVisible());
+}
+
+} // namespace
+
+namespace {
+
+// A copy followed during background steps: the bar moves on with the bytes,
+// never back, never behind the steps, and the command's SetProgress ends it.
+TEST_F(ProgressTest, AFollowedCopyMovesTheBarDuringStepsOnlyForwardUntilTheCommandSetsIt) {
+    m_frame->ShowProgressBar();
+    engine::CopyCounter counter;
+    counter.Restart(1000, 4);
+    counter.BeginPiece(0, 0, 250);
+    m_frame->FollowCopy(&counter);
+    // Long enough for the timer to read the counter more than once.
+    const auto step = [&counter](std::uint64_t bytes) {
+        CBackgroundStep::Run([&counter, bytes] {
+            counter.Set(bytes);
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(3 * CMainFrame::kCopyTickMilliseconds));
+        });
+    };
+    step(200);
+    EXPECT_EQ(BarValue(), 20);
+    // Between steps nothing is read; the steps do not pull the bar back.
+    counter.Set(240);
+    QTest::qWait(2 * CMainFrame::kCopyTickMilliseconds);
+    EXPECT_EQ(BarValue(), 20);
+    Steps(3);
+    EXPECT_EQ(m_frame->m_nProgressPos, 3);
+    EXPECT_EQ(BarValue(), 20);
+    Steps(22);
+    EXPECT_EQ(BarValue(), 25);
+    // A piece given up sets the bytes back: the bar stays.
+    counter.BeginPiece(1, 250, 250);
+    step(250);
+    EXPECT_EQ(BarValue(), 25);
+    step(600);
+    EXPECT_EQ(BarValue(), 60);
+
+    m_frame->SetProgress(0);
+    step(900);
+    EXPECT_EQ(BarValue(), 0);
+    Steps(1);
+    EXPECT_EQ(BarValue(), 1);
 }
 
 } // namespace

@@ -266,6 +266,40 @@ TEST_F(SettingsTest, APlaceOffTheScreenStartsAtTheResetPlaceUntilTheNextSave) {
     }
 }
 
+// A stored place larger than the screen (a bigger monitor, or another scale)
+// starts cut to the available area, its title bar on the screen, and is saved
+// so at the close.
+TEST_F(SettingsTest, APlaceLargerThanTheScreenStartsCutToItsAvailableArea) {
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    const CRect area(a.left(), a.top(), a.left() + a.width(), a.top() + a.height());
+    const struct {
+        const char* what;
+        int x, y, cx, cy;
+        CRect start;
+    } cases[] = {
+        {"twice the area", a.left() + 10, a.top() + 10, 2 * a.width(), 2 * a.height(), area},
+        {"20000 by 20000", 0, 0, 20000, 20000, area},
+        {"as tall as two screens, its title bar above", a.left() + 40, a.top() - 600, 430,
+         2 * a.height(), CRect(a.left() + 40, area.top, a.left() + 470, area.bottom)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearProfile();
+        Store(Stored123({{"Settings/WinPosX", c.x},
+                         {"Settings/WinPosY", c.y},
+                         {"Settings/WinPosCX", c.cx},
+                         {"Settings/WinPosCY", c.cy}}));
+        VeskProgram program;
+        ASSERT_TRUE(program.started);
+        EXPECT_EQ(WindowRect(program), c.start);
+        Exit(program);
+        const std::vector<int> saved{Number("Settings/WinPosX"), Number("Settings/WinPosY"),
+                                     Number("Settings/WinPosCX"), Number("Settings/WinPosCY")};
+        EXPECT_EQ(saved,
+                  (std::vector<int>{c.start.left, c.start.top, c.start.Width(), c.start.Height()}));
+    }
+}
+
 TEST_F(SettingsTest, ResetRegistrySettingsMovesTheWindowStoresTheDefaultsThenSaysSo) {
     Store(Stored123({{"Core/Save Window Settings", 0}}));
     VeskProgram program;

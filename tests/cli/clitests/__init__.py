@@ -35,6 +35,7 @@ from .piece_argument import PieceArgumentTest
 from .describe import DescribeTest
 from .gnu_manners import GnuMannersTest
 from .recovery import RecoveryTest
+from .moving_progress import MovingProgressTest
 
 GROUPS = [
     RoundTripTest,
@@ -72,5 +73,6 @@ GROUPS = [
     DescribeTest,
     GnuMannersTest,
     RecoveryTest,
+    MovingProgressTest,
 ]
 __all__ = [group.__name__ for group in GROUPS]

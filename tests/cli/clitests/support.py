@@ -6,6 +6,7 @@ import itertools
 import os
 import pty
 import random
+import re
 import resource
 import select
 import shlex
