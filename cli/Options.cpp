@@ -550,6 +550,27 @@ std::string AboutPack(const std::string& name) {
                       "SHA-256 pass that no number of cores can share)."});
 }
 
+// What unpack does, with the options only it takes.
+std::string AboutUnpack(const std::string& name) {
+    return Paragraph(name, {"joins the pieces into OUTPUT (default: the stored name, here, or in",
+                            "-o DIR; -o - writes to standard output, such as a pipe into tar).",
+                            "A missing piece is looked for in each --from DIR in order, then on",
+                            "the removable disks mounted (below each at the folder the previous",
+                            "piece was in, and at its root; a copy there is taken only when it",
+                            "matches the checksum file, otherwise proposed on a terminal and not",
+                            "used without one), then asked for on a terminal unless",
+                            "--no-prompt; a disk put in while it asks is looked at. --force",
+                            "replaces an existing OUTPUT. A piece whose length does not fit the",
+                            "others stops the run unless --ignore-lengths joins it as it is.",
+                            "With a checksum file beside the description each piece is checked",
+                            "as it is joined: a damaged one is taken back out and a good copy",
+                            "looked for as for a missing piece; every piece matching, in order,",
+                            "proves the output, so a whole-file line is not checked again. A",
+                            "checksum file that cannot be used (not a file, unreadable, not in",
+                            "sha256sum's form, not this archive's or listing another count of",
+                            "pieces) stops the run; --no-verify joins without it and says so."});
+}
+
 // What a command does, with the options only it takes; broken into lines by hand.
 std::string AboutCommand(Command command) {
     const std::string name = RowOf(command).name;
@@ -560,24 +581,7 @@ std::string AboutCommand(Command command) {
         return Paragraph(name, {"prints the stored name and the piece names, and says on standard",
                                 "error whether the archive has a checksum file."});
     case Command::Unpack:
-        return Paragraph(name,
-                         {"joins the pieces into OUTPUT (default: the stored name, here, or in",
-                          "-o DIR; -o - writes to standard output, such as a pipe into tar).",
-                          "A missing piece is looked for in each --from DIR in order, then on",
-                          "the removable disks mounted (below each at the folder the previous",
-                          "piece was in, and at its root; a copy there is taken only when it",
-                          "matches the checksum file, otherwise proposed on a terminal and not",
-                          "used without one), then asked for on a terminal unless",
-                          "--no-prompt; a disk put in while it asks is looked at. --force",
-                          "replaces an existing OUTPUT. A piece whose length does not fit the",
-                          "others stops the run unless --ignore-lengths joins it as it is.",
-                          "With a checksum file beside the description each piece is checked",
-                          "as it is joined: a damaged one is taken back out and a good copy",
-                          "looked for as for a missing piece; every piece matching, in order,",
-                          "proves the output, so a whole-file line is not checked again. A",
-                          "checksum file that cannot be used (not a file, unreadable, not in",
-                          "sha256sum's form, not this archive's or listing another count of",
-                          "pieces) stops the run; --no-verify joins without it and says so."});
+        return AboutUnpack(name);
     case Command::Verify:
         return Paragraph(name, {"checks every piece without joining them: there, readable, of a",
                                 "length that fits the others, and matching its checksum when the",

@@ -35,6 +35,48 @@ void WriteChecksumFile(const std::string& path, const std::vector<std::string>& 
     }
 }
 
+// Volumes of an earlier set under names this one does not use would be taken
+// for this set's: they go, or are named.
+void RemoveEarlierVolumes(Console& console, const std::string& setName, const std::string& folder,
+                          const std::vector<std::string>& written) {
+    for (const std::string& old : recovery::ArchiveRecovery::FindSetFiles(setName, {folder})) {
+        if (std::find(written.begin(), written.end(), old) != written.end()) {
+            continue;
+        }
+        std::string reason;
+        if (platform::RemoveFile(old, &reason)) {
+            console.Note("Removed " + cli::Printable(old) + ", a volume of an earlier set.");
+        } else {
+            console.Warning(cli::Printable(old) +
+                            " is a volume of an earlier set and could not be removed (" + reason +
+                            "): remove it before repairing.");
+        }
+    }
+}
+
+// The closing text: the index, the volumes and their length, what to do with them.
+void SayWritten(Console& console, const std::string& setName,
+                const std::vector<std::string>& written) {
+    std::uint64_t volumeLength = 0;
+    std::string volumes;
+    for (std::size_t i = 1; i < written.size(); ++i) {
+        platform::File volume;
+        if (volume.Open(written[i])) {
+            volumeLength = std::max(volumeLength, volume.GetLength());
+        }
+        volumes += (i == 1 ? "" : ", ") + cli::Printable(platform::FileNameOf(written[i]));
+    }
+    const std::size_t n = written.size() - 1;
+    console.Status(
+        "Recovery data written: " + cli::Printable(platform::FileNameOf(written.front())) +
+        " and " + std::to_string(n) + (n == 1 ? " volume (" : " volumes (") + volumes + ") of " +
+        engine::WithThousands(volumeLength) + " bytes" + (n == 1 ? "" : " each") +
+        ". Put each volume on a disk of its own with the description and the "
+        "checksum file: any " +
+        std::to_string(n) + (n == 1 ? " lost piece" : " lost pieces") +
+        " can then be rebuilt, by vesk-cli repair or by par2 r " + setName + ".par2.");
+}
+
 } // namespace
 
 int RunProtectCommand(const Options& options, Console& console) {
@@ -65,42 +107,11 @@ int RunProtectCommand(const Options& options, Console& console) {
         console.Error(std::string("no recovery data was written: ") + error.what() + ".");
         return kExitFailed;
     }
-    // Volumes of an earlier set under names this one does not use would be
-    // taken for this set's.
     const std::string setName = recovery::ArchiveRecovery::SetName(archive->descriptionPath);
-    for (const std::string& old : recovery::ArchiveRecovery::FindSetFiles(setName, {folder})) {
-        if (std::find(written.begin(), written.end(), old) == written.end()) {
-            std::string reason;
-            if (platform::RemoveFile(old, &reason)) {
-                console.Note("Removed " + cli::Printable(old) + ", a volume of an earlier set.");
-            } else {
-                console.Warning(cli::Printable(old) +
-                                " is a volume of an earlier set and could "
-                                "not be removed (" +
-                                reason + "): remove it before repairing.");
-            }
-        }
-    }
+    RemoveEarlierVolumes(console, setName, folder, written);
     if (checksumsAbsent) {
         console.Note("Wrote the checksum file " + cli::Printable(checksumPath) + ".");
     }
-    std::uint64_t volumeLength = 0;
-    std::string volumes;
-    for (std::size_t i = 1; i < written.size(); ++i) {
-        platform::File volume;
-        if (volume.Open(written[i])) {
-            volumeLength = std::max(volumeLength, volume.GetLength());
-        }
-        volumes += (i == 1 ? "" : ", ") + cli::Printable(platform::FileNameOf(written[i]));
-    }
-    const std::size_t n = written.size() - 1;
-    console.Status(
-        "Recovery data written: " + cli::Printable(platform::FileNameOf(written.front())) +
-        " and " + std::to_string(n) + (n == 1 ? " volume (" : " volumes (") + volumes + ") of " +
-        engine::WithThousands(volumeLength) + " bytes" + (n == 1 ? "" : " each") +
-        ". Put each volume on a disk of its own with the description and the "
-        "checksum file: any " +
-        std::to_string(n) + (n == 1 ? " lost piece" : " lost pieces") +
-        " can then be rebuilt, by vesk-cli repair or by par2 r " + setName + ".par2.");
+    SayWritten(console, setName, written);
     return kExitDone;
 }

@@ -106,6 +106,9 @@ private:
     // What the recovery data here can do about the pieces that are not good,
     // put on a line of its own; "" when there is none of this archive's.
     std::string SayRecovery();
+    // Every piece matches its checksum: said with the whole file's line where
+    // it was checked, which may still differ.
+    int SayAllGood(std::size_t count, const std::string& checksums);
     // Writes a line to standard output; a failure is kept to be said at the end.
     void Put(const std::string& line);
 
@@ -213,6 +216,10 @@ int VerifyCommand::Summarize(const std::vector<PieceTrouble>& troubles) {
                           "file to have them proven.");
         return kExitUnchecked;
     }
+    return SayAllGood(count, checksums);
+}
+
+int VerifyCommand::SayAllGood(std::size_t count, const std::string& checksums) {
     switch (m_run.WholeFile()) {
     case engine::VerifyRun::Whole::NotChecked:
         m_console.Status(

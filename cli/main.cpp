@@ -92,6 +92,31 @@ bool SizeFromPieceCount(Options& options, Console& console) {
     return true;
 }
 
+// The commands that read an archive's description: unpack photos.001 reads
+// the one beside the piece.
+int RunOnDescription(Options& options, Console& console) {
+    const auto description = cli::DescriptionForArgument(options.description, console);
+    if (!description) {
+        if (options.command == Options::Command::Unpack) {
+            console.FailureStatus(engine::kErrorsUnpacking);
+        }
+        return kExitFailed;
+    }
+    options.description = *description;
+    switch (options.command) {
+    case Options::Command::List:
+        return RunListCommand(options, console);
+    case Options::Command::Unpack:
+        return RunUnpackCommand(options, console);
+    case Options::Command::Protect:
+        return RunProtectCommand(options, console);
+    case Options::Command::Repair:
+        return RunRepairCommand(options, console);
+    default:
+        return RunVerifyCommand(options, console);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -129,27 +154,7 @@ int main(int argc, char* argv[]) {
         case Options::Command::None:
             return kExitUsage;
         }
-        // unpack photos.001: the description beside the piece.
-        const auto description = cli::DescriptionForArgument(options.description, console);
-        if (!description) {
-            if (options.command == Options::Command::Unpack) {
-                console.FailureStatus(engine::kErrorsUnpacking);
-            }
-            return kExitFailed;
-        }
-        options.description = *description;
-        switch (options.command) {
-        case Options::Command::List:
-            return RunListCommand(options, console);
-        case Options::Command::Unpack:
-            return RunUnpackCommand(options, console);
-        case Options::Command::Protect:
-            return RunProtectCommand(options, console);
-        case Options::Command::Repair:
-            return RunRepairCommand(options, console);
-        default:
-            return RunVerifyCommand(options, console);
-        }
+        return RunOnDescription(options, console);
     } catch (const std::exception& error) {
         StandardStreams::Write(stderr, std::string("vesk-cli: ") + error.what() + "\n");
         return kExitFailed;
