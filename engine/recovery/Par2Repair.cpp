@@ -199,7 +199,55 @@ bool Par2Repair::NeedsRepair() const {
     });
 }
 
-std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flush) {
+// One rebuild's state: the slices lost and those good, the equations that
+// give the lost from the recovery slices, the files read and written, and the
+// buffers of a round.
+struct Par2Repair::Rebuilding {
+    // A slice by its number in the set, with the file it lies in and its place there.
+    struct Source {
+        std::size_t number;
+        std::size_t file;
+        std::size_t slice;
+    };
+    const std::vector<Par2FileCheck>& checks;
+    std::vector<Source> lost;
+    std::vector<Source> good;
+    std::size_t k = 0; // the lost slices, as many as the equations taken
+    std::vector<std::uint32_t> exponents;
+    std::vector<std::unique_ptr<platform::File>> recoveryFiles;
+    std::vector<std::uint64_t> recoveryOffsets;
+    std::vector<std::uint16_t> matrix; // k x k, inverted
+    std::vector<std::unique_ptr<platform::File>> outputs;
+    std::vector<std::unique_ptr<platform::File>> inputs;
+    std::vector<std::string> written;
+    std::size_t chunk = 0;
+    std::vector<std::uint8_t> buffer;
+    // Each round's ranges: the recovery slices' residues, the good slices
+    // side by side (and whether each has bytes there), the rebuilt ones.
+    std::vector<std::uint8_t> residues;
+    std::vector<std::uint8_t> goodBuffer;
+    std::vector<char> goodPresent;
+    std::vector<std::uint8_t> rebuilt;
+    std::vector<std::uint16_t> goodFactors;
+    std::vector<std::unique_ptr<Md5>> md5s;
+    std::vector<std::uint32_t> crcs;
+
+    explicit Rebuilding(const std::vector<Par2FileCheck>& found) : checks(found) {}
+
+    // n bytes of a file found, at: through the handle kept open, or opened for
+    // this read when there are too many files to keep them all open.
+    void ReadFound(std::size_t f, std::uint64_t at, std::uint8_t* data, std::size_t n) const {
+        if (inputs[f]) {
+            ReadPadded(*inputs[f], at, data, n);
+            return;
+        }
+        platform::File file;
+        OpenForReading(file, checks[f].path);
+        ReadPadded(file, at, data, n);
+    }
+};
+
+void Par2Repair::RefuseTooFew() const {
     std::vector<std::string> missing;
     std::vector<std::string> damaged;
     for (const Par2FileCheck& check : m_checks) {
@@ -219,198 +267,207 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
                                  ") and only " + std::to_string(m_recovery.size()) +
                                  " recovery slices found: too few to rebuild them");
     }
+}
 
-    // Slice numbers: lost ones and good ones, each with where it lies.
-    struct Source {
-        std::size_t number;
-        std::size_t file;
-        std::size_t slice;
-    };
-    std::vector<Source> lost;
-    std::vector<Source> good;
+void Par2Repair::SetUpEquations(Rebuilding& job) const {
     for (std::size_t f = 0; f < m_checks.size(); ++f)
-        for (std::size_t k = 0; k < m_checks[f].goodSlices.size(); ++k)
-            (m_checks[f].goodSlices[k] ? good : lost).push_back({m_checks[f].firstSlice + k, f, k});
-
-    RangeWorkers workers(m_threads);
-
-    // The first lostCount recovery slices give as many equations.
-    const std::size_t k = lostCount;
-    std::vector<std::uint32_t> exponents;
-    std::vector<std::unique_ptr<platform::File>> recoveryFiles;
-    std::vector<std::uint64_t> recoveryOffsets;
+        for (std::size_t s = 0; s < m_checks[f].goodSlices.size(); ++s)
+            (m_checks[f].goodSlices[s] ? job.good : job.lost)
+                .push_back({m_checks[f].firstSlice + s, f, s});
+    // The first k recovery slices give as many equations.
+    const std::size_t k = job.k = job.lost.size();
     for (const auto& [exponent, where] : m_recovery) {
-        if (exponents.size() == k)
+        if (job.exponents.size() == k)
             break;
-        exponents.push_back(exponent);
-        recoveryFiles.push_back(std::make_unique<platform::File>());
-        OpenForReading(*recoveryFiles.back(), where.path);
-        recoveryOffsets.push_back(where.dataOffset);
+        job.exponents.push_back(exponent);
+        job.recoveryFiles.push_back(std::make_unique<platform::File>());
+        OpenForReading(*job.recoveryFiles.back(), where.path);
+        job.recoveryOffsets.push_back(where.dataOffset);
     }
-    std::vector<std::uint16_t> matrix(k * k);
+    job.matrix.resize(k * k);
     for (std::size_t j = 0; j < k; ++j)
         for (std::size_t l = 0; l < k; ++l)
-            matrix[j * k + l] =
-                GaloisField16::Power(Par2Encoder::InputConstant(lost[l].number), exponents[j]);
-    if (!Invert(matrix, k))
+            job.matrix[j * k + l] = GaloisField16::Power(
+                Par2Encoder::InputConstant(job.lost[l].number), job.exponents[j]);
+    if (!Invert(job.matrix, k))
         throw std::runtime_error(
             "the recovery slices found cannot rebuild these lost slices together");
+    job.goodFactors.resize(k * job.good.size());
+    for (std::size_t j = 0; j < k; ++j)
+        for (std::size_t g = 0; g < job.good.size(); ++g)
+            job.goodFactors[j * job.good.size() + g] = GaloisField16::Power(
+                Par2Encoder::InputConstant(job.good[g].number), job.exponents[j]);
+}
 
-    // The output files, their good slices copied in first.
-    std::vector<std::unique_ptr<platform::File>> outputs(m_checks.size());
-    std::vector<std::unique_ptr<platform::File>> inputs(m_checks.size());
-    std::vector<std::string> written;
+void Par2Repair::OpenFiles(Rebuilding& job, const std::string& folder) const {
+    const std::size_t k = job.k;
     // Every slice's range is held at once, within the memory limit.
     const std::size_t fitting = static_cast<std::size_t>(
-        std::max<std::uint64_t>(64, m_memoryLimit / (good.size() + 2 * k + 1) / 64 * 64));
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
+        std::max<std::uint64_t>(64, m_memoryLimit / (job.good.size() + 2 * k + 1) / 64 * 64));
+    job.chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
         std::max<std::size_t>(64, std::min(fitting, m_chunkSize) / 64 * 64), m_sliceSize));
-    std::vector<std::uint8_t> buffer(chunk);
+    job.buffer.resize(job.chunk);
+    job.residues.resize(k * job.chunk);
+    job.goodBuffer.resize(k == 0 ? 0 : job.good.size() * job.chunk);
+    job.goodPresent.assign(job.good.size(), 0);
+    job.rebuilt.resize(k * job.chunk);
+    job.crcs.assign(k, 0u);
+    for (std::size_t l = 0; l < k; ++l)
+        job.md5s.push_back(std::make_unique<Md5>());
+    job.outputs.resize(m_checks.size());
+    job.inputs.resize(m_checks.size());
     // The files found stay open while there are few of them; of thousands,
     // each is opened for each read, so that the handles do not run out.
     const bool keepOpen = m_checks.size() <= kMaxKeptOpen;
-    const auto readFound = [&](std::size_t f, std::uint64_t at, std::uint8_t* data, std::size_t n) {
-        if (inputs[f]) {
-            ReadPadded(*inputs[f], at, data, n);
-            return;
-        }
-        platform::File file;
-        OpenForReading(file, m_checks[f].path);
-        ReadPadded(file, at, data, n);
-    };
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
         const Par2FileCheck& check = m_checks[f];
         if (!check.path.empty() && keepOpen) {
-            inputs[f] = std::make_unique<platform::File>();
-            OpenForReading(*inputs[f], check.path);
+            job.inputs[f] = std::make_unique<platform::File>();
+            OpenForReading(*job.inputs[f], check.path);
         }
-        if (check.status == Par2FileStatus::Good)
-            continue;
-        const std::string path = platform::JoinPath(folder, check.name);
-        outputs[f] = std::make_unique<platform::File>();
-        if (!outputs[f]->Create(path))
-            throw platform::FileError(path, outputs[f]->FailureReason());
-        written.push_back(path);
-        for (std::size_t s = 0; s < check.goodSlices.size(); ++s) {
-            if (!check.goodSlices[s])
-                continue;
-            const std::uint64_t start = s * m_sliceSize;
-            const std::uint64_t end = std::min<std::uint64_t>(start + m_sliceSize, check.length);
-            outputs[f]->SeekTo(start);
-            for (std::uint64_t at = start; at < end; at += chunk) {
-                const std::size_t n =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(chunk, end - at));
-                readFound(f, at, buffer.data(), n);
-                outputs[f]->Write(buffer.data(), n);
-            }
-        }
+        if (check.status != Par2FileStatus::Good)
+            CreateOutput(job, f, platform::JoinPath(folder, check.name));
     }
+}
 
-    // Each round: the residue of every recovery slice once the good slices
-    // are taken out, then the lost slices from the inverted matrix.
-    std::vector<std::uint8_t> residues(k * chunk);
-    std::vector<std::uint8_t> goodBuffer(k == 0 ? 0 : good.size() * chunk);
-    std::vector<char> goodPresent(good.size(), 0);
-    std::vector<std::uint8_t> rebuilt(k * chunk);
-    std::vector<std::unique_ptr<Md5>> md5s;
-    std::vector<std::uint32_t> crcs(k, 0u);
-    for (std::size_t l = 0; l < k; ++l)
-        md5s.push_back(std::make_unique<Md5>());
-    std::vector<std::uint16_t> goodFactors(k * good.size());
-    for (std::size_t j = 0; j < k; ++j)
-        for (std::size_t g = 0; g < good.size(); ++g)
-            goodFactors[j * good.size() + g] =
-                GaloisField16::Power(Par2Encoder::InputConstant(good[g].number), exponents[j]);
-    for (std::uint64_t offset = 0; k != 0 && offset < m_sliceSize; offset += chunk) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk, m_sliceSize - offset));
-        for (std::size_t j = 0; j < k; ++j)
-            ReadPadded(*recoveryFiles[j], recoveryOffsets[j] + offset, residues.data() + j * chunk,
-                       n);
-        // The good slices' ranges side by side, then one pass of the threads
-        // over all of them.
-        for (std::size_t g = 0; g < good.size(); ++g) {
-            const Source& source = good[g];
-            std::uint8_t* data = goodBuffer.data() + g * chunk;
-            const std::uint64_t at = source.slice * m_sliceSize + offset;
-            const std::uint64_t length = m_checks[source.file].length;
-            goodPresent[g] = at < length;
-            if (!goodPresent[g])
-                continue;
-            readFound(source.file, at, data, n);
-            // Bytes past the file's end count as zeros, whatever a longer copy holds.
-            if (length - at < n)
-                std::fill(data + (length - at), data + n, 0);
-        }
-        workers.Run(n, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t g = 0; g < good.size(); ++g)
-                if (goodPresent[g])
-                    for (std::size_t j = 0; j < k; ++j)
-                        GaloisField16::MultiplyAdd(
-                            goodFactors[j * good.size() + g], goodBuffer.data() + g * chunk + begin,
-                            residues.data() + j * chunk + begin, end - begin);
-        });
-        workers.Run(n, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t l = 0; l < k; ++l) {
-                std::memset(rebuilt.data() + l * chunk + begin, 0, end - begin);
-                for (std::size_t j = 0; j < k; ++j)
-                    GaloisField16::MultiplyAdd(matrix[l * k + j],
-                                               residues.data() + j * chunk + begin,
-                                               rebuilt.data() + l * chunk + begin, end - begin);
-            }
-        });
-        for (std::size_t l = 0; l < k; ++l) {
-            const std::uint8_t* data = rebuilt.data() + l * chunk;
-            md5s[l]->Add(data, n);
-            crcs[l] = Crc32(crcs[l], data, n);
-            const std::uint64_t at = lost[l].slice * m_sliceSize + offset;
-            const std::uint64_t length = m_checks[lost[l].file].length;
-            if (at < length) {
-                platform::File& output = *outputs[lost[l].file];
-                output.SeekTo(at);
-                output.Write(data,
-                             static_cast<std::size_t>(std::min<std::uint64_t>(n, length - at)));
-            }
+void Par2Repair::CreateOutput(Rebuilding& job, std::size_t f, const std::string& path) const {
+    const Par2FileCheck& check = m_checks[f];
+    job.outputs[f] = std::make_unique<platform::File>();
+    platform::File& output = *job.outputs[f];
+    if (!output.Create(path))
+        throw platform::FileError(path, output.FailureReason());
+    job.written.push_back(path);
+    // Its good slices are copied in first.
+    for (std::size_t s = 0; s < check.goodSlices.size(); ++s) {
+        if (!check.goodSlices[s])
+            continue;
+        const std::uint64_t start = s * m_sliceSize;
+        const std::uint64_t end = std::min<std::uint64_t>(start + m_sliceSize, check.length);
+        output.SeekTo(start);
+        for (std::uint64_t at = start; at < end; at += job.chunk) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(job.chunk, end - at));
+            job.ReadFound(f, at, job.buffer.data(), n);
+            output.Write(job.buffer.data(), n);
         }
     }
-    for (std::size_t l = 0; l < k; ++l) {
-        const Par2FileEntry& entry = m_files[lost[l].file];
-        if (md5s[l]->Finish() != entry.slices[lost[l].slice].first ||
-            crcs[l] != entry.slices[lost[l].slice].second)
+}
+
+void Par2Repair::ReadRound(Rebuilding& job, std::uint64_t offset, std::size_t n) const {
+    for (std::size_t j = 0; j < job.k; ++j)
+        ReadPadded(*job.recoveryFiles[j], job.recoveryOffsets[j] + offset,
+                   job.residues.data() + j * job.chunk, n);
+    for (std::size_t g = 0; g < job.good.size(); ++g) {
+        const Rebuilding::Source& source = job.good[g];
+        std::uint8_t* data = job.goodBuffer.data() + g * job.chunk;
+        const std::uint64_t at = source.slice * m_sliceSize + offset;
+        const std::uint64_t length = m_checks[source.file].length;
+        job.goodPresent[g] = at < length;
+        if (!job.goodPresent[g])
+            continue;
+        job.ReadFound(source.file, at, data, n);
+        // Bytes past the file's end count as zeros, whatever a longer copy holds.
+        if (length - at < n)
+            std::fill(data + (length - at), data + n, 0);
+    }
+}
+
+void Par2Repair::SolveRound(Rebuilding& job, RangeWorkers& workers, std::size_t n) const {
+    const std::size_t k = job.k;
+    const std::size_t chunk = job.chunk;
+    // The residue of every recovery slice once the good slices are taken out…
+    workers.Run(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t g = 0; g < job.good.size(); ++g)
+            if (job.goodPresent[g])
+                for (std::size_t j = 0; j < k; ++j)
+                    GaloisField16::MultiplyAdd(job.goodFactors[j * job.good.size() + g],
+                                               job.goodBuffer.data() + g * chunk + begin,
+                                               job.residues.data() + j * chunk + begin,
+                                               end - begin);
+    });
+    // …then the lost slices from the inverted matrix.
+    workers.Run(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t l = 0; l < k; ++l) {
+            std::memset(job.rebuilt.data() + l * chunk + begin, 0, end - begin);
+            for (std::size_t j = 0; j < k; ++j)
+                GaloisField16::MultiplyAdd(job.matrix[l * k + j],
+                                           job.residues.data() + j * chunk + begin,
+                                           job.rebuilt.data() + l * chunk + begin, end - begin);
+        }
+    });
+}
+
+void Par2Repair::WriteRound(Rebuilding& job, std::uint64_t offset, std::size_t n) const {
+    for (std::size_t l = 0; l < job.k; ++l) {
+        const std::uint8_t* data = job.rebuilt.data() + l * job.chunk;
+        job.md5s[l]->Add(data, n);
+        job.crcs[l] = Crc32(job.crcs[l], data, n);
+        const std::uint64_t at = job.lost[l].slice * m_sliceSize + offset;
+        const std::uint64_t length = m_checks[job.lost[l].file].length;
+        if (at < length) {
+            platform::File& output = *job.outputs[job.lost[l].file];
+            output.SeekTo(at);
+            output.Write(data, static_cast<std::size_t>(std::min<std::uint64_t>(n, length - at)));
+        }
+    }
+}
+
+void Par2Repair::CheckRebuilt(Rebuilding& job) const {
+    for (std::size_t l = 0; l < job.k; ++l) {
+        const Par2FileEntry& entry = m_files[job.lost[l].file];
+        if (job.md5s[l]->Finish() != entry.slices[job.lost[l].slice].first ||
+            job.crcs[l] != entry.slices[job.lost[l].slice].second)
             throw std::runtime_error(
-                "slice " + std::to_string(lost[l].slice + 1) + " of " + entry.name +
+                "slice " + std::to_string(job.lost[l].slice + 1) + " of " + entry.name +
                 " was rebuilt but does not match its checksums: a recovery volume "
                 "or another piece is damaged");
     }
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
-        if (!outputs[f])
+        if (!job.outputs[f])
             continue;
-        if (outputs[f]->GetLength() != m_checks[f].length)
-            outputs[f]->TruncateTo(m_checks[f].length);
+        platform::File& output = *job.outputs[f];
+        if (output.GetLength() != m_checks[f].length)
+            output.TruncateTo(m_checks[f].length);
         const auto expected = m_expectedSha256.find(m_checks[f].name);
         if (expected == m_expectedSha256.end())
             continue;
         platform::File back;
-        if (!back.OpenWritten(*outputs[f]))
-            throw platform::FileError(outputs[f]->GetPath(), back.FailureReason());
+        if (!back.OpenWritten(output))
+            throw platform::FileError(output.GetPath(), back.FailureReason());
         platform::Sha256 sha256;
-        for (std::size_t n; (n = back.Read(buffer.data(), buffer.size())) != 0;)
-            sha256.Add(buffer.data(), n);
+        for (std::size_t n; (n = back.Read(job.buffer.data(), job.buffer.size())) != 0;)
+            sha256.Add(job.buffer.data(), n);
         if (sha256.HexDigest() != expected->second)
             throw std::runtime_error(m_checks[f].name +
                                      " was rebuilt but does not match its line in the checksum "
                                      "file: the checksum file is not this recovery set's");
     }
+}
+
+std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flush) {
+    RefuseTooFew();
+    Rebuilding job(m_checks);
+    SetUpEquations(job);
+    OpenFiles(job, folder);
+    RangeWorkers workers(m_threads);
+    for (std::uint64_t offset = 0; job.k != 0 && offset < m_sliceSize; offset += job.chunk) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(job.chunk, m_sliceSize - offset));
+        ReadRound(job, offset, n);
+        SolveRound(job, workers, n);
+        WriteRound(job, offset, n);
+    }
+    CheckRebuilt(job);
     std::size_t w = 0;
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
-        if (!outputs[f])
+        if (!job.outputs[f])
             continue;
-        inputs[f].reset(); // a damaged copy may be the one replaced
-        if (!outputs[f]->Commit(true, flush))
-            throw platform::FileError(written[w], outputs[f]->FailureReason());
+        job.inputs[f].reset(); // a damaged copy may be the one replaced
+        if (!job.outputs[f]->Commit(true, flush))
+            throw platform::FileError(job.written[w], job.outputs[f]->FailureReason());
         ++w;
     }
-    return written;
+    return job.written;
 }
 
 } // namespace recovery

@@ -10,6 +10,8 @@
 
 namespace recovery {
 
+class RangeWorkers;
+
 enum class Par2FileStatus { Good, Damaged, Missing };
 
 // What the check found of one file of the set.
@@ -60,7 +62,21 @@ public:
     std::vector<std::string> Rebuild(const std::string& folder, bool flush = false);
 
 private:
+    struct Rebuilding;
+
     void Check(const Par2FileEntry& entry, const std::string& path, Par2FileCheck& check) const;
+    // The steps of Rebuild: the refusal when too few recovery slices were
+    // found; the equations for the lost slices, solved; the files read and
+    // the outputs begun with their good slices; each round of every slice's
+    // range read, solved and written; the rebuilt slices and files checked.
+    void RefuseTooFew() const;
+    void SetUpEquations(Rebuilding& job) const;
+    void OpenFiles(Rebuilding& job, const std::string& folder) const;
+    void CreateOutput(Rebuilding& job, std::size_t f, const std::string& path) const;
+    void ReadRound(Rebuilding& job, std::uint64_t offset, std::size_t n) const;
+    void SolveRound(Rebuilding& job, RangeWorkers& workers, std::size_t n) const;
+    void WriteRound(Rebuilding& job, std::uint64_t offset, std::size_t n) const;
+    void CheckRebuilt(Rebuilding& job) const;
 
     std::vector<Par2FileEntry> m_files;
     std::map<std::uint32_t, Par2RecoverySlice> m_recovery;
