@@ -59,6 +59,42 @@ std::uint64_t Par2LayoutPlanner::ChecksumFileLength(const std::string& descripti
     return bytes;
 }
 
+namespace {
+
+// The description's, the checksum file's and the index's lengths for an
+// archive of that many pieces.
+void MeasureFiles(const Par2LayoutRequest& request, std::uint64_t pieces, Par2Layout& plan) {
+    plan.descriptionLength =
+        request.format == DescriptionFormat::Binary
+            ? request.storedName.size() + 11
+            : CArchiveEngine::TextDescriptionLength(request.storedName, pieces);
+    plan.checksumFileLength = Par2LayoutPlanner::ChecksumFileLength(
+        request.descriptionName, request.storedName, pieces, request.wholeFileChecksum);
+    plan.indexLength = Par2LayoutPlanner::CriticalPacketsLength(request.descriptionName, pieces);
+}
+
+// Once the pieces are settled: the slice (the largest piece, padded), each
+// volume, and what the description's disk and each recovery disk hold.
+void SizeTheDisks(const Par2LayoutRequest& request, std::uint64_t cluster, Par2Layout& plan) {
+    const std::uint64_t needed = plan.dataDisks;
+    const std::uint64_t first = std::min(request.fileSize, plan.pieceSize - plan.firstReserve);
+    const std::uint64_t last =
+        request.fileSize - first - (needed > 2 ? needed - 2 : 0) * plan.pieceSize;
+    const std::uint64_t largest = needed == 1   ? first
+                                  : needed == 2 ? std::max(first, last)
+                                                : plan.pieceSize;
+    plan.sliceSize = Padded(largest);
+    plan.volumeLength = kRecoveryPacketHead + plan.sliceSize + plan.indexLength;
+    plan.descriptionDiskUse = RoundUp(plan.descriptionLength, cluster) +
+                              RoundUp(plan.checksumFileLength, cluster) +
+                              RoundUp(plan.indexLength, cluster);
+    plan.recoveryDiskUse = RoundUp(plan.volumeLength, cluster) +
+                           RoundUp(plan.descriptionLength, cluster) +
+                           RoundUp(plan.checksumFileLength, cluster);
+}
+
+} // namespace
+
 Par2Layout Par2LayoutPlanner::Plan(const Par2LayoutRequest& request) {
     Par2Layout refused;
     const auto refuse = [&refused](std::string reason) {
@@ -84,13 +120,7 @@ Par2Layout Par2LayoutPlanner::Plan(const Par2LayoutRequest& request) {
                           "larger disk size");
         Par2Layout plan;
         plan.recoveryDisks = request.recoveryCount;
-        plan.descriptionLength =
-            request.format == DescriptionFormat::Binary
-                ? request.storedName.size() + 11
-                : CArchiveEngine::TextDescriptionLength(request.storedName, pieces);
-        plan.checksumFileLength = ChecksumFileLength(request.descriptionName, request.storedName,
-                                                     pieces, request.wholeFileChecksum);
-        plan.indexLength = CriticalPacketsLength(request.descriptionName, pieces);
+        MeasureFiles(request, pieces, plan);
         const std::uint64_t beside =
             RoundUp(plan.descriptionLength, cluster) + RoundUp(plan.checksumFileLength, cluster);
         // A recovery disk: the volume beside the description and checksums.
@@ -117,29 +147,9 @@ Par2Layout Par2LayoutPlanner::Plan(const Par2LayoutRequest& request) {
         // The figures for the count the plan gives (at most the one assumed,
         // whose files are the larger).
         plan.dataDisks = needed;
-        if (needed < pieces) {
-            plan.descriptionLength =
-                request.format == DescriptionFormat::Binary
-                    ? request.storedName.size() + 11
-                    : CArchiveEngine::TextDescriptionLength(request.storedName, needed);
-            plan.checksumFileLength = ChecksumFileLength(
-                request.descriptionName, request.storedName, needed, request.wholeFileChecksum);
-            plan.indexLength = CriticalPacketsLength(request.descriptionName, needed);
-        }
-        const std::uint64_t first = std::min(request.fileSize, plan.pieceSize - plan.firstReserve);
-        const std::uint64_t last =
-            request.fileSize - first - (needed > 2 ? needed - 2 : 0) * plan.pieceSize;
-        const std::uint64_t largest = needed == 1   ? first
-                                      : needed == 2 ? std::max(first, last)
-                                                    : plan.pieceSize;
-        plan.sliceSize = Padded(largest);
-        plan.volumeLength = kRecoveryPacketHead + plan.sliceSize + plan.indexLength;
-        plan.descriptionDiskUse = RoundUp(plan.descriptionLength, cluster) +
-                                  RoundUp(plan.checksumFileLength, cluster) +
-                                  RoundUp(plan.indexLength, cluster);
-        plan.recoveryDiskUse = RoundUp(plan.volumeLength, cluster) +
-                               RoundUp(plan.descriptionLength, cluster) +
-                               RoundUp(plan.checksumFileLength, cluster);
+        if (needed < pieces)
+            MeasureFiles(request, needed, plan);
+        SizeTheDisks(request, cluster, plan);
         return plan;
     }
     return refuse("no layout settles for this file and disk size");
