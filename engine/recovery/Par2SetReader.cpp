@@ -54,57 +54,64 @@ void Par2SetReader::ReadFile(const std::string& path) {
     std::uint64_t at = NextMagic(file, 0, length);
     std::vector<std::uint8_t> buffer(1024 * 1024);
     while (at + Par2Packet::kHeaderSize <= length) {
-        std::string header(Par2Packet::kHeaderSize, '\0');
-        ReadAt(file, at, header.data(), header.size());
-        const std::uint64_t packetLength = Par2Packet::U64At(header, 8);
-        const std::string type = header.substr(48, 16);
-        const bool recoverySlice = type == std::string(Par2Packet::kRecoverySliceType, 16);
-        const bool sane = packetLength >= Par2Packet::kHeaderSize && packetLength % 4 == 0 &&
-                          packetLength <= length - at &&
-                          (recoverySlice ? packetLength >= Par2Packet::kHeaderSize + 4
-                                         : packetLength <= kLargestSmallPacket);
-        bool good = false;
-        if (sane) {
-            Md5 md5;
-            md5.Add(header.data() + Par2Packet::kHashedFrom,
-                    header.size() - Par2Packet::kHashedFrom);
-            Packet packet;
-            packet.setId = Par2Packet::DigestAt(header, 32);
-            packet.type = type;
-            const std::uint64_t bodyLength = packetLength - Par2Packet::kHeaderSize;
-            if (recoverySlice) {
-                std::uint64_t done = 0;
-                std::string exponent(4, '\0');
-                while (done < bodyLength) {
-                    const std::size_t n = static_cast<std::size_t>(
-                        std::min<std::uint64_t>(buffer.size(), bodyLength - done));
-                    if (ReadAt(file, at + Par2Packet::kHeaderSize + done, buffer.data(), n) != n)
-                        break;
-                    if (done == 0)
-                        std::memcpy(exponent.data(), buffer.data(), 4);
-                    md5.Add(buffer.data(), n);
-                    done += n;
-                }
-                packet.exponent = Par2Packet::U32At(exponent, 0);
-                packet.where = {path, at + Par2Packet::kHeaderSize + 4, bodyLength - 4};
-                good = done == bodyLength;
-            } else {
-                packet.body.resize(static_cast<std::size_t>(bodyLength));
-                good = ReadAt(file, at + Par2Packet::kHeaderSize, packet.body.data(),
-                              packet.body.size()) == packet.body.size();
-                md5.Add(packet.body.data(), packet.body.size());
-            }
-            good = good && md5.Finish() == Par2Packet::DigestAt(header, Par2Packet::kMd5Offset);
-            if (good)
-                Take(std::move(packet));
-        }
-        if (good) {
+        const std::uint64_t packetLength = ReadPacket(file, path, at, buffer);
+        if (packetLength != 0) {
             at += packetLength;
         } else {
             ++m_damagedPackets;
             at = NextMagic(file, at + 1, length);
         }
     }
+}
+
+std::uint64_t Par2SetReader::ReadPacket(platform::File& file, const std::string& path,
+                                        std::uint64_t at, std::vector<std::uint8_t>& buffer) {
+    const std::uint64_t length = file.GetLength();
+    std::string header(Par2Packet::kHeaderSize, '\0');
+    ReadAt(file, at, header.data(), header.size());
+    const std::uint64_t packetLength = Par2Packet::U64At(header, 8);
+    const std::string type = header.substr(48, 16);
+    const bool recoverySlice = type == std::string(Par2Packet::kRecoverySliceType, 16);
+    const bool sane = packetLength >= Par2Packet::kHeaderSize && packetLength % 4 == 0 &&
+                      packetLength <= length - at &&
+                      (recoverySlice ? packetLength >= Par2Packet::kHeaderSize + 4
+                                     : packetLength <= kLargestSmallPacket);
+    if (!sane)
+        return 0;
+    Md5 md5;
+    md5.Add(header.data() + Par2Packet::kHashedFrom, header.size() - Par2Packet::kHashedFrom);
+    Packet packet;
+    packet.setId = Par2Packet::DigestAt(header, 32);
+    packet.type = type;
+    const std::uint64_t bodyLength = packetLength - Par2Packet::kHeaderSize;
+    bool whole = false;
+    if (recoverySlice) {
+        // Only hashed: its slice is read again when a rebuild needs it.
+        std::uint64_t done = 0;
+        std::string exponent(4, '\0');
+        while (done < bodyLength) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), bodyLength - done));
+            if (ReadAt(file, at + Par2Packet::kHeaderSize + done, buffer.data(), n) != n)
+                break;
+            if (done == 0)
+                std::memcpy(exponent.data(), buffer.data(), 4);
+            md5.Add(buffer.data(), n);
+            done += n;
+        }
+        packet.exponent = Par2Packet::U32At(exponent, 0);
+        packet.where = {path, at + Par2Packet::kHeaderSize + 4, bodyLength - 4};
+        whole = done == bodyLength;
+    } else {
+        packet.body.resize(static_cast<std::size_t>(bodyLength));
+        whole = ReadAt(file, at + Par2Packet::kHeaderSize, packet.body.data(),
+                       packet.body.size()) == packet.body.size();
+        md5.Add(packet.body.data(), packet.body.size());
+    }
+    if (!whole || md5.Finish() != Par2Packet::DigestAt(header, Par2Packet::kMd5Offset))
+        return 0;
+    Take(std::move(packet));
+    return packetLength;
 }
 
 void Par2SetReader::Take(Packet packet) {

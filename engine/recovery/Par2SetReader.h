@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class File;
+}
+
 namespace recovery {
 
 // One file of a recovery set as its packets describe it.
@@ -57,6 +61,10 @@ private:
         std::uint32_t exponent = 0;
         Par2RecoverySlice where;
     };
+    // The packet at at, taken when whole and its MD5 matches: its length, or
+    // 0 for a damaged one.
+    std::uint64_t ReadPacket(platform::File& file, const std::string& path, std::uint64_t at,
+                             std::vector<std::uint8_t>& buffer);
     void Take(Packet packet);
 
     std::vector<Packet> m_packets;
