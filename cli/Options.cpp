@@ -89,6 +89,15 @@ std::string TakeDescription(const std::string& text, Options& options) {
     return text.empty() ? "-o needs a file name" : "";
 }
 
+std::string TakeName(const std::string& text, Options& options) {
+    options.storedName = text;
+    if (text.empty() || text == "." || text == ".." ||
+        text.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        return "--name takes a file name without a folder, the name unpack gives the joined file";
+    }
+    return {};
+}
+
 std::string TakeOutput(const std::string& text, Options& options) {
     options.output = text;
     return text.empty() ? "-o needs a file name" : "";
@@ -163,6 +172,7 @@ constexpr OptionRow kOptions[] = {
     {"--ignore-space", kPack, Form::Flag, TakeFlag<&Options::ignoreSpace>},
     {"--no-checksum", kPack, Form::Flag, TakeNoChecksum},
     {"--whole-file-checksum", kPack, Form::Flag, TakeFlag<&Options::wholeFileChecksum>},
+    {"--name", kPack, Form::Value, TakeName, "NAME", Synopsis::Hidden},
     // The default since checksum files are written unless --no-checksum.
     {"--checksum", kPack, Form::Flag, TakeFlag<&Options::writeChecksums>, nullptr,
      Synopsis::Hidden},
@@ -360,6 +370,11 @@ bool Parser::CheckComplete() {
         !m_options.writeChecksums) {
         return Fail("--whole-file-checksum adds a line to the checksum file, which --no-checksum "
                     "leaves out; give one of them");
+    }
+    if (m_options.command == Command::Pack && m_positionals[0] == "-" &&
+        m_options.storedName.empty()) {
+        return Fail("pack - reads standard input, which has no name: give --name NAME, the "
+                    "name unpack gives the joined file");
     }
     if (m_options.command == Command::Pack) {
         m_options.source = m_positionals[0];

@@ -30,6 +30,10 @@ struct Options {
     bool ignoreSpace = false;       // write without looking at the free space first
     bool writeChecksums = true;     // NAME.vsk.sha256 beside the description; --no-checksum
     bool wholeFileChecksum = false; // and in it a line for the whole file
+    // --name: the name the description keeps for the file, which unpack gives
+    // it; needed with "-" (standard input), and a FIFO or pipe given with it
+    // is read to its end.
+    std::string storedName;
 
     // pack, unpack and verify
     bool force = false; // pack: replace existing pieces and description; unpack: the output

@@ -26,7 +26,9 @@ constexpr const char* kError = engine::kErrorCreating;
 // (that has been said).
 bool SetParameters(const Options& options, Console& console, CArchiveEngine& engine) {
     std::string description = options.description;
-    std::string sourceName = platform::FileNameOf(options.source);
+    const bool standardInput = options.source == "-";
+    std::string sourceName =
+        options.storedName.empty() ? platform::FileNameOf(options.source) : options.storedName;
     const std::string defaultName = cli::StemOf(sourceName) + ".vsk";
     if (description.empty()) {
         description = platform::JoinPath(".", defaultName);
@@ -58,7 +60,12 @@ bool SetParameters(const Options& options, Console& console, CArchiveEngine& eng
     engine.m_bCheckFreeSpace = options.ignoreSpace ? 0 : 1;
     engine.m_bWriteChecksums = options.writeChecksums ? 1 : 0;
     engine.m_bWholeFileChecksum = options.wholeFileChecksum ? 1 : 0;
-    engine.m_strSourcePath = options.source;
+    // "-" is standard input; a file of that name is ./-. A FIFO or pipe is
+    // read to its end once --name gives it a name (never waited on without).
+    engine.m_nSource = standardInput                ? engine::PackSource::StandardInput
+                       : options.storedName.empty() ? engine::PackSource::File
+                                                    : engine::PackSource::FileOrPipe;
+    engine.m_strSourcePath = standardInput ? std::string("standard input") : options.source;
     engine.m_strSourceName = sourceName;
     engine.m_strDescriptionPath = description;
     engine.m_strDescriptionName = platform::FileNameOf(description);
@@ -120,6 +127,7 @@ int RunPackCommand(const Options& options, Console& console) {
     }
     PackReport report(options, console, engine);
     report.NoteEarlierArchive();
+
     PackPrompts prompts(options, console, engine, report);
     engine::PackManner manner;
     manner.replaceAgreed = options.force ? 1 : 0;

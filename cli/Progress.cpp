@@ -52,7 +52,9 @@ std::string Progress::Format(std::uint32_t piecesDone, std::uint32_t totalPieces
     }
     filled = filled > kBarWidth ? kBarWidth : filled;
     std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] ";
-    line += std::to_string(piecesDone) + "/" + std::to_string(totalPieces) + " pieces  ";
+    // A source read to its end has no count before it: "3 pieces".
+    line += std::to_string(piecesDone) +
+            (totalPieces > 0 ? "/" + std::to_string(totalPieces) : std::string()) + " pieces  ";
     line += Mebibytes(bytesDone);
     if (totalBytes > 0) {
         line += " of " + Mebibytes(totalBytes);
