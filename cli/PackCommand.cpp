@@ -6,6 +6,7 @@
 #include "cli/PackPrompts.h"
 #include "cli/PackReport.h"
 #include "cli/PathNames.h"
+#include "cli/StandardStreams.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
@@ -117,12 +118,26 @@ bool NamesCanBeCreated(Console& console, CArchiveEngine& engine) {
     return true;
 }
 
+// With --prompt and the data on standard input, the disks are asked for on
+// the terminal; false when there is none (then that has been said).
+bool AnswersCanBeRead(const Options& options, Console& console) {
+    if (options.source != "-" || !options.promptEachPiece ||
+        StandardStreams::AnswersFromTerminal()) {
+        return true;
+    }
+    console.Error("--prompt asks for each disk on the terminal, as standard input carries the "
+                  "data, and this run has no terminal; pack without --prompt. Nothing was "
+                  "written.");
+    console.FailureStatus(kError);
+    return false;
+}
+
 } // namespace
 
 int RunPackCommand(const Options& options, Console& console) {
     CArchiveEngine engine;
     if (!SetParameters(options, console, engine) || !NamesCanBeCreated(console, engine) ||
-        !ChecksumNameFits(console, engine)) {
+        !ChecksumNameFits(console, engine) || !AnswersCanBeRead(options, console)) {
         return kExitFailed;
     }
     PackReport report(options, console, engine);
