@@ -30,6 +30,7 @@ from .windows import WindowsTest
 from .windows_drives import WindowsDrivesTest
 from .windows_console import WindowsConsoleTest
 from .interop import InteropTest
+from .standard_input import StandardInputTest, StandardInputTerminalTest
 
 GROUPS = [
     RoundTripTest,
@@ -62,5 +63,7 @@ GROUPS = [
     WindowsDrivesTest,
     WindowsConsoleTest,
     InteropTest,
+    StandardInputTest,
+    StandardInputTerminalTest,
 ]
 __all__ = [group.__name__ for group in GROUPS]
