@@ -38,16 +38,20 @@ bool CArchiveEngine::OpenPackSource() {
     case engine::PackSource::StandardInput:
         m_bSourceStreamed = 1;
         return m_fileIn.AttachStandardInput();
-    case engine::PackSource::FileOrPipe:
-        // A regular file opens as ever; a FIFO is opened again to wait for its writer.
-        if (m_fileIn.Open(m_strSourcePath)) {
-            return true;
+    case engine::PackSource::FileOrPipe: {
+        // What is neither a file nor a folder is opened once, as a pipe: an
+        // open given up at once would let a writer waiting for a reader go on
+        // and find none.
+        const auto target = platform::IdentityOfTarget(m_strSourcePath);
+        if (!target || target->regular || platform::IsFolder(m_strSourcePath)) {
+            break;
         }
-        if (!m_fileIn.OpenPipe(m_strSourcePath)) {
+        if (!m_fileIn.OpenPipe(m_strSourcePath)) { // waits for a FIFO's writer
             return false;
         }
         m_bSourceStreamed = 1;
         return true;
+    }
     case engine::PackSource::File:
         break;
     }
