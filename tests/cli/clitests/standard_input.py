@@ -241,6 +241,9 @@ class StandardInputTerminalTest(StreamCase):
         said = expect(b"Insert Blank Disk for VESK (.vsk) file.\r\n"
                       b"Press Enter to continue, or q to cancel: ")
         self.assertNotIn(b"Disk 4", said)
+        # The bar counts the pieces with no total, which only the end gives.
+        self.assertIn(b"] 3 pieces  ", said)
+        self.assertNotIn(b"/0 pieces", said)
         # Asked once the last piece is written, before the description is.
         self.assertEqual(len(self.read("t.003")), 300)
         self.assertFalse(os.path.exists(self.path("t.vsk")))
