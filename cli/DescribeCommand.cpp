@@ -174,11 +174,6 @@ bool DescribeRun::ChooseStoredName() {
                         std::to_string(longest) + " bytes of a name; give a shorter one.");
         return false;
     }
-    if (m_stored.find_first_of("/\\") != std::string::npos) {
-        m_console.Error("--name " + Printable(m_stored) +
-                        ": the joined file's name, without a folder.");
-        return false;
-    }
     return true;
 }
 

@@ -47,11 +47,6 @@ std::string TakePieces(const std::string& text, Options& options) {
     return {};
 }
 
-std::string TakeName(const std::string& text, Options& options) {
-    options.storedName = text;
-    return text.empty() ? "--name needs the joined file's name" : "";
-}
-
 std::string TakeCluster(const std::string& text, Options& options) {
     auto value = engine::ParseDigitsOnly(text);
     if (!value || *value > kMaxSize) {
@@ -80,6 +75,18 @@ std::string TakeMemory(const std::string& text, Options& options) {
 std::string TakeDescription(const std::string& text, Options& options) {
     options.description = text;
     return text.empty() ? "-o needs a file name" : "";
+}
+
+std::string TakeName(const std::string& text, Options& options) {
+    options.storedName = text;
+    if (text.empty()) {
+        return "--name needs the joined file's name";
+    }
+    if (text == "." || text == ".." ||
+        text.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+        return "--name " + text + ": the joined file's name, without a folder";
+    }
+    return {};
 }
 
 std::string TakeOutput(const std::string& text, Options& options) {
@@ -177,6 +184,7 @@ constexpr OptionRow kOptions[] = {
     {"--ignore-space", kPack, Form::Flag, TakeFlag<&Options::ignoreSpace>},
     {"--no-checksum", kPack, Form::Flag, TakeNoChecksum},
     {"--whole-file-checksum", kPack, Form::Flag, TakeFlag<&Options::wholeFileChecksum>},
+    {"--name", kPack, Form::Value, TakeName, "NAME", Synopsis::Hidden},
     // The default since checksum files are written unless --no-checksum.
     {"--checksum", kPack, Form::Flag, TakeFlag<&Options::writeChecksums>, nullptr,
      Synopsis::Hidden},
@@ -411,6 +419,11 @@ bool Parser::CheckComplete() {
     }
     if (m_options.command == Command::Protect && m_options.recoveryCount == 0) {
         return Fail("protect needs --recovery N: how many recovery disks to make (1, 2 or 3)");
+    }
+    if (m_options.command == Command::Pack && m_positionals[0] == "-" &&
+        m_options.storedName.empty()) {
+        return Fail("pack - reads standard input, which has no name: give --name NAME, the "
+                    "name unpack gives the joined file");
     }
     if (m_options.command == Command::Pack) {
         m_options.source = m_positionals[0];

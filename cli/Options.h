@@ -44,6 +44,10 @@ struct Options {
     bool ignoreSpace = false;       // write without looking at the free space first
     bool writeChecksums = true;     // NAME.vsk.sha256 beside the description; --no-checksum
     bool wholeFileChecksum = false; // and in it a line for the whole file
+    // --name: the name the description keeps for the file, which unpack gives
+    // it; needed with "-" (standard input), and a FIFO or pipe given with it
+    // is read to its end. describe writes it into the description it makes.
+    std::string storedName;
 
     // pack, unpack and verify
     bool force = false; // pack: replace existing pieces and description; unpack: the output
@@ -58,8 +62,7 @@ struct Options {
     bool wholeFile = false; // verify: the whole file's line too, where there is one
     bool noVerify = false;  // join without the checksum file, even one that cannot be used
 
-    // describe: the piece named, in description; the joined file's name, or "".
-    std::string storedName;
+    // describe: the piece named, in description; storedName as for pack, or "".
 
     // protect: how many recovery volumes (1 to 3; 0 when not given); protect
     // and repair write into output when given (-o DIR), else beside the

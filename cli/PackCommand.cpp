@@ -7,6 +7,7 @@
 #include "cli/PackReport.h"
 #include "cli/PathNames.h"
 #include "cli/ProgressTicker.h"
+#include "cli/StandardStreams.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
 #include "engine/DecimalNumbers.h"
@@ -27,7 +28,9 @@ constexpr const char* kError = engine::kErrorCreating;
 // (that has been said).
 bool SetParameters(const Options& options, Console& console, CArchiveEngine& engine) {
     std::string description = options.description;
-    std::string sourceName = platform::FileNameOf(options.source);
+    const bool standardInput = options.source == "-";
+    std::string sourceName =
+        options.storedName.empty() ? platform::FileNameOf(options.source) : options.storedName;
     const std::string defaultName = cli::StemOf(sourceName) + ".vsk";
     if (description.empty()) {
         description = platform::JoinPath(".", defaultName);
@@ -59,7 +62,12 @@ bool SetParameters(const Options& options, Console& console, CArchiveEngine& eng
     engine.m_bCheckFreeSpace = options.ignoreSpace ? 0 : 1;
     engine.m_bWriteChecksums = options.writeChecksums ? 1 : 0;
     engine.m_bWholeFileChecksum = options.wholeFileChecksum ? 1 : 0;
-    engine.m_strSourcePath = options.source;
+    // "-" is standard input; a file of that name is ./-. A FIFO or pipe is
+    // read to its end once --name gives it a name (never waited on without).
+    engine.m_nSource = standardInput                ? engine::PackSource::StandardInput
+                       : options.storedName.empty() ? engine::PackSource::File
+                                                    : engine::PackSource::FileOrPipe;
+    engine.m_strSourcePath = standardInput ? std::string("standard input") : options.source;
     engine.m_strSourceName = sourceName;
     engine.m_strDescriptionPath = description;
     engine.m_strDescriptionName = platform::FileNameOf(description);
@@ -111,16 +119,31 @@ bool NamesCanBeCreated(Console& console, CArchiveEngine& engine) {
     return true;
 }
 
+// With --prompt and the data on standard input, the disks are asked for on
+// the terminal; false when there is none (then that has been said).
+bool AnswersCanBeRead(const Options& options, Console& console) {
+    if (options.source != "-" || !options.promptEachPiece ||
+        StandardStreams::AnswersFromTerminal()) {
+        return true;
+    }
+    console.Error("--prompt asks for each disk on the terminal, as standard input carries the "
+                  "data, and this run has no terminal; pack without --prompt. Nothing was "
+                  "written.");
+    console.FailureStatus(kError);
+    return false;
+}
+
 } // namespace
 
 int RunPackCommand(const Options& options, Console& console) {
     CArchiveEngine engine;
     if (!SetParameters(options, console, engine) || !NamesCanBeCreated(console, engine) ||
-        !ChecksumNameFits(console, engine)) {
+        !ChecksumNameFits(console, engine) || !AnswersCanBeRead(options, console)) {
         return kExitFailed;
     }
     PackReport report(options, console, engine);
     report.NoteEarlierArchive();
+
     PackPrompts prompts(options, console, engine, report);
     engine::PackManner manner;
     manner.replaceAgreed = options.force ? 1 : 0;

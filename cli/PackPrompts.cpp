@@ -194,7 +194,15 @@ bool PackPrompts::BlocksLargerThanClusters(const std::string& folder, std::uint6
 
 void PackPrompts::PiecesStarting() {
     cli::WarnAboutCaseTwins(m_engine, m_console);
-    m_console.Bar().Start(m_engine.m_nPlannedPieces, m_engine.m_nSourceLength);
+    if (m_engine.m_bSourceStreamed == 0) {
+        m_console.Bar().Start(m_engine.m_nPlannedPieces, m_engine.m_nSourceLength);
+        return;
+    }
+    const std::string source =
+        m_options.source == "-" ? std::string("Standard input") : cli::Printable(m_options.source);
+    m_console.Note(source + " is read to its end and its pieces counted there: no room is kept "
+                            "for the description on disk 1 (as with --no-include).");
+    m_console.Bar().Start(0, 0); // neither count is known before the end
 }
 
 void PackPrompts::AfterStep() {

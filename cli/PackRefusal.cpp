@@ -42,6 +42,11 @@ std::string PackRefusal(EngineResult result, const CArchiveEngine& engine,
                         const std::string& source) {
     switch (result) {
     case EngineResult::OpenFailed:
+        // A FIFO is never waited on unless asked.
+        if (engine.m_strFailureReason.rfind("Not a regular file (a FIFO", 0) == 0) {
+            return source + ": " + engine.m_strFailureReason +
+                   "; give --name NAME to read it to its end, under that name.";
+        }
         return source + ": " + engine.m_strFailureReason;
     case EngineResult::OverwritesSource:
         return "The description " + engine.m_strDescriptionPath +

@@ -137,8 +137,12 @@ int PackReport::DescriptionNoRoom() {
 }
 
 // BeginPack refused: nothing was written and nothing is open.
+std::string PackReport::SourceWords() const {
+    return m_options.source == "-" ? std::string("Standard input") : m_options.source;
+}
+
 int PackReport::Refuse(EngineResult result) {
-    m_console.Error(cli::PackRefusal(result, m_engine, m_options.source));
+    m_console.Error(cli::PackRefusal(result, m_engine, SourceWords()));
     m_console.Error("Nothing was written.");
     return GiveUp(kExitFailed, kError);
 }
@@ -326,6 +330,15 @@ int PackReport::FailAt(EngineResult result) {
                     kError);
     case EngineResult::CreateFailed:
         return Fail(CreateFailure(path, m_engine.m_strFailureReason), kAborted);
+    case EngineResult::TooManyPieces:
+        // A stream: only its end would have told the count.
+        return Fail(SourceWords() + " holds more than " +
+                        engine::WithThousands(CArchiveEngine::kMaxPieces) + " pieces of " +
+                        engine::ByteCount(m_engine.m_nPieceSize) +
+                        ", more than a description can record; packing stopped after piece " +
+                        engine::WithThousands(CArchiveEngine::kMaxPieces) +
+                        ". Pack it again with a larger --size.",
+                    kError);
     default:
         return Fail("Packing stopped (result " + std::to_string(static_cast<int>(result)) + ").",
                     kAborted);

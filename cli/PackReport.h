@@ -48,6 +48,8 @@ private:
     // "no description file was written", with the checksum file with checksums.
     std::string NoDescriptionFile() const;
     std::string ChecksumPath() const;
+    // The source as messages name it: "Standard input" for -.
+    std::string SourceWords() const;
     void WarnAboutStrays();
 
     const Options& m_options;

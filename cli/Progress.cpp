@@ -54,6 +54,7 @@ void Progress::Update(std::uint32_t piecesDone, std::uint64_t bytesDone) {
     if (!m_enabled) {
         return;
     }
+    m_piecesDone = piecesDone;
     Figures figures{piecesDone, m_totalPieces, bytesDone, m_totalBytes};
     if (m_counter != nullptr) {
         figures = FromCounter();
@@ -103,6 +104,11 @@ Progress::Figures Progress::FromCounter() const {
         // The run has not begun: what Start was told.
         return {0, m_totalPieces, 0, m_totalBytes};
     }
+    if (m_totalPieces == 0) {
+        // A source read to its end has neither a count nor a length before
+        // it: the bytes copied, and the pieces done as the run last said.
+        return {m_piecesDone, 0, reading.bytes, 0};
+    }
     Figures figures;
     figures.piecesDone = reading.PiecesDone();
     figures.totalPieces = reading.pieces;
@@ -143,7 +149,9 @@ std::string Progress::Format(const Figures& f) {
     }
     filled = filled > kBarWidth ? kBarWidth : filled;
     std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] ";
-    line += std::to_string(f.piecesDone) + "/" + std::to_string(f.totalPieces) + " pieces  ";
+    // A source read to its end has no count before it: "3 pieces".
+    line += std::to_string(f.piecesDone) +
+            (f.totalPieces > 0 ? "/" + std::to_string(f.totalPieces) : std::string()) + " pieces  ";
     line += Amount(static_cast<double>(f.bytes));
     if (f.totalBytes > 0) {
         line += std::string(f.totalEstimated ? " of ~" : " of ") +

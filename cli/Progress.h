@@ -55,6 +55,7 @@ private:
     bool m_hidden = false;               // erased, and not drawn again since
     std::uint64_t m_bytesWhenHidden = 0; // what the counter read then
     std::uint32_t m_totalPieces = 0;
+    std::uint32_t m_piecesDone = 0; // as Update last said
     std::uint64_t m_totalBytes = 0;
     const engine::CopyCounter* m_counter = nullptr;
     // The last few seconds of bytes against time, for the rate.

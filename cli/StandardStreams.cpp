@@ -2,16 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Where the answers to questions are read: standard input, or the terminal.
+int g_answers = STDIN_FILENO;
+
 int DescriptorOf(StandardStreams::Stream stream) {
     switch (stream) {
     case StandardStreams::Stream::Input:
-        return STDIN_FILENO;
+        return g_answers;
     case StandardStreams::Stream::Output:
         return STDOUT_FILENO;
     case StandardStreams::Stream::Error:
@@ -36,6 +40,18 @@ std::vector<std::string> StandardStreams::Arguments(int argc, char* argv[]) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+bool StandardStreams::AnswersFromTerminal() {
+    int fd;
+    do {
+        fd = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return false;
+    }
+    g_answers = fd; // kept open to the exit
+    return true;
+}
+
 bool StandardStreams::IsTerminal(Stream stream) {
     return ::isatty(DescriptorOf(stream)) == 1;
 }
@@ -47,7 +63,7 @@ bool StandardStreams::ErrorDrawsProgress() {
 long StandardStreams::ReadInput(char* buffer, std::size_t size, int waitMilliseconds) {
     for (;;) {
         if (waitMilliseconds >= 0) {
-            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            pollfd ready{g_answers, POLLIN, 0};
             const int n = ::poll(&ready, 1, waitMilliseconds);
             if (n == 0) {
                 return -1;
@@ -56,7 +72,7 @@ long StandardStreams::ReadInput(char* buffer, std::size_t size, int waitMillisec
                 continue;
             }
         }
-        const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+        const ssize_t n = ::read(g_answers, buffer, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }

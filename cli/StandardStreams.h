@@ -30,6 +30,12 @@ public:
     // written (errno says why on POSIX).
     static bool Write(std::FILE* stream, const std::string& text);
 
+    // Standard input carries data (pack -): from now on the questions are
+    // answered on the process's terminal (/dev/tty, a Windows console's
+    // CONIN$), which Stream::Input and ReadInput then stand for. False when
+    // there is none.
+    static bool AnswersFromTerminal();
+
     static bool IsTerminal(Stream stream);
     // True when standard error is a terminal that draws the progress bar's
     // control sequences (a console without them shows no bar).

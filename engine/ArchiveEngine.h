@@ -2,6 +2,7 @@
 
 #include "engine/ChecksumVerdict.h"
 #include "engine/CopyCounter.h"
+#include "engine/PackSource.h"
 #include "engine/PieceHashPool.h"
 #include "engine/PieceSighting.h"
 #include "engine/PieceTrouble.h"
@@ -34,6 +35,8 @@ enum class EngineResult : int {
     NoMemory = 11,      // the transfer buffer cannot be allocated
     BlankArchive = 12,  // the description file is empty
     // Refusals that protect the user's data; nothing is created or left open.
+    // (TooManyPieces comes from PackNextPiece too, for a source read to its
+    // end that goes on after piece 65,535: those pieces stay.)
     TooManyPieces = 13,      // BeginPack: more than 65,535 pieces would be needed
     EmptySource = 14,        // BeginPack: the source holds no bytes
     PieceTooSmall = 15,      // BeginPack: the piece size leaves no room beside the reserve
@@ -255,6 +258,14 @@ public:
     // Both front ends set it by default: it is the only proof that a piece
     // belongs to the archive.
     std::int32_t m_bWriteChecksums = 0;
+    // Set by the caller before BeginPack: where the source is read. Standard
+    // input (m_strSourcePath names it only in messages) and a pipe are read
+    // to their end: pieces are full but for the last, the count is known
+    // after it, and no room is kept on disk 1 (m_bIncludeDescription is
+    // cleared), as the description's size depends on the count.
+    engine::PackSource m_nSource = engine::PackSource::File;
+    // After BeginPack: the source is read to its end as a stream.
+    std::int32_t m_bSourceStreamed = 0;
     // Set by the caller before BeginPack, with m_bWriteChecksums: the checksum
     // file also holds a line for the whole file under its stored name.
     std::int32_t m_bWholeFileChecksum = 0;
@@ -315,6 +326,15 @@ public:
     }
 
 private:
+    // Opens m_fileIn as m_nSource allows, and sets m_bSourceStreamed.
+    bool OpenPackSource();
+    // For a streamed source: the piece names BeginPack looks at, up to the
+    // highest number a file there has already.
+    std::uint32_t StreamedNamesToCheck() const;
+    // For a streamed source, once a piece is filled: whether the stream
+    // ended with it (m_nSourceLength becomes the bytes read), and then the
+    // count and the files with piece names beyond it.
+    void NoteEndOfStream();
     // Capacity of piece number (m_nPieceCount + 1) while packing.
     std::uint64_t CurrentPieceCapacity() const;
     // Piece path of piece index (0-based) while unpacking, in dir.

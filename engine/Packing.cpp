@@ -104,17 +104,23 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     }
     ReleaseUnlessBegun release{m_archiveLock};
 
-    if (!m_fileIn.Open(m_strSourcePath)) {
+    if (!OpenPackSource()) {
         m_strFailurePath = m_strSourcePath;
         m_strFailureReason = m_fileIn.FailureReason();
         return EngineResult::OpenFailed;
     }
-    m_nSourceLength = m_fileIn.GetLength();
+    const bool streamed = m_bSourceStreamed != 0;
+    if (streamed) {
+        m_bIncludeDescription = 0; // its size depends on the count, known at the end
+    }
+    // A stream's length is known at its end: till then, more than any piece holds.
+    m_nSourceLength = streamed ? UINT64_MAX : m_fileIn.GetLength();
     if (m_nSourceLength == 0) {
         m_fileIn.Close();
         return EngineResult::EmptySource;
     }
-    std::uint64_t pieces = DivideRoundingUp(m_nSourceLength, m_nPieceSize);
+    std::uint64_t pieces =
+        streamed ? StreamedNamesToCheck() : DivideRoundingUp(m_nSourceLength, m_nPieceSize);
     m_nStepsPerPiece = pieces > 100 ? 0 : static_cast<std::int32_t>(100 / pieces);
     m_strStoredName = m_strSourceName;
 
@@ -203,6 +209,12 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_nPieceCount = 0;
     m_nBytesRead = 0;
     m_copyCounter.Restart(m_nSourceLength, m_nPlannedPieces);
+    if (streamed && m_fileIn.AtEnd()) { // waits for the first byte
+        m_fileIn.Close();
+        m_takenPieces.clear();
+        m_freePieces.clear();
+        return EngineResult::EmptySource;
+    }
     release.begun = true;
     return EngineResult::Ok;
 }
@@ -413,7 +425,9 @@ EngineResult CArchiveEngine::PackNextPiece() {
         return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !error.IsDiskFull());
     }
     buffer.reset();
-    if (m_nBytesRead == m_nSourceLength) {
+    if (m_bSourceStreamed) {
+        NoteEndOfStream();
+    } else if (m_nBytesRead == m_nSourceLength) {
         // All the bytes it had are packed; a source that has more now changed
         // meanwhile, and an archive of it would hold neither version.
         char extra;
@@ -440,7 +454,8 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_strFailureReason = error.Reason();
         return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !error.IsDiskFull());
     }
-    if (!committed && knownFree && platform::KindOfEntry(path) != platform::EntryKind::Missing) {
+    if (!committed && knownFree && !m_bSourceStreamed &&
+        platform::KindOfEntry(path) != platform::EntryKind::Missing) {
         // Taken since BeginPack: the piece is written again once the user
         // agreed, as when the name was taken before its first byte was read.
         DropPieceHash();
@@ -492,6 +507,9 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_fileIn.Close();
         return EngineResult::Finished;
     }
+    if (m_nPieceCount >= kMaxPieces) {
+        return EngineResult::TooManyPieces; // a stream with more: the pieces stay
+    }
     return EngineResult::NextPiece;
 }
 
@@ -504,7 +522,12 @@ EngineResult CArchiveEngine::PieceToAnotherDisk(std::uint64_t pieceStart,
     } catch (const platform::FileError&) {
         // A disk that is gone cannot report more than it did.
     }
-    m_fileIn.SeekTo(pieceStart);
+    if (m_bSourceStreamed && m_nBytesRead != pieceStart) {
+        return EngineResult::CreateFailed; // a stream's bytes cannot be read again
+    }
+    if (!m_bSourceStreamed) {
+        m_fileIn.SeekTo(pieceStart);
+    }
     m_nBytesRead = pieceStart;
     m_copyCounter.Set(pieceStart);
     m_wholeHash = hashAtStart;
@@ -610,6 +633,10 @@ EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uin
             HashingThreads().Copy(m_fileIn, m_fileOut, buffer, chunk, count, m_bStopRequested,
                                   m_pieceHash, m_wholeHash, &m_copyCounter);
         m_nBytesRead += copied.copied;
+        if (m_bSourceStreamed && !copied.stopped && copied.copied > 0 && copied.copied < count) {
+            m_nSourceLength = m_nBytesRead; // the stream ended: this piece is its last
+            return EngineResult::Ok;
+        }
         if (copied.stopped || copied.copied < count) {
             m_fileOut.Close(); // the piece in progress is removed: it is not complete
             return copied.stopped ? EngineResult::Stopped : EngineResult::UnexpectedEnd;
@@ -643,6 +670,10 @@ EngineResult CArchiveEngine::CopyPieceBytes(char* buffer, std::size_t chunk,
         }
         m_nBytesRead += n;
         m_copyCounter.Set(m_nBytesRead);
+        if (n == 0 && m_bSourceStreamed && written > 0) {
+            m_nSourceLength = m_nBytesRead; // the stream ended: this piece is its last
+            break;
+        }
         if (n == 0) {
             m_fileOut.Close(); // the piece in progress is removed: it is not complete
             return EngineResult::UnexpectedEnd;
@@ -684,7 +715,8 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
     const bool ignore = m_bIgnoreFreeSpace != 0;
     m_bIgnoreFreeSpace = 0; // taken once
     const bool eachDisk = m_bPromptEachPiece == 1;
-    if (!m_bCheckFreeSpace || ignore || (!eachDisk && m_nPieceCount > 0)) {
+    // A stream's archive has no size to look for before its end.
+    if (!m_bCheckFreeSpace || ignore || (!eachDisk && (m_nPieceCount > 0 || m_bSourceStreamed))) {
         return EngineResult::Ok;
     }
     const auto space = platform::MountedVolumes::SpaceAt(CurrentPackDir());

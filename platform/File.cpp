@@ -236,6 +236,53 @@ bool File::AttachStandardOutput() {
     return true;
 }
 
+bool File::AttachStandardInput() {
+    Close();
+    m_handle = STDIN_FILENO;
+    m_ownsHandle = false;
+    m_path = "standard input";
+    m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
+    return true;
+}
+
+bool File::OpenPipe(const std::string& path) {
+    Close();
+    // Without O_NONBLOCK: a FIFO has its writer once the open returns, so
+    // that its end is the writer's and not a read before it came.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return Fail(errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(error);
+    }
+    if (!S_ISFIFO(st.st_mode) && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) {
+            return Fail(EISDIR);
+        }
+        std::string what;
+        KindOfEntry(path, &what);
+        return Fail("Not a regular file or a pipe (" +
+                    (what.empty() ? std::string("a special file") : what) + ")");
+    }
+    m_handle = fd;
+    m_path = path;
+    m_ownsHandle = true;
+    m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
+    return true;
+}
+
 bool File::Commit(bool replaceExisting, bool flush) {
     if (m_temporaryPath.empty()) {
         Close();
@@ -312,6 +359,10 @@ std::size_t File::Read(void* buffer, std::size_t n) {
     WaitForTheSeam();
     auto* out = static_cast<char*>(buffer);
     std::size_t total = 0;
+    if (m_hasAhead && n > 0) {
+        out[total++] = m_ahead;
+        m_hasAhead = false;
+    }
     while (total < n) {
         ssize_t got = ::read(m_handle, out + total, n - total);
         if (got < 0) {
@@ -326,6 +377,19 @@ std::size_t File::Read(void* buffer, std::size_t n) {
         total += static_cast<std::size_t>(got);
     }
     return total;
+}
+
+bool File::AtEnd() {
+    if (m_hasAhead) {
+        return false;
+    }
+    char next;
+    if (Read(&next, 1) == 0) {
+        return true;
+    }
+    m_ahead = next;
+    m_hasAhead = true;
+    return false;
 }
 
 void File::Write(const void* buffer, std::size_t n) {
@@ -349,8 +413,8 @@ void File::Write(const void* buffer, std::size_t n) {
 
 std::size_t File::CopyFrom(File& source, std::size_t n) {
     WaitForTheSeam();
-    if (!m_ownsHandle) {
-        return 0; // standard output: the bytes pass through the program
+    if (!m_ownsHandle || source.m_hasAhead) {
+        return 0; // standard output, or a byte read ahead: through the program
     }
     for (;;) {
         ssize_t copied = ::copy_file_range(source.m_handle, nullptr, m_handle, nullptr, n, 0);
@@ -430,6 +494,7 @@ bool File::IsSameFileAs(const File& other) const {
 }
 
 void File::Close() {
+    m_hasAhead = false;
     if (m_handle >= 0) {
         int fd = m_handle;
         m_handle = kClosed;

@@ -49,6 +49,13 @@ public:
     // Writes to this process's standard output; there is no temporary and
     // nothing to commit.
     bool AttachStandardOutput();
+    // Reads this process's standard input as it is (never as text), to its
+    // end; closing the object leaves standard input open.
+    bool AttachStandardInput();
+    // Opens a FIFO or a pipe by its name for reading (such as /dev/fd/63 from
+    // a shell's <(...)), waiting for its writer where it has none yet; a
+    // regular file opens as with Open, anything else is refused.
+    bool OpenPipe(const std::string& path);
 
     // Gives a created file its name: with flush, its data is on the device
     // first and the folder entry after the rename. A file that has the name
@@ -59,8 +66,12 @@ public:
     // written out.
     bool Commit(bool replaceExisting, bool flush);
 
-    // Reads up to n bytes; fewer only at the end of the file, 0 there.
+    // Reads up to n bytes; fewer only at the end of the file, 0 there. A pipe
+    // that gives a few bytes at a time is read until n have come.
     std::size_t Read(void* buffer, std::size_t n);
+    // True when a read would give nothing more: for a pipe, whose end shows
+    // only there, one byte is read ahead and given by the next Read.
+    bool AtEnd();
     // Writes all n bytes.
     void Write(const void* buffer, std::size_t n);
     // Copies up to n bytes from source's position to the end of this file
@@ -142,6 +153,8 @@ private:
     bool m_failureMissing = false;
     bool m_failureDiskFull = false;
     bool m_failureDiskGone = false;
+    bool m_hasAhead = false; // AtEnd read this byte, which the next Read gives first
+    char m_ahead = 0;
 };
 
 } // namespace platform

@@ -20,10 +20,13 @@
 
 namespace {
 
+// The console's input once standard input carries data (AnswersFromTerminal).
+HANDLE g_answers = nullptr;
+
 HANDLE HandleOf(StandardStreams::Stream stream) {
     switch (stream) {
     case StandardStreams::Stream::Input:
-        return ::GetStdHandle(STD_INPUT_HANDLE);
+        return g_answers != nullptr ? g_answers : ::GetStdHandle(STD_INPUT_HANDLE);
     case StandardStreams::Stream::Output:
         return ::GetStdHandle(STD_OUTPUT_HANDLE);
     case StandardStreams::Stream::Error:
@@ -73,7 +76,7 @@ struct InputReader {
     bool started = false;
 
     void Run() {
-        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        const HANDLE input = HandleOf(StandardStreams::Stream::Input);
         const bool console = IsConsole(input);
         for (;;) {
             std::string chunk;
@@ -184,6 +187,17 @@ std::vector<std::string> StandardStreams::Arguments(int argc, char* argv[]) {
         return arguments;
     }
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool StandardStreams::AnswersFromTerminal() {
+    const HANDLE console =
+        ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    g_answers = console; // kept open to the exit
+    return true;
 }
 
 bool StandardStreams::IsTerminal(Stream stream) {

@@ -289,6 +289,48 @@ bool File::AttachStandardOutput() {
     return true;
 }
 
+bool File::AttachStandardInput() {
+    Close();
+    HANDLE handle = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        return Fail(handle == nullptr ? static_cast<int>(ERROR_INVALID_HANDLE)
+                                      : static_cast<int>(::GetLastError()));
+    }
+    // The bytes come in as they are, never through the C library's text mode.
+    _setmode(_fileno(stdin), _O_BINARY);
+    m_handle = handle;
+    m_ownsHandle = false;
+    m_path = "standard input";
+    m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
+    return true;
+}
+
+bool File::OpenPipe(const std::string& path) {
+    Close();
+    // A named pipe (\\.\pipe\NAME) or a file; the open waits for nothing.
+    HANDLE handle =
+        ::CreateFileW(WidenPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return Fail(static_cast<int>(::GetLastError()));
+    }
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_PIPE && !IsDiskFile(handle)) {
+        const std::string what = WhatIsOpen(handle, nullptr);
+        ::CloseHandle(handle);
+        return Fail("Not a regular file or a pipe (" + what + ")");
+    }
+    m_handle = handle;
+    m_path = path;
+    m_ownsHandle = true;
+    m_failure.clear();
+    m_failureDiskFull = false;
+    m_failureDiskGone = false;
+    return true;
+}
+
 bool File::Commit(bool replaceExisting, bool flush) {
     if (m_temporaryPath.empty()) {
         Close();
@@ -380,6 +422,10 @@ std::size_t File::Read(void* buffer, std::size_t n) {
     WaitForTheSeam();
     auto* out = static_cast<char*>(buffer);
     std::size_t total = 0;
+    if (m_hasAhead && n > 0) {
+        out[total++] = m_ahead;
+        m_hasAhead = false;
+    }
     while (total < n) {
         const auto ask = static_cast<DWORD>(std::min(n - total, kMostPerCall));
         DWORD got = 0;
@@ -396,6 +442,19 @@ std::size_t File::Read(void* buffer, std::size_t n) {
         total += got;
     }
     return total;
+}
+
+bool File::AtEnd() {
+    if (m_hasAhead) {
+        return false;
+    }
+    char next;
+    if (Read(&next, 1) == 0) {
+        return true;
+    }
+    m_ahead = next;
+    m_hasAhead = true;
+    return false;
 }
 
 void File::Write(const void* buffer, std::size_t n) {
@@ -484,6 +543,7 @@ bool File::IsSameFileAs(const File& other) const {
 }
 
 void File::Close() {
+    m_hasAhead = false;
     if (m_handle != kClosed) {
         HANDLE handle = AsHandle(m_handle);
         m_handle = kClosed;

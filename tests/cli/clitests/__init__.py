@@ -36,6 +36,7 @@ from .describe import DescribeTest
 from .gnu_manners import GnuMannersTest
 from .recovery import RecoveryTest
 from .moving_progress import MovingProgressTest
+from .standard_input import StandardInputTest, StandardInputTerminalTest
 
 GROUPS = [
     RoundTripTest,
@@ -74,5 +75,7 @@ GROUPS = [
     GnuMannersTest,
     RecoveryTest,
     MovingProgressTest,
+    StandardInputTest,
+    StandardInputTerminalTest,
 ]
 __all__ = [group.__name__ for group in GROUPS]

@@ -80,8 +80,6 @@ class DescribeTest(CliTestCase):
                                    b", nor any other piece nothing.NNN beside it.\n"),
             (["arch/other.001"], b"vesk-cli: arch/other.001: " + NO_FILE +
                                  b", nor any other piece other.NNN beside it.\n"),
-            (["arch/photos.001", "--name", "a/b"],
-             b"vesk-cli: --name a/b: the joined file's name, without a folder.\n"),
             (["arch/photos.001", "--text", "--name", "n" * 100],
              b"keeps at most 99 bytes of a name; give a shorter one.\n"),
         ]:
@@ -92,6 +90,13 @@ class DescribeTest(CliTestCase):
                 self.assertTrue(result.stderr.endswith(message), result.stderr)
                 self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
                 self.assertEqual(self.tree(), before)
+        # A name with a folder is refused with the command line, as pack refuses it.
+        before = self.tree()
+        result = self.run_cli("describe", "arch/photos.001", "--name", "a/b")
+        self.assertRun(result, USAGE, stdout=b"")
+        self.assertTrue(result.stderr.startswith(
+            b"vesk-cli: --name a/b: the joined file's name, without a folder\n"), result.stderr)
+        self.assertEqual(self.tree(), before)
         # A description there is replaced only with --force.
         os.remove(self.path("arch/photos.vsk.sha256"))
         self.write("arch/photos.vsk", b"old")
