@@ -324,6 +324,28 @@ private:
     std::uint32_t RecordedPieceCount(const std::string& path) const;
     EngineResult CheckPieceLength(std::uint64_t length);
     EngineResult CheckRoom(const std::string& path);
+    // CheckRoom's count of what the run writes and replaces at path and after it.
+    void CountTargets(const std::string& path, std::uint64_t block, std::uint64_t& needed,
+                      std::uint64_t& free, std::uint64_t& files) const;
+    // BeginPack's parts: the run's fields set afresh, the piece count planned
+    // from the open source, and the names the archive would take checked.
+    void ResetForPack(std::string sourcePath, std::string sourceName, std::string descriptionPath,
+                      std::string descriptionName, std::uint32_t pieceSize);
+    EngineResult PlanPieces();
+    EngineResult CheckPackNames();
+    // The piece PackNextPiece writes: its name as looked up, its room, and
+    // where the source and the whole-file hash were when it began.
+    struct NextPiece {
+        std::string path;
+        bool knownFree; // BeginPack found the name free and it is not looked up again
+        bool missing;   // nothing has the name
+        std::uint64_t capacity;
+        std::uint64_t start;
+        platform::Sha256 wholeHashAtStart;
+    };
+    EngineResult CheckNextPiece(NextPiece& next);
+    EngineResult WritePiece(const NextPiece& next);
+    EngineResult CommitPiece(const NextPiece& next);
     // Once replacing is agreed: removes the file at path first when the disk
     // has room for bytes (and a file) only without it; false with the reason
     // when it cannot be removed.
