@@ -361,6 +361,26 @@ private:
     EngineResult CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity);
     bool OutputTakesPieceName(const std::string& dir) const;
     EngineResult StartUnpack(bool toStandardOutput, const std::string& outputPath);
+    // StartUnpack's parts: the checksum file judged, and the output created.
+    EngineResult JudgeChecksumsBeforeUnpack();
+    EngineResult CreateOutput(const std::string& outputPath, const std::string& archiveDir);
+    // The piece UnpackNextPiece joins: where it is looked for, and what it
+    // was when it was opened.
+    struct JoiningPiece {
+        std::string dir;
+        std::string path;
+        bool elsewhere = false; // in m_strNextPieceDir rather than beside the description
+        std::optional<platform::FileIdentity> identity;
+        std::uint64_t length = 0;
+    };
+    EngineResult OpenPieceToJoin(JoiningPiece& piece);
+    EngineResult StartJoinHash(const JoiningPiece& piece,
+                               std::shared_ptr<engine::PieceHashPool::Piece>& hashing);
+    EngineResult JoinPieceBytes(const JoiningPiece& piece, char* buffer, std::size_t chunk,
+                                std::string& digest);
+    EngineResult JudgeJoinedPiece(const JoiningPiece& piece, std::uint64_t joinedBefore,
+                                  const std::string& digest);
+    EngineResult FinishUnpack(const std::string& dir);
     EngineResult RefuseDamaged();
     EngineResult ReadBinaryDescription(platform::File& file);
     EngineResult ReadTextDescription(platform::File& file);
