@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,13 @@ private:
                       std::string descriptionName, std::uint32_t pieceSize);
     EngineResult PlanPieces();
     EngineResult CheckPackNames();
+    // What follows the pieces' base in the names the current folder holds
+    // ("001", "002", ...), and whether it could be read whole.
+    struct PieceNumbersListed {
+        bool complete = false;
+        std::set<std::string> numbers;
+    };
+    PieceNumbersListed ListPieceNumbers() const;
     // The piece PackNextPiece writes: its name as looked up, its room, and
     // where the source and the whole-file hash were when it began.
     struct NextPiece {

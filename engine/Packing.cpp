@@ -198,10 +198,14 @@ EngineResult CArchiveEngine::CheckPackNames() {
     m_takenPieces.clear();
     m_freePieces.assign(pieces, false);
     m_strTakenPrefix = m_strPackPrefix;
+    const PieceNumbersListed listed = ListPieceNumbers();
     for (std::uint32_t k = 1; k <= pieces && refusal == EngineResult::Ok; ++k) {
         std::string piece = PackPiecePath(k);
-        // One look-up for a name that is free, as most are.
-        const bool missing = platform::KindOfEntry(piece) == platform::EntryKind::Missing;
+        // A name the folder does not hold is free without a look-up of its
+        // own, as most are; one it may hold is looked up once.
+        const bool missing =
+            (listed.complete && listed.numbers.count(engine::FormatPieceNumber(k)) == 0) ||
+            platform::KindOfEntry(piece) == platform::EntryKind::Missing;
         m_freePieces[k - 1] = missing;
         if (!missing) {
             m_takenPieces.push_back(piece);
@@ -220,6 +224,21 @@ EngineResult CArchiveEngine::CheckPackNames() {
         m_freePieces.clear();
     }
     return refusal;
+}
+
+// The folder is read once, for the numbers of the names in it that begin
+// with the pieces' base, in any case (a disk that ignores case finds those
+// under the pieces' names too).
+CArchiveEngine::PieceNumbersListed CArchiveEngine::ListPieceNumbers() const {
+    PieceNumbersListed listed;
+    const std::string base = engine::PieceBase(m_strDescriptionName);
+    for (const std::string& name : platform::NamesInFolder(CurrentPackDir(), &listed.complete)) {
+        if (name.size() > base.size() &&
+            platform::SameNameIgnoringCase(name.substr(0, base.size()), base)) {
+            listed.numbers.insert(name.substr(base.size()));
+        }
+    }
+    return listed;
 }
 
 EngineResult CArchiveEngine::CheckKind(const std::string& path) {
