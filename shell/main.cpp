@@ -9,6 +9,7 @@
 #include "platform/TestDelay.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <iostream>
 
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
         CShellOpenClient::HandOff(QString::fromLocal8Bit(argv[argc - 1])) ==
             CShellOpenClient::Result::Delivered) {
         return 0;
+    }
+    // For the bench's measure of the start: the window quits as soon as its
+    // event loop runs, once it is shown.
+    if (qEnvironmentVariableIsSet("VESK_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, &qapp, &QCoreApplication::quit);
     }
     CVeskApp app;
     return app.Run(argc, argv);
