@@ -10,8 +10,10 @@ namespace engine {
 PieceHashPool::PieceHashPool(std::size_t threads) {
     if (threads == 0) {
         // A thread more than the processors free of the writer only takes
-        // turns with it: the copy then waits, and so does everything after it.
-        threads = std::clamp<std::size_t>(platform::UsableProcessors() - 1, 1, kMostThreads);
+        // turns with it: the copy then waits, and so does everything after
+        // it. With two processors or fewer the hashing is the longer work,
+        // and two threads share them with the writer.
+        threads = std::clamp<std::size_t>(platform::UsableProcessors() - 1, 2, kMostThreads);
     }
     for (std::size_t i = 0; i < threads; ++i) {
         platform::Buffer buffer = platform::TryAllocate(kReadBytes);

@@ -26,7 +26,7 @@ namespace engine {
 class PieceHashPool {
 public:
     // threads == 0: one for each processor this process may run on but the
-    // one the writer needs, at least 1 and at most kMostThreads.
+    // one the writer needs, at least 2 and at most kMostThreads.
     // Each thread's buffer is taken here, as a transfer buffer is: a thread
     // whose buffer cannot be had is not started (Threads() == 0: no memory).
     explicit PieceHashPool(std::size_t threads = 0);
