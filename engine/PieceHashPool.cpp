@@ -7,13 +7,17 @@
 
 namespace engine {
 
+std::size_t PieceHashPool::ThreadsBesideAWriter() {
+    // A thread more than the processors free of the writer only takes turns
+    // with it: the copy then waits, and so does everything after it. With two
+    // processors or fewer the hashing is the longer work, and two threads
+    // share them with the writer.
+    return std::clamp<std::size_t>(platform::UsableProcessors() - 1, 2, kMostThreads);
+}
+
 PieceHashPool::PieceHashPool(std::size_t threads) {
     if (threads == 0) {
-        // A thread more than the processors free of the writer only takes
-        // turns with it: the copy then waits, and so does everything after
-        // it. With two processors or fewer the hashing is the longer work,
-        // and two threads share them with the writer.
-        threads = std::clamp<std::size_t>(platform::UsableProcessors() - 1, 2, kMostThreads);
+        threads = std::clamp<std::size_t>(platform::UsableProcessors(), 1, kMostThreads);
     }
     for (std::size_t i = 0; i < threads; ++i) {
         platform::Buffer buffer = platform::TryAllocate(kReadBytes);

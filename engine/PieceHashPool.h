@@ -25,8 +25,8 @@ namespace engine {
 // kPiecesInFlight pieces are handed over and not yet done.
 class PieceHashPool {
 public:
-    // threads == 0: one for each processor this process may run on but the
-    // one the writer needs, at least 2 and at most kMostThreads.
+    // threads == 0: one for each processor this process may run on (its
+    // affinity, not the machine's count), at most kMostThreads.
     // Each thread's buffer is taken here, as a transfer buffer is: a thread
     // whose buffer cannot be had is not started (Threads() == 0: no memory).
     explicit PieceHashPool(std::size_t threads = 0);
@@ -51,6 +51,9 @@ public:
     std::string Digest(Piece& piece);
 
     std::size_t Threads() const { return m_threads.size(); }
+    // For a pool that hashes behind a writer or a copy on another thread: a
+    // processor is left to it, though two threads are always taken.
+    static std::size_t ThreadsBesideAWriter();
 
     static constexpr std::size_t kReadBytes = 256 * 1024;
     static constexpr std::size_t kMostThreads = 4;
