@@ -16,6 +16,7 @@
 #                       set of rounds per count (default "4 2", quick "4"); 2
 #                       cores are measured in memory only
 #   BENCH_SMALL=0       leaves out the 65,535 small pieces
+#   BENCH_WINDOW=0      leaves out the window's start
 #   BENCH_COMPARE=FILE  another vesk-cli (an earlier build) timed in the same
 #                       rounds, with its ratios to this one
 #   BENCH_DROP_CACHES=1 also drops the page cache before each run on a disk and
@@ -39,13 +40,20 @@
 # pieces, the verifying unpack with cat and that pass, `verify` with that pass.
 # Every run is pinned to the same cores with taskset.
 #
+# The window's start: `vesk` with VESK_QUIT_WHEN_SHOWN, which quits as soon as
+# its event loop runs once the window is shown, against bench/SamePartsWindow
+# (a plain Qt main window with the same menus, toolbar, list and status bar,
+# built here as the target vesk-bench-window), from start to exit, on a
+# private Xvfb when it is installed (else Qt's offscreen platform), with
+# empty settings and data folders of the bench's own.
+#
 # Goals (medians of the per-round ratios, 4 cores): in memory pack <= 1.05 x
 # split, unpack <= 1.00 x cat, pack with checksums <= 1.15 x split, the
 # verifying unpack <= 1.05 x cat, verify <= 0.5 x one SHA-256 pass; on a disk
 # pack <= 1.2 x split + sync and unpack <= 1.0 x cat + sync (the reference's own
 # spread, its rounds over its median, is printed beside); 65,535 pieces: at most
 # one stat-family call per piece name; peak resident memory <= the --memory
-# limit + 8 MiB.
+# limit + 8 MiB; the window's start <= 1.15 x the same-parts Qt window.
 set -euo pipefail
 shopt -s inherit_errexit # a failure inside $(...) ends the script too
 export LC_ALL=C          # "." in EPOCHREALTIME, byte order in globs and sort
@@ -64,6 +72,7 @@ if [ "$quick" = 1 ]; then
 else
     rounds=${BENCH_ROUNDS:-7} mib=${BENCH_MIB:-1024} cores_list=${BENCH_CORES:-4 2} small=${BENCH_SMALL:-1}
 fi
+window=${BENCH_WINDOW:-1}
 read -r -a places <<<"${BENCH_PLACES:-/dev/shm /var/tmp}"
 read -r -a cores_list <<<"$cores_list"
 compare=${BENCH_COMPARE:-}
@@ -450,6 +459,73 @@ measure_small() {
     rm -rf "$small_pieces" "$small_src"
 }
 
+# The window's start against the same-parts Qt window, each started and
+# quit once a round (21 rounds: a start takes a tenth of a second).
+measure_window() {
+    local gui=$build/shell/vesk yard=$build/bench/vesk-bench-window
+    if [ ! -x "$gui" ]; then
+        echo "The window's start: $gui is not built, left out"
+        return
+    fi
+    cmake --build "$build" --target vesk-bench-window >/dev/null ||
+        die "cannot build the same-parts window (cmake --build $build --target vesk-bench-window)"
+    local wtmp xvfb_pid='' how
+    wtmp=$(mktemp -d)
+    tmps+=("$wtmp")
+    mkdir -m 700 "$wtmp/home" "$wtmp/runtime"
+    if command -v Xvfb >/dev/null; then
+        exec {display_fd}>"$wtmp/display"
+        Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 1024x768x24 >"$wtmp/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        exec {display_fd}>&-
+        local _
+        for _ in $(seq 100); do
+            [ -s "$wtmp/display" ] && break
+            sleep 0.1
+        done
+        [ -s "$wtmp/display" ] || die "Xvfb did not start: $(tail -n 3 "$wtmp/xvfb.log")"
+        how="on a private Xvfb"
+    else
+        how="on Qt's offscreen platform (Xvfb is not installed)"
+    fi
+    cpus=$(cpus_for 4)
+    T=$tmp/times-window
+    rm -rf "$T" && mkdir "$T"
+    heading="the window's start, $how, 4 cores"
+    echo
+    echo "== $heading, 21 rounds, cores $cpus =="
+    (
+        export HOME=$wtmp/home XDG_CONFIG_HOME=$wtmp/home/.config
+        export XDG_DATA_HOME=$wtmp/home/.local/share XDG_RUNTIME_DIR=$wtmp/runtime
+        if [ -n "$xvfb_pid" ]; then
+            DISPLAY=:$(tr -dc '0-9' <"$wtmp/display")
+            export DISPLAY QT_QPA_PLATFORM=xcb
+        else
+            export QT_QPA_PLATFORM=offscreen
+        fi
+        # The first start writes the desktop files into the empty data folder.
+        VESK_QUIT_WHEN_SHOWN=1 taskset -c "$cpus" "$gui" >/dev/null 2>&1
+        local round t0 t1
+        for round in $(seq 1 21); do
+            printf ' %d' "$round"
+            for arm in $( ((round % 2)) && echo "vesk qt" || echo "qt vesk"); do
+                t0=${EPOCHREALTIME/./}
+                if [ "$arm" = vesk ]; then
+                    VESK_QUIT_WHEN_SHOWN=1 taskset -c "$cpus" "$gui" >/dev/null 2>&1
+                else
+                    taskset -c "$cpus" "$yard" >/dev/null 2>&1
+                fi
+                t1=${EPOCHREALTIME/./}
+                echo $((t1 - t0)) >>"$T/$arm"
+            done
+        done
+        echo
+    ) || die "the window did not start and quit"
+    [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; }
+    header
+    row "start and quit" vesk qt "same-parts Qt window" 1.15
+}
+
 for base in "${places[@]}"; do
     fstype=$(df -PT "$base" | awk 'NR == 2 { print $2 }')
     case $fstype in
@@ -482,6 +558,9 @@ for base in "${places[@]}"; do
     done
     if [ "$small" = 1 ] && [ "$on_disk" -eq 0 ]; then
         measure_small
+    fi
+    if [ "$window" = 1 ] && [ "$on_disk" -eq 0 ]; then
+        measure_window
     fi
     rm -rf "$tmp"
 done

@@ -20,7 +20,8 @@ engine::HashingCopy& CArchiveEngine::HashingThreads() {
 
 engine::PieceHashPool& CArchiveEngine::HashPool() {
     if (!m_hashPool || m_hashPool->Threads() == 0) {
-        m_hashPool = std::make_unique<engine::PieceHashPool>();
+        m_hashPool =
+            std::make_unique<engine::PieceHashPool>(engine::PieceHashPool::ThreadsBesideAWriter());
     }
     return *m_hashPool;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,35 @@ private:
     std::uint32_t RecordedPieceCount(const std::string& path) const;
     EngineResult CheckPieceLength(std::uint64_t length);
     EngineResult CheckRoom(const std::string& path);
+    // CheckRoom's count of what the run writes and replaces at path and after it.
+    void CountTargets(const std::string& path, std::uint64_t block, std::uint64_t& needed,
+                      std::uint64_t& free, std::uint64_t& files) const;
+    // BeginPack's parts: the run's fields set afresh, the piece count planned
+    // from the open source, and the names the archive would take checked.
+    void ResetForPack(std::string sourcePath, std::string sourceName, std::string descriptionPath,
+                      std::string descriptionName, std::uint32_t pieceSize);
+    EngineResult PlanPieces();
+    EngineResult CheckPackNames();
+    // What follows the pieces' base in the names the current folder holds
+    // ("001", "002", ...), and whether it could be read whole.
+    struct PieceNumbersListed {
+        bool complete = false;
+        std::set<std::string> numbers;
+    };
+    PieceNumbersListed ListPieceNumbers() const;
+    // The piece PackNextPiece writes: its name as looked up, its room, and
+    // where the source and the whole-file hash were when it began.
+    struct NextPiece {
+        std::string path;
+        bool knownFree; // BeginPack found the name free and it is not looked up again
+        bool missing;   // nothing has the name
+        std::uint64_t capacity;
+        std::uint64_t start;
+        platform::Sha256 wholeHashAtStart;
+    };
+    EngineResult CheckNextPiece(NextPiece& next);
+    EngineResult WritePiece(const NextPiece& next);
+    EngineResult CommitPiece(const NextPiece& next);
     // Once replacing is agreed: removes the file at path first when the disk
     // has room for bytes (and a file) only without it; false with the reason
     // when it cannot be removed.
@@ -367,6 +397,26 @@ private:
     EngineResult CopyPiece(char* buffer, std::size_t chunk, std::uint64_t capacity);
     bool OutputTakesPieceName(const std::string& dir) const;
     EngineResult StartUnpack(bool toStandardOutput, const std::string& outputPath);
+    // StartUnpack's parts: the checksum file judged, and the output created.
+    EngineResult JudgeChecksumsBeforeUnpack();
+    EngineResult CreateOutput(const std::string& outputPath, const std::string& archiveDir);
+    // The piece UnpackNextPiece joins: where it is looked for, and what it
+    // was when it was opened.
+    struct JoiningPiece {
+        std::string dir;
+        std::string path;
+        bool elsewhere = false; // in m_strNextPieceDir rather than beside the description
+        std::optional<platform::FileIdentity> identity;
+        std::uint64_t length = 0;
+    };
+    EngineResult OpenPieceToJoin(JoiningPiece& piece);
+    EngineResult StartJoinHash(const JoiningPiece& piece,
+                               std::shared_ptr<engine::PieceHashPool::Piece>& hashing);
+    EngineResult JoinPieceBytes(const JoiningPiece& piece, char* buffer, std::size_t chunk,
+                                std::string& digest);
+    EngineResult JudgeJoinedPiece(const JoiningPiece& piece, std::uint64_t joinedBefore,
+                                  const std::string& digest);
+    EngineResult FinishUnpack(const std::string& dir);
     EngineResult RefuseDamaged();
     EngineResult ReadBinaryDescription(platform::File& file);
     EngineResult ReadTextDescription(platform::File& file);

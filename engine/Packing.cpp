@@ -72,6 +72,50 @@ std::string CArchiveEngine::CurrentPackDir() const {
 EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourceName,
                                        std::string descriptionPath, std::string descriptionName,
                                        std::uint32_t pieceSize) {
+    ResetForPack(std::move(sourcePath), std::move(sourceName), std::move(descriptionPath),
+                 std::move(descriptionName), pieceSize);
+
+    // Held alone from the first look at the archive to its description's
+    // rename, and let go at once when the run is refused here.
+    const EngineResult locked = TakeArchiveLock(m_strDescriptionPath, true);
+    if (locked != EngineResult::Ok) {
+        return locked;
+    }
+    ReleaseUnlessBegun release{m_archiveLock};
+
+    if (!OpenPackSource()) {
+        m_strFailurePath = m_strSourcePath;
+        m_strFailureReason = m_fileIn.FailureReason();
+        return EngineResult::OpenFailed;
+    }
+    if (m_bSourceStreamed != 0) {
+        m_bIncludeDescription = 0; // its size depends on the count, known at the end
+    }
+    EngineResult refusal = PlanPieces();
+    if (refusal == EngineResult::Ok) {
+        refusal = CheckPackNames();
+    }
+    if (refusal != EngineResult::Ok) {
+        m_fileIn.Close();
+        return refusal;
+    }
+
+    m_nPieceCount = 0;
+    m_nBytesRead = 0;
+    m_copyCounter.Restart(m_nSourceLength, m_nPlannedPieces);
+    if (m_bSourceStreamed != 0 && m_fileIn.AtEnd()) { // waits for the first byte
+        m_fileIn.Close();
+        m_takenPieces.clear();
+        m_freePieces.clear();
+        return EngineResult::EmptySource;
+    }
+    release.begun = true;
+    return EngineResult::Ok;
+}
+
+void CArchiveEngine::ResetForPack(std::string sourcePath, std::string sourceName,
+                                  std::string descriptionPath, std::string descriptionName,
+                                  std::uint32_t pieceSize) {
     m_nMode = EngineMode::Pack;
     m_strSourcePath = std::move(sourcePath);
     m_strSourceName = std::move(sourceName);
@@ -95,28 +139,13 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_removedLeftovers.clear();
     m_leftoverFolders.clear();
     m_descriptionIdentity.reset(); // no description was read for this archive
+}
 
-    // Held alone from the first look at the archive to its description's
-    // rename, and let go at once when the run is refused here.
-    const EngineResult locked = TakeArchiveLock(m_strDescriptionPath, true);
-    if (locked != EngineResult::Ok) {
-        return locked;
-    }
-    ReleaseUnlessBegun release{m_archiveLock};
-
-    if (!OpenPackSource()) {
-        m_strFailurePath = m_strSourcePath;
-        m_strFailureReason = m_fileIn.FailureReason();
-        return EngineResult::OpenFailed;
-    }
+EngineResult CArchiveEngine::PlanPieces() {
     const bool streamed = m_bSourceStreamed != 0;
-    if (streamed) {
-        m_bIncludeDescription = 0; // its size depends on the count, known at the end
-    }
     // A stream's length is known at its end: till then, more than any piece holds.
     m_nSourceLength = streamed ? UINT64_MAX : m_fileIn.GetLength();
     if (m_nSourceLength == 0) {
-        m_fileIn.Close();
         return EngineResult::EmptySource;
     }
     std::uint64_t pieces =
@@ -136,7 +165,6 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
 
     if (m_bIncludeDescription) {
         if (m_nPieceSize <= m_nDescriptionReserve) {
-            m_fileIn.Close();
             return EngineResult::PieceTooSmall;
         }
         std::uint64_t first = m_nPieceSize - m_nDescriptionReserve;
@@ -147,12 +175,10 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     if (m_bWriteChecksums && m_bIncludeDescription) {
         EngineResult fits = ReserveChecksumFile(pieces);
         if (fits != EngineResult::Ok) {
-            m_fileIn.Close();
             return fits;
         }
     }
     if (pieces > kMaxPieces) {
-        m_fileIn.Close();
         return EngineResult::TooManyPieces;
     }
     // A text description is read back line by line: a name with a line break
@@ -160,11 +186,14 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     if (m_nFormat == DescriptionFormat::Text &&
         (m_strStoredName.size() > kMaxTextLine ||
          m_strStoredName.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)) {
-        m_fileIn.Close();
         return EngineResult::NameNotInText;
     }
     m_nPlannedPieces = static_cast<std::uint32_t>(pieces);
+    return EngineResult::Ok;
+}
 
+EngineResult CArchiveEngine::CheckPackNames() {
+    const std::uint32_t pieces = m_nPlannedPieces;
     EngineResult refusal = platform::MightBeSameFile(m_strDescriptionPath, m_strSourcePath)
                                ? EngineResult::OverwritesSource
                                : CheckKind(m_strDescriptionPath);
@@ -182,10 +211,14 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
     m_takenPieces.clear();
     m_freePieces.assign(pieces, false);
     m_strTakenPrefix = m_strPackPrefix;
+    const PieceNumbersListed listed = ListPieceNumbers();
     for (std::uint32_t k = 1; k <= pieces && refusal == EngineResult::Ok; ++k) {
         std::string piece = PackPiecePath(k);
-        // One look-up for a name that is free, as most are.
-        const bool missing = platform::KindOfEntry(piece) == platform::EntryKind::Missing;
+        // A name the folder does not hold is free without a look-up of its
+        // own, as most are; one it may hold is looked up once.
+        const bool missing =
+            (listed.complete && listed.numbers.count(engine::FormatPieceNumber(k)) == 0) ||
+            platform::KindOfEntry(piece) == platform::EntryKind::Missing;
         m_freePieces[k - 1] = missing;
         if (!missing) {
             m_takenPieces.push_back(piece);
@@ -200,23 +233,25 @@ EngineResult CArchiveEngine::BeginPack(std::string sourcePath, std::string sourc
         }
     }
     if (refusal != EngineResult::Ok) {
-        m_fileIn.Close();
         m_takenPieces.clear();
         m_freePieces.clear();
-        return refusal;
     }
+    return refusal;
+}
 
-    m_nPieceCount = 0;
-    m_nBytesRead = 0;
-    m_copyCounter.Restart(m_nSourceLength, m_nPlannedPieces);
-    if (streamed && m_fileIn.AtEnd()) { // waits for the first byte
-        m_fileIn.Close();
-        m_takenPieces.clear();
-        m_freePieces.clear();
-        return EngineResult::EmptySource;
+// The folder is read once, for the numbers of the names in it that begin
+// with the pieces' base, in any case (a disk that ignores case finds those
+// under the pieces' names too).
+CArchiveEngine::PieceNumbersListed CArchiveEngine::ListPieceNumbers() const {
+    PieceNumbersListed listed;
+    const std::string base = engine::PieceBase(m_strDescriptionName);
+    for (const std::string& name : platform::NamesInFolder(CurrentPackDir(), &listed.complete)) {
+        if (name.size() > base.size() &&
+            platform::SameNameIgnoringCase(name.substr(0, base.size()), base)) {
+            listed.numbers.insert(name.substr(base.size()));
+        }
     }
-    release.begun = true;
-    return EngineResult::Ok;
+    return listed;
 }
 
 EngineResult CArchiveEngine::CheckKind(const std::string& path) {
@@ -333,8 +368,58 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_strPackPrefix = AsFolderPrefix(m_strNextPackDir);
         m_strNextPackDir.clear();
     }
-    // Checked for every piece, as a folder may have changed since the start.
-    const std::string next = PackPiecePath(m_nPieceCount + 1);
+    const std::uint32_t number = m_nPieceCount + 1;
+    const std::string path = PackPiecePath(number);
+    NextPiece next{path, false, false, 0, 0, {}};
+    const EngineResult checked = CheckNextPiece(next);
+    if (checked != EngineResult::Ok) {
+        return checked;
+    }
+    next.capacity = CurrentPieceCapacity();
+    // A name just found free has no earlier piece to make room by removing.
+    if (!next.missing &&
+        !MakeRoomByRemoving(path, std::min(next.capacity, m_nSourceLength - m_nBytesRead))) {
+        m_strFailurePath = path;
+        return EngineResult::CreateFailed;
+    }
+    next.start = m_nBytesRead;
+    next.wholeHashAtStart = m_wholeHash;
+    EngineResult result = WritePiece(next);
+    if (result == EngineResult::Ok) {
+        result = CommitPiece(next);
+    }
+    if (result != EngineResult::Ok) {
+        return result;
+    }
+    WrittenPiece piece;
+    if (DescribeWrittenPiece(path, piece)) {
+        m_written.push_back(piece);
+    }
+    m_pieces.push_back(PackPieceName(number));
+    ++m_nPieceCount;
+    if (m_hashingPiece) {
+        m_hashedPieces.push_back(std::move(m_hashingPiece));
+        m_hashingPiece.reset();
+        // A disk asked for piece by piece may go once its piece is written:
+        // nothing of it is still open then.
+        if (m_bPromptEachPiece == 1 || m_nBytesRead == m_nSourceLength) {
+            TakePieceDigests();
+        }
+    } else if (m_bWriteChecksums) {
+        m_pieceDigests.push_back(m_pieceHash.HexDigest());
+    }
+    if (m_nBytesRead == m_nSourceLength) {
+        m_fileIn.Close();
+        return EngineResult::Finished;
+    }
+    if (m_nPieceCount >= kMaxPieces) {
+        return EngineResult::TooManyPieces; // a stream with more: the pieces stay
+    }
+    return EngineResult::NextPiece;
+}
+
+// Checked for every piece, as a folder may have changed since the start.
+EngineResult CArchiveEngine::CheckNextPiece(NextPiece& next) {
     // A free name, as most are, is looked up once; clearing an old archive
     // removes nothing of that name (it is neither the description nor beyond
     // the new count).
@@ -342,47 +427,43 @@ EngineResult CArchiveEngine::PackNextPiece() {
     // looked up again: the rename refuses whatever took it since, and that is
     // asked about then as it would have been now.
     const std::uint32_t coming = m_nPieceCount + 1;
-    const bool knownFree = m_bReplaceExisting == 0 && m_bPromptEachPiece != 1 &&
-                           m_strPackPrefix == m_strTakenPrefix && coming <= m_freePieces.size() &&
-                           m_freePieces[coming - 1];
-    const bool missing = knownFree || platform::KindOfEntry(next) == platform::EntryKind::Missing;
-    if (MightBeSameFileAs(next, missing, m_strSourcePath)) {
+    next.knownFree = m_bReplaceExisting == 0 && m_bPromptEachPiece != 1 &&
+                     m_strPackPrefix == m_strTakenPrefix && coming <= m_freePieces.size() &&
+                     m_freePieces[coming - 1];
+    next.missing =
+        next.knownFree || platform::KindOfEntry(next.path) == platform::EntryKind::Missing;
+    if (MightBeSameFileAs(next.path, next.missing, m_strSourcePath)) {
         return EngineResult::OverwritesSource;
     }
-    if (MightBeSameFileAs(next, missing, m_strDescriptionPath)) {
+    if (MightBeSameFileAs(next.path, next.missing, m_strDescriptionPath)) {
         return EngineResult::DescriptionIsPiece;
     }
-    const std::uint32_t number = m_nPieceCount + 1;
-    const std::string path = PackPiecePath(number);
     // An earlier archive is asked about, and its room looked at, before any
     // of it goes.
     for (const std::string& target :
          {m_nPieceCount == 0 ? m_strDescriptionPath : std::string(),
           m_nPieceCount == 0 ? engine::ChecksumFile::PathFor(m_strDescriptionPath) : std::string(),
-          missing ? std::string() : path}) {
+          next.missing ? std::string() : next.path}) {
         const EngineResult checked =
             target.empty() ? EngineResult::Ok : CheckTargetUnlessAgreed(target);
         if (checked != EngineResult::Ok) {
             return checked;
         }
     }
-    EngineResult room = CheckRoom(path);
+    EngineResult room = CheckRoom(next.path);
     if (room != EngineResult::Ok) {
         return room;
     }
     if (m_nPieceCount == 0) {
-        EngineResult cleared = ClearOldArchive();
-        if (cleared != EngineResult::Ok) {
-            return cleared;
-        }
+        return ClearOldArchive();
     }
-    std::uint64_t capacity = CurrentPieceCapacity();
-    // A name just found free has no earlier piece to make room by removing.
-    if (!missing && !MakeRoomByRemoving(path, std::min(capacity, m_nSourceLength - m_nBytesRead))) {
-        m_strFailurePath = path;
-        return EngineResult::CreateFailed;
-    }
-    std::size_t chunk = std::min<std::uint64_t>(capacity, m_nBufferLimit);
+    return EngineResult::Ok;
+}
+
+// Creates the piece's temporary and fills it from the source.
+EngineResult CArchiveEngine::WritePiece(const NextPiece& next) {
+    const std::string& path = next.path;
+    std::size_t chunk = std::min<std::uint64_t>(next.capacity, m_nBufferLimit);
     auto buffer = platform::TryAllocate(std::min(m_nPieceSize, m_nBufferLimit) + std::size_t{1});
     if (!buffer) {
         return EngineResult::NoMemory;
@@ -392,26 +473,22 @@ EngineResult CArchiveEngine::PackNextPiece() {
     // kernel can copy into it; a piece that is never completed is removed.
     m_bDiskRemoved = 0;
     const bool eachDisk = m_bPromptEachPiece == 1;
-    if (!m_fileOut.Create(path, missing)) {
+    if (!m_fileOut.Create(path, next.missing)) {
         // No folder entry or inode left, or the disk is gone: the piece is
         // asked for on another disk as when it fills.
         const bool full = m_fileOut.FailureWasDiskFull();
-        if (eachDisk && (full || m_fileOut.FailureWasDiskGone())) {
-            m_strFailurePath = path;
-            m_strFailureReason = m_fileOut.FailureReason();
-            return PieceToAnotherDisk(m_nBytesRead, m_wholeHash, capacity, !full);
-        }
         m_strFailurePath = path;
         m_strFailureReason = m_fileOut.FailureReason();
+        if (eachDisk && (full || m_fileOut.FailureWasDiskGone())) {
+            return PieceToAnotherDisk(m_nBytesRead, m_wholeHash, next.capacity, !full);
+        }
         return EngineResult::CreateFailed;
     }
     // Bytes go from the source to the piece inside the kernel where it can;
     // between file systems (the usual case with removable disks), or once it
     // gives nothing, through the buffer for the rest of the piece.
-    const std::uint64_t pieceStart = m_nBytesRead;
-    const platform::Sha256 hashAtStart = m_wholeHash;
     try {
-        EngineResult copied = CopyPiece(buffer.get(), chunk, capacity);
+        EngineResult copied = CopyPiece(buffer.get(), chunk, next.capacity);
         if (copied != EngineResult::Ok) {
             return copied;
         }
@@ -422,7 +499,8 @@ EngineResult CArchiveEngine::PackNextPiece() {
         // The disk filled up or went away: this piece goes whole onto another one.
         m_strFailurePath = path;
         m_strFailureReason = error.Reason();
-        return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !error.IsDiskFull());
+        return PieceToAnotherDisk(next.start, next.wholeHashAtStart, next.capacity,
+                                  !error.IsDiskFull());
     }
     buffer.reset();
     if (m_bSourceStreamed) {
@@ -437,6 +515,13 @@ EngineResult CArchiveEngine::PackNextPiece() {
             return EngineResult::SourceChanged;
         }
     }
+    return EngineResult::Ok;
+}
+
+// Gives the written piece its name.
+EngineResult CArchiveEngine::CommitPiece(const NextPiece& next) {
+    const std::string& path = next.path;
+    const bool eachDisk = m_bPromptEachPiece == 1;
     // On its way to the device while the next piece is written, as split's
     // pieces are, rather than all at the end.
     m_fileOut.StartWriteBack();
@@ -452,22 +537,26 @@ EngineResult CArchiveEngine::PackNextPiece() {
         }
         m_strFailurePath = path;
         m_strFailureReason = error.Reason();
-        return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !error.IsDiskFull());
+        return PieceToAnotherDisk(next.start, next.wholeHashAtStart, next.capacity,
+                                  !error.IsDiskFull());
     }
-    if (!committed && knownFree && !m_bSourceStreamed &&
+    if (committed) {
+        return EngineResult::Ok;
+    }
+    DropPieceHash();
+    if (next.knownFree && !m_bSourceStreamed &&
         platform::KindOfEntry(path) != platform::EntryKind::Missing) {
         // Taken since BeginPack: the piece is written again once the user
         // agreed, as when the name was taken before its first byte was read.
-        DropPieceHash();
-        m_freePieces[coming - 1] = false;
+        m_freePieces[m_nPieceCount] = false;
         try {
             m_fileOut.Close();
         } catch (const platform::FileError&) {
         }
-        m_fileIn.SeekTo(pieceStart);
-        m_nBytesRead = pieceStart;
-        m_copyCounter.Set(pieceStart);
-        m_wholeHash = hashAtStart;
+        m_fileIn.SeekTo(next.start);
+        m_nBytesRead = next.start;
+        m_copyCounter.Set(next.start);
+        m_wholeHash = next.wholeHashAtStart;
         const EngineResult taken = CheckTarget(path);
         if (taken != EngineResult::Ok) {
             return taken;
@@ -476,41 +565,13 @@ EngineResult CArchiveEngine::PackNextPiece() {
         m_strFailureReason = m_fileOut.FailureReason();
         return EngineResult::CreateFailed;
     }
-    if (!committed) {
-        DropPieceHash();
-        m_strFailurePath = path;
-        m_strFailureReason = m_fileOut.FailureReason();
-        const bool full = m_fileOut.FailureWasDiskFull();
-        if (eachDisk && (full || m_fileOut.FailureWasDiskGone())) {
-            return PieceToAnotherDisk(pieceStart, hashAtStart, capacity, !full);
-        }
-        return EngineResult::CreateFailed;
+    m_strFailurePath = path;
+    m_strFailureReason = m_fileOut.FailureReason();
+    const bool full = m_fileOut.FailureWasDiskFull();
+    if (eachDisk && (full || m_fileOut.FailureWasDiskGone())) {
+        return PieceToAnotherDisk(next.start, next.wholeHashAtStart, next.capacity, !full);
     }
-    WrittenPiece piece;
-    if (DescribeWrittenPiece(path, piece)) {
-        m_written.push_back(piece);
-    }
-    m_pieces.push_back(PackPieceName(number));
-    ++m_nPieceCount;
-    if (m_hashingPiece) {
-        m_hashedPieces.push_back(std::move(m_hashingPiece));
-        m_hashingPiece.reset();
-        // A disk asked for piece by piece may go once its piece is written:
-        // nothing of it is still open then.
-        if (eachDisk || m_nBytesRead == m_nSourceLength) {
-            TakePieceDigests();
-        }
-    } else if (m_bWriteChecksums) {
-        m_pieceDigests.push_back(m_pieceHash.HexDigest());
-    }
-    if (m_nBytesRead == m_nSourceLength) {
-        m_fileIn.Close();
-        return EngineResult::Finished;
-    }
-    if (m_nPieceCount >= kMaxPieces) {
-        return EngineResult::TooManyPieces; // a stream with more: the pieces stay
-    }
-    return EngineResult::NextPiece;
+    return EngineResult::CreateFailed;
 }
 
 EngineResult CArchiveEngine::PieceToAnotherDisk(std::uint64_t pieceStart,
@@ -741,10 +802,34 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
             break;
         }
     }
-    // What the run replaces is about to go (removed first where both copies
-    // do not fit), and each name that is new takes a folder entry and a file.
     std::uint64_t free = space->freeBytes;
     std::uint64_t files = 0;
+    CountTargets(path, block, needed, free, files);
+    // f_files 0: the file system keeps no count of files, which is not full.
+    const bool filesCounted = space->totalFiles != 0;
+    if (free >= needed && (!filesCounted || space->freeFiles >= files)) {
+        return EngineResult::Ok;
+    }
+    m_nFreeBytes = free;
+    m_nNeededBytes = needed;
+    m_nFreeFiles = 0;
+    m_nNeededFiles = 0;
+    if (free >= needed) {
+        m_nFreeFiles = space->freeFiles;
+        m_nNeededFiles = files;
+    }
+    m_strFailurePath = CurrentPackDir();
+    return EngineResult::NoRoom;
+}
+
+// What the run replaces is about to go (removed first where both copies do
+// not fit), and each name that is new takes a folder entry and a file.
+void CArchiveEngine::CountTargets(const std::string& path, std::uint64_t block,
+                                  std::uint64_t& needed, std::uint64_t& free,
+                                  std::uint64_t& files) const {
+    const auto blocks = [block](std::uint64_t bytes) {
+        return DivideRoundingUp(bytes, block) * block;
+    };
     const auto count = [&](const std::string& target, bool replaced) {
         const auto identity = platform::IdentityOf(target);
         if (!identity) {
@@ -753,6 +838,7 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
             free += identity->allocatedBytes;
         }
     };
+    const bool eachDisk = m_bPromptEachPiece == 1;
     if (eachDisk) {
         count(path, true);
     } else {
@@ -777,21 +863,6 @@ EngineResult CArchiveEngine::CheckRoom(const std::string& path) {
             needed += blocks(ChecksumFileBytes());
         }
     }
-    // f_files 0: the file system keeps no count of files, which is not full.
-    const bool filesCounted = space->totalFiles != 0;
-    if (free >= needed && (!filesCounted || space->freeFiles >= files)) {
-        return EngineResult::Ok;
-    }
-    m_nFreeBytes = free;
-    m_nNeededBytes = needed;
-    m_nFreeFiles = 0;
-    m_nNeededFiles = 0;
-    if (free >= needed) {
-        m_nFreeFiles = space->freeFiles;
-        m_nNeededFiles = files;
-    }
-    m_strFailurePath = CurrentPackDir();
-    return EngineResult::NoRoom;
 }
 
 std::uint64_t CArchiveEngine::DescriptionBytes() const {

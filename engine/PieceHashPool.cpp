@@ -1,14 +1,23 @@
 #include "engine/PieceHashPool.h"
 
 #include "platform/FileError.h"
+#include "platform/Processors.h"
 
 #include <algorithm>
 
 namespace engine {
 
+std::size_t PieceHashPool::ThreadsBesideAWriter() {
+    // A thread more than the processors free of the writer only takes turns
+    // with it: the copy then waits, and so does everything after it. With two
+    // processors or fewer the hashing is the longer work, and two threads
+    // share them with the writer.
+    return std::clamp<std::size_t>(platform::UsableProcessors() - 1, 2, kMostThreads);
+}
+
 PieceHashPool::PieceHashPool(std::size_t threads) {
     if (threads == 0) {
-        threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+        threads = std::clamp<std::size_t>(platform::UsableProcessors(), 1, kMostThreads);
     }
     for (std::size_t i = 0; i < threads; ++i) {
         platform::Buffer buffer = platform::TryAllocate(kReadBytes);
@@ -28,9 +37,10 @@ PieceHashPool::~PieceHashPool() {
         m_ending = true;
         for (const auto& piece : m_started) {
             piece->m_abandoned = true;
+            piece->m_progress.notify_all();
         }
     }
-    m_changed.notify_all();
+    m_work.notify_all();
     for (std::thread& thread : m_threads) {
         thread.join();
     }
@@ -40,12 +50,12 @@ std::shared_ptr<PieceHashPool::Piece> PieceHashPool::Start(std::unique_ptr<platf
     auto piece = std::make_shared<Piece>(std::move(reader));
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_inFlight < kPiecesInFlight; });
+        m_done.wait(lock, [&] { return m_inFlight < kPiecesInFlight; });
         ++m_inFlight;
         m_waiting.push_back(piece);
         m_started.push_back(piece);
     }
-    m_changed.notify_all();
+    m_work.notify_one();
     return piece;
 }
 
@@ -54,7 +64,7 @@ void PieceHashPool::Advance(Piece& piece, std::uint64_t written) {
         std::lock_guard<std::mutex> lock(m_mutex);
         piece.m_written = std::max(piece.m_written, written);
     }
-    m_changed.notify_all();
+    piece.m_progress.notify_one();
 }
 
 void PieceHashPool::Finish(Piece& piece, std::uint64_t length) {
@@ -63,7 +73,7 @@ void PieceHashPool::Finish(Piece& piece, std::uint64_t length) {
         piece.m_written = length;
         piece.m_finished = true;
     }
-    m_changed.notify_all();
+    piece.m_progress.notify_one();
 }
 
 void PieceHashPool::Abandon(Piece& piece) {
@@ -71,15 +81,15 @@ void PieceHashPool::Abandon(Piece& piece) {
         std::lock_guard<std::mutex> lock(m_mutex);
         piece.m_abandoned = true;
     }
-    m_changed.notify_all();
+    piece.m_progress.notify_one();
     std::unique_lock<std::mutex> lock(m_mutex);
     // Its thread is done with the reader before the caller removes the file.
-    m_changed.wait(lock, [&] { return piece.m_done; });
+    m_done.wait(lock, [&] { return piece.m_done; });
 }
 
 std::string PieceHashPool::Digest(Piece& piece) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return piece.m_done; });
+    m_done.wait(lock, [&] { return piece.m_done; });
     if (piece.m_error) {
         std::rethrow_exception(piece.m_error);
     }
@@ -89,7 +99,7 @@ std::string PieceHashPool::Digest(Piece& piece) {
 void PieceHashPool::Work(char* buffer) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [&] { return m_ending || !m_waiting.empty(); });
+        m_work.wait(lock, [&] { return m_ending || !m_waiting.empty(); });
         if (m_waiting.empty()) {
             return;
         }
@@ -97,7 +107,7 @@ void PieceHashPool::Work(char* buffer) {
         m_waiting.pop_front();
         for (;;) {
             // Right behind the writer: only what it says it has written.
-            m_changed.wait(lock, [&] {
+            piece->m_progress.wait(lock, [&] {
                 return piece->m_abandoned || piece->m_hashed < piece->m_written ||
                        piece->m_finished;
             });
@@ -129,7 +139,7 @@ void PieceHashPool::Work(char* buffer) {
         piece->m_done = true;
         --m_inFlight;
         m_started.erase(std::find(m_started.begin(), m_started.end(), piece));
-        m_changed.notify_all();
+        m_done.notify_all();
     }
 }
 

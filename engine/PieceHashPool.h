@@ -25,7 +25,8 @@ namespace engine {
 // kPiecesInFlight pieces are handed over and not yet done.
 class PieceHashPool {
 public:
-    // threads == 0: as many as the machine has cores, at most kMostThreads.
+    // threads == 0: one for each processor this process may run on (its
+    // affinity, not the machine's count), at most kMostThreads.
     // Each thread's buffer is taken here, as a transfer buffer is: a thread
     // whose buffer cannot be had is not started (Threads() == 0: no memory).
     explicit PieceHashPool(std::size_t threads = 0);
@@ -50,6 +51,9 @@ public:
     std::string Digest(Piece& piece);
 
     std::size_t Threads() const { return m_threads.size(); }
+    // For a pool that hashes behind a writer or a copy on another thread: a
+    // processor is left to it, though two threads are always taken.
+    static std::size_t ThreadsBesideAWriter();
 
     static constexpr std::size_t kReadBytes = 256 * 1024;
     static constexpr std::size_t kMostThreads = 4;
@@ -58,8 +62,12 @@ public:
 private:
     void Work(char* buffer);
 
+    // Each waiter is woken for what it waits for alone: a thread for a piece
+    // to take, the thread that hashes a piece for its writer's progress, the
+    // caller for a piece done or for room among the pieces in flight.
     std::mutex m_mutex;
-    std::condition_variable m_changed;             // anything a thread or the caller waits for
+    std::condition_variable m_work;                // a piece to take, or the end
+    std::condition_variable m_done;                // a piece done
     std::deque<std::shared_ptr<Piece>> m_waiting;  // for a thread to take
     std::vector<std::shared_ptr<Piece>> m_started; // not yet done, taken or not
     std::size_t m_inFlight = 0;                    // started, not yet done
@@ -75,6 +83,7 @@ public:
 private:
     friend class PieceHashPool;
     std::unique_ptr<platform::File> m_reader;
+    std::condition_variable m_progress; // more written, finished or abandoned
     platform::Sha256 m_hash;
     std::uint64_t m_written = 0;
     std::uint64_t m_hashed = 0;

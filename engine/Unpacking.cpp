@@ -63,17 +63,9 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     if (m_nPieceCount == 0) {
         return EngineResult::NoPieces;
     }
-    // Before anything is created: a checksum file that cannot be used is never
-    // set aside without the user's word.
-    m_bVerifying = 0;
-    // Its identity before it is read: a checksum file rewritten during the
-    // run no longer matches it at the end.
-    m_checksumIdentity = platform::IdentityOfTarget(engine::ChecksumFile::PathFor(m_strOpenedPath));
-    m_checksumVerdict = JudgeChecksumFile();
-    if (m_checksumVerdict.state == engine::ChecksumVerdict::State::Unusable && !m_bJoinUnchecked) {
-        m_strFailurePath = m_checksumVerdict.path;
-        m_strFailureReason = m_checksumVerdict.reason;
-        return EngineResult::ChecksumFileUnusable;
+    const EngineResult judged = JudgeChecksumsBeforeUnpack();
+    if (judged != EngineResult::Ok) {
+        return judged;
     }
     // A description named without any directory lies in the current directory;
     // one in the root ("/photos.vsk") gives "" and so "/photos.001".
@@ -91,53 +83,10 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_strOutputPath = outputPath;
 
     if (!toStandardOutput) {
-        // The checksum file is the archive's as much as the description is.
-        bool overwrites =
-            platform::MightBeSameFile(outputPath, m_strOpenedPath) ||
-            platform::MightBeSameFile(outputPath, engine::ChecksumFile::PathFor(m_strOpenedPath));
-        for (std::uint32_t i = 0; i < m_nPieceCount && !overwrites; ++i) {
-            overwrites = platform::IsSameFile(outputPath, UnpackPiecePath(archiveDir, i));
-        }
-        overwrites = overwrites || OutputTakesPieceName(archiveDir.empty() ? "/" : archiveDir) ||
-                     std::any_of(m_searchDirs.begin(), m_searchDirs.end(),
-                                 [&](const std::string& dir) { return OutputTakesPieceName(dir); });
-        if (overwrites) {
+        const EngineResult created = CreateOutput(outputPath, archiveDir);
+        if (created != EngineResult::Ok) {
             m_strOutputPath.clear();
-            return EngineResult::OverwritesArchive;
-        }
-        EngineResult target = CheckKind(outputPath);
-        if (target == EngineResult::Ok && !m_bReplaceExisting &&
-            platform::KindOfEntry(outputPath) != platform::EntryKind::Missing) {
-            m_strFailurePath = outputPath;
-            m_strFailureReason = "File exists";
-            target = EngineResult::ReplacesFile;
-        }
-        if (target != EngineResult::Ok) {
-            m_strOutputPath.clear();
-            return target;
-        }
-        RemoveLeftoversIn(platform::FolderOf(outputPath));
-        // Replacing is agreed; where the disk has room for one copy only, the
-        // earlier file goes first (the user was told), else it stays until
-        // the joined file takes its name.
-        m_removedEarlier.clear();
-        if (m_bReplaceExisting && OutputRoomForOneCopyOnly(outputPath)) {
-            if (!platform::RemoveFile(outputPath, &m_strFailureReason)) {
-                m_strFailurePath = outputPath;
-                platform::ShowMessageBox("Error creating output file.\n" + m_strFailureReason,
-                                         "Vesk", platform::MB_OK);
-                m_strOutputPath.clear();
-                return EngineResult::CreateFailed;
-            }
-            m_removedEarlier.push_back(outputPath);
-        }
-        if (!m_fileOut.Create(outputPath)) {
-            m_strFailurePath = outputPath;
-            m_strFailureReason = m_fileOut.FailureReason();
-            platform::ShowMessageBox("Error creating output file.\n" + m_strFailureReason, "Vesk",
-                                     platform::MB_OK);
-            m_strOutputPath.clear();
-            return EngineResult::CreateFailed;
+            return created;
         }
     } else {
         m_fileOut.AttachStandardOutput();
@@ -162,6 +111,71 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_strUnlistedPiece.clear();
     release.begun = true;
     return UnpackNextPiece();
+}
+
+EngineResult CArchiveEngine::JudgeChecksumsBeforeUnpack() {
+    // Before anything is created: a checksum file that cannot be used is never
+    // set aside without the user's word.
+    m_bVerifying = 0;
+    // Its identity before it is read: a checksum file rewritten during the
+    // run no longer matches it at the end.
+    m_checksumIdentity = platform::IdentityOfTarget(engine::ChecksumFile::PathFor(m_strOpenedPath));
+    m_checksumVerdict = JudgeChecksumFile();
+    if (m_checksumVerdict.state == engine::ChecksumVerdict::State::Unusable && !m_bJoinUnchecked) {
+        m_strFailurePath = m_checksumVerdict.path;
+        m_strFailureReason = m_checksumVerdict.reason;
+        return EngineResult::ChecksumFileUnusable;
+    }
+    return EngineResult::Ok;
+}
+
+EngineResult CArchiveEngine::CreateOutput(const std::string& outputPath,
+                                          const std::string& archiveDir) {
+    // The checksum file is the archive's as much as the description is.
+    bool overwrites =
+        platform::MightBeSameFile(outputPath, m_strOpenedPath) ||
+        platform::MightBeSameFile(outputPath, engine::ChecksumFile::PathFor(m_strOpenedPath));
+    for (std::uint32_t i = 0; i < m_nPieceCount && !overwrites; ++i) {
+        overwrites = platform::IsSameFile(outputPath, UnpackPiecePath(archiveDir, i));
+    }
+    overwrites = overwrites || OutputTakesPieceName(archiveDir.empty() ? "/" : archiveDir) ||
+                 std::any_of(m_searchDirs.begin(), m_searchDirs.end(),
+                             [&](const std::string& dir) { return OutputTakesPieceName(dir); });
+    if (overwrites) {
+        return EngineResult::OverwritesArchive;
+    }
+    EngineResult target = CheckKind(outputPath);
+    if (target == EngineResult::Ok && !m_bReplaceExisting &&
+        platform::KindOfEntry(outputPath) != platform::EntryKind::Missing) {
+        m_strFailurePath = outputPath;
+        m_strFailureReason = "File exists";
+        target = EngineResult::ReplacesFile;
+    }
+    if (target != EngineResult::Ok) {
+        return target;
+    }
+    RemoveLeftoversIn(platform::FolderOf(outputPath));
+    // Replacing is agreed; where the disk has room for one copy only, the
+    // earlier file goes first (the user was told), else it stays until the
+    // joined file takes its name.
+    m_removedEarlier.clear();
+    if (m_bReplaceExisting && OutputRoomForOneCopyOnly(outputPath)) {
+        if (!platform::RemoveFile(outputPath, &m_strFailureReason)) {
+            m_strFailurePath = outputPath;
+            platform::ShowMessageBox("Error creating output file.\n" + m_strFailureReason, "Vesk",
+                                     platform::MB_OK);
+            return EngineResult::CreateFailed;
+        }
+        m_removedEarlier.push_back(outputPath);
+    }
+    if (!m_fileOut.Create(outputPath)) {
+        m_strFailurePath = outputPath;
+        m_strFailureReason = m_fileOut.FailureReason();
+        platform::ShowMessageBox("Error creating output file.\n" + m_strFailureReason, "Vesk",
+                                 platform::MB_OK);
+        return EngineResult::CreateFailed;
+    }
+    return EngineResult::Ok;
 }
 
 bool CArchiveEngine::OutputRoomForOneCopyOnly(const std::string& outputPath) const {
@@ -272,22 +286,69 @@ EngineResult CArchiveEngine::CheckPieceLength(std::uint64_t length) {
 EngineResult CArchiveEngine::UnpackNextPiece() {
     const bool proveFirst = m_bProveBeforeJoin;
     m_bProveBeforeJoin = false; // for this attempt only
-    const bool elsewhere = !m_strNextPieceDir.empty();
-    const std::string dir = elsewhere ? m_strNextPieceDir : m_strArchiveDir;
-    const std::string path = UnpackPiecePath(dir, m_nPieceIndex);
+    JoiningPiece piece;
+    piece.elsewhere = !m_strNextPieceDir.empty();
+    piece.dir = piece.elsewhere ? m_strNextPieceDir : m_strArchiveDir;
+    piece.path = UnpackPiecePath(piece.dir, m_nPieceIndex);
     m_strNextPieceDir.clear(); // one attempt only, whatever comes of it
-    m_strFailurePath = path;
+    m_strFailurePath = piece.path;
     m_strFailureReason.clear();
     m_bPieceMissing = 0;
     m_pieceTrouble = PieceTrouble::None;
+    const EngineResult opened = OpenPieceToJoin(piece);
+    if (opened != EngineResult::Ok) {
+        return opened;
+    }
+    std::size_t chunk = std::min<std::uint64_t>(piece.length, m_nBufferLimit);
+    auto buffer = platform::TryAllocate(chunk + 1);
+    if (!buffer) {
+        m_fileIn.Close();
+        return EngineResult::NoMemory;
+    }
+    if (proveFirst && m_bVerifying && m_strOutputPath.empty()) {
+        // Standard output cannot be taken back: a copy nobody pointed to is
+        // read through once before it may go there.
+        const EngineResult proven =
+            ProvePieceBeforeJoin(piece.path, buffer.get(), chunk, piece.length);
+        if (proven != EngineResult::Ok) {
+            m_fileIn.Close();
+            return proven;
+        }
+    }
+    const std::uint64_t joinedBefore = m_nBytesJoined;
+    m_copyCounter.BeginPiece(m_nPieceIndex, joinedBefore, piece.length);
+    std::string digest;
+    EngineResult joined = JoinPieceBytes(piece, buffer.get(), chunk, digest);
+    if (joined == EngineResult::Ok) {
+        joined = JudgeJoinedPiece(piece, joinedBefore, digest);
+    }
+    if (joined != EngineResult::Ok) {
+        return joined;
+    }
+    m_pieceLengths.push_back(piece.length);
+    // What is joined so far goes to the device while the next piece is read,
+    // so the flush before the output takes its name finds little left.
+    m_fileOut.StartWriteBack();
+    m_strLastPieceDir = piece.dir;
+    m_allPiecesBeside = m_allPiecesBeside && !piece.elsewhere;
+    ++m_nPieceIndex;
+    buffer.reset();
+    if (m_nPieceIndex < m_nPieceCount) {
+        return EngineResult::NextPiece;
+    }
+    return FinishUnpack(piece.dir);
+}
 
-    if (elsewhere && OutputTakesPieceName(dir)) {
+// Opens the piece and checks that it can be joined: not the output itself,
+// and of a length that fits the pieces before it.
+EngineResult CArchiveEngine::OpenPieceToJoin(JoiningPiece& piece) {
+    if (piece.elsewhere && OutputTakesPieceName(piece.dir)) {
         return EngineResult::OverwritesArchive;
     }
     // Known again when its copy ends: a piece replaced or written to meanwhile
     // is not the one read.
-    const auto pieceIdentity = platform::IdentityOfTarget(path);
-    if (!m_fileIn.Open(path)) {
+    piece.identity = platform::IdentityOfTarget(piece.path);
+    if (!m_fileIn.Open(piece.path)) {
         m_strFailureReason = m_fileIn.FailureReason();
         m_bPieceMissing = m_fileIn.FailureWasMissing() ? 1 : 0;
         m_pieceTrouble = m_bPieceMissing ? PieceTrouble::Missing : PieceTrouble::Unreadable;
@@ -299,66 +360,63 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         m_fileIn.Close();
         return EngineResult::OverwritesArchive;
     }
-    const std::uint64_t length = m_fileIn.GetLength();
-    EngineResult fits = CheckPieceLength(length);
+    piece.length = m_fileIn.GetLength();
+    EngineResult fits = CheckPieceLength(piece.length);
     if (fits == EngineResult::LengthMismatch && m_bVerifying) {
         fits = EngineResult::PieceDamaged; // a checksum file says what the piece must be
     }
     if (fits != EngineResult::Ok) {
         m_pieceTrouble = PieceTrouble::WrongLength;
         m_fileIn.Close();
-        if (elsewhere) {
-            m_strNextPieceDir = dir; // joined anyway, it is this copy that is taken
+        if (piece.elsewhere) {
+            m_strNextPieceDir = piece.dir; // joined anyway, it is this copy that is taken
         }
-        return fits;
     }
-    std::size_t chunk = std::min<std::uint64_t>(length, m_nBufferLimit);
-    auto buffer = platform::TryAllocate(chunk + 1);
-    if (!buffer) {
+    return fits;
+}
+
+// Verifying, the piece is hashed on the pool from a handle of its own, right
+// behind the copy: what the copy read is still in the cache.
+EngineResult CArchiveEngine::StartJoinHash(const JoiningPiece& piece,
+                                           std::shared_ptr<engine::PieceHashPool::Piece>& hashing) {
+    if (!m_bVerifying) {
+        return EngineResult::Ok;
+    }
+    if (HashPool().Threads() == 0) {
         m_fileIn.Close();
         return EngineResult::NoMemory;
     }
-    if (proveFirst && m_bVerifying && m_strOutputPath.empty()) {
-        // Standard output cannot be taken back: a copy nobody pointed to is
-        // read through once before it may go there.
-        const EngineResult proven = ProvePieceBeforeJoin(path, buffer.get(), chunk, length);
-        if (proven != EngineResult::Ok) {
-            m_fileIn.Close();
-            return proven;
-        }
-    }
-    // Exactly the length the piece had when it was opened: a piece that gives
-    // fewer bytes, or changes its length meanwhile, cannot be trusted.
-    // Inside the kernel where it can; through the buffer between file systems,
-    // into standard output, or once the kernel gives nothing.
-    const std::uint64_t joinedBefore = m_nBytesJoined;
-    m_copyCounter.BeginPiece(m_nPieceIndex, joinedBefore, length);
-    const auto endedEarly = [&](std::uint64_t got) {
-        return platform::FileError(path, "Ended after " + Bytes(got) + " of its " + Bytes(length) +
-                                             "; the piece changed while it was read");
-    };
-    // Verifying, the piece is hashed on the pool from a handle of its own,
-    // right behind the copy: what the copy read is still in the cache.
-    std::shared_ptr<engine::PieceHashPool::Piece> hashing;
-    if (m_bVerifying && HashPool().Threads() == 0) {
-        m_fileIn.Close();
-        return EngineResult::NoMemory;
-    }
-    if (m_bVerifying && !elsewhere) {
+    if (!piece.elsewhere) {
         HashPiecesAhead(m_nPieceIndex);
         HashedAhead& ahead = m_hashedAhead[m_nPieceIndex];
-        if (ahead.piece && SameIdentity(ahead.identity, pieceIdentity) &&
-            ahead.identity->length == length) {
+        if (ahead.piece && SameIdentity(ahead.identity, piece.identity) &&
+            ahead.identity->length == piece.length) {
             hashing = std::move(ahead.piece);
         }
         ahead.piece.reset();
     }
-    if (m_bVerifying && !hashing) {
+    if (!hashing) {
         auto reader = std::make_unique<platform::File>();
         if (!reader->OpenWritten(m_fileIn)) {
-            throw platform::FileError(path, reader->FailureReason());
+            throw platform::FileError(piece.path, reader->FailureReason());
         }
         hashing = HashPool().Start(std::move(reader));
+    }
+    return EngineResult::Ok;
+}
+
+// Appends exactly the length the piece had when it was opened: a piece that
+// gives fewer bytes, or changes its length meanwhile, cannot be trusted.
+// Inside the kernel where it can; through the buffer between file systems,
+// into standard output, or once the kernel gives nothing. Verifying, digest
+// is the piece's hash.
+EngineResult CArchiveEngine::JoinPieceBytes(const JoiningPiece& piece, char* buffer,
+                                            std::size_t chunk, std::string& digest) {
+    const std::uint64_t length = piece.length;
+    std::shared_ptr<engine::PieceHashPool::Piece> hashing;
+    const EngineResult started = StartJoinHash(piece, hashing);
+    if (started != EngineResult::Ok) {
+        return started;
     }
     struct AbandonUnlessTaken {
         engine::PieceHashPool* pool;
@@ -369,44 +427,51 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
             }
         }
     } abandon{m_hashPool.get(), hashing};
-    std::string digest;
-    {
-        bool kernelCopy = true;
-        for (std::uint64_t left = length; left > 0;) {
-            if (m_bStopRequested) {
-                m_fileIn.Close(); // the output stays unfinished, under its temporary name
-                return EngineResult::Stopped;
-            }
-            const std::size_t step = std::min<std::uint64_t>(chunk, left);
-            std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, step) : 0;
+    bool kernelCopy = true;
+    for (std::uint64_t left = length; left > 0;) {
+        if (m_bStopRequested) {
+            m_fileIn.Close(); // the output stays unfinished, under its temporary name
+            return EngineResult::Stopped;
+        }
+        const std::size_t step = std::min<std::uint64_t>(chunk, left);
+        std::size_t n = kernelCopy ? m_fileOut.CopyFrom(m_fileIn, step) : 0;
+        if (n == 0) {
+            kernelCopy = false;
+            n = m_fileIn.Read(buffer, step);
             if (n == 0) {
-                kernelCopy = false;
-                n = m_fileIn.Read(buffer.get(), step);
-                if (n == 0) {
-                    throw endedEarly(length - left);
-                }
-                m_fileOut.Write(buffer.get(), n);
+                throw platform::FileError(piece.path, "Ended after " + Bytes(length - left) +
+                                                          " of its " + Bytes(length) +
+                                                          "; the piece changed while it was read");
             }
-            left -= n;
-            m_nBytesJoined += n;
-            m_copyCounter.Set(m_nBytesJoined);
-            if (hashing) {
-                HashPool().Advance(*hashing, length - left);
-            }
+            m_fileOut.Write(buffer, n);
         }
+        left -= n;
+        m_nBytesJoined += n;
+        m_copyCounter.Set(m_nBytesJoined);
         if (hashing) {
-            HashPool().Finish(*hashing, length);
-            const auto done = std::move(hashing);
-            hashing.reset();
-            digest = HashPool().Digest(*done);
+            HashPool().Advance(*hashing, length - left);
         }
+    }
+    if (hashing) {
+        HashPool().Finish(*hashing, length);
+        const auto done = std::move(hashing);
+        hashing.reset();
+        digest = HashPool().Digest(*done);
     }
     if (m_fileIn.GetLength() != length) {
-        throw platform::FileError(path, "Changed its length while it was read, from " +
-                                            Bytes(length) + " to " + Bytes(m_fileIn.GetLength()));
+        throw platform::FileError(piece.path, "Changed its length while it was read, from " +
+                                                  Bytes(length) + " to " +
+                                                  Bytes(m_fileIn.GetLength()));
     }
     m_fileIn.Close();
-    if (!SameIdentity(pieceIdentity, platform::IdentityOfTarget(path))) {
+    return EngineResult::Ok;
+}
+
+// The joined piece is kept when it is still the file opened and, verifying,
+// matches its line; otherwise the output goes back to where it began.
+EngineResult CArchiveEngine::JudgeJoinedPiece(const JoiningPiece& piece, std::uint64_t joinedBefore,
+                                              const std::string& digest) {
+    if (!SameIdentity(piece.identity, platform::IdentityOfTarget(piece.path))) {
         // Damaged as far as this run can tell: it goes the way of a piece that
         // does not match its checksum, and is asked for again.
         if (!m_strOutputPath.empty()) {
@@ -428,25 +493,18 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         m_copyCounter.Set(joinedBefore);
         m_strFailureReason = engine::kPieceDoesNotMatch;
         m_pieceTrouble = PieceTrouble::DoesNotMatch;
-        if (elsewhere) {
+        if (piece.elsewhere) {
             m_strNextPieceDir.clear();
         }
         return EngineResult::PieceDamaged;
     }
-    m_pieceLengths.push_back(length);
-    // What is joined so far goes to the device while the next piece is read,
-    // so the flush before the output takes its name finds little left.
-    m_fileOut.StartWriteBack();
-    m_strLastPieceDir = dir;
-    m_allPiecesBeside = m_allPiecesBeside && !elsewhere;
-    ++m_nPieceIndex;
-    buffer.reset();
-    if (m_nPieceIndex < m_nPieceCount) {
-        return EngineResult::NextPiece;
-    }
+    return EngineResult::Ok;
+}
+
+// After the last piece: only now does the output take its name, flushed to
+// the device, so the user may take the disks away once this returns.
+EngineResult CArchiveEngine::FinishUnpack(const std::string& dir) {
     CheckArchiveUnchanged();
-    // Complete: only now does the output take its name, flushed to the device,
-    // so the user may take the disks away once this returns.
     if (!m_fileOut.Commit(m_bReplaceExisting != 0, true)) {
         throw platform::FileError(m_strOutputPath, m_fileOut.FailureReason());
     }

@@ -90,16 +90,26 @@ std::size_t NameLength(const std::string& name) {
     return name.size();
 }
 
-std::vector<std::string> NamesInFolder(const std::string& folder) {
+std::vector<std::string> NamesInFolder(const std::string& folder, bool* complete) {
     std::vector<std::string> names;
+    bool all = false;
     if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) {
+                all = errno == 0; // the end, not a failure
+                break;
+            }
             const std::string name = entry->d_name;
             if (name != "." && name != "..") {
                 names.push_back(name);
             }
         }
         ::closedir(dir);
+    }
+    if (complete) {
+        *complete = all;
     }
     return names;
 }

@@ -56,7 +56,8 @@ std::size_t LongestNameIn(const std::string& folder);
 std::size_t NameLength(const std::string& name);
 
 // The names in a folder, "." and ".." left out, in no particular order;
-// none when it cannot be read.
-std::vector<std::string> NamesInFolder(const std::string& folder);
+// none when it cannot be read. With complete, whether every name was read
+// (false when the folder could not be opened or reading it failed midway).
+std::vector<std::string> NamesInFolder(const std::string& folder, bool* complete = nullptr);
 
 } // namespace platform

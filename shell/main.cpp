@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstring>
 #include <iostream>
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
         CShellOpenClient::HandOff(QString::fromLocal8Bit(argv[argc - 1])) ==
             CShellOpenClient::Result::Delivered) {
         return 0;
+    }
+    // For the bench's measure of the start: the window quits as soon as its
+    // event loop runs, once it is shown.
+    if (qEnvironmentVariableIsSet("VESK_QUIT_WHEN_SHOWN")) {
+        QTimer::singleShot(0, &qapp, &QCoreApplication::quit);
     }
     CVeskApp app;
     return app.Run(argc, argv);

@@ -192,7 +192,7 @@ std::size_t NameLength(const std::string& name) {
     return Widen(name).size();
 }
 
-std::vector<std::string> NamesInFolder(const std::string& folder) {
+std::vector<std::string> NamesInFolder(const std::string& folder, bool* complete) {
     std::wstring pattern = WidenPath(folder);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
         pattern.back() != L':') {
@@ -201,8 +201,15 @@ std::vector<std::string> NamesInFolder(const std::string& folder) {
     pattern += L'*';
     std::vector<std::string> names;
     WIN32_FIND_DATAW found{};
+    if (complete) {
+        *complete = false;
+    }
     HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
+        // A drive's root without a file gives no entry at all, not even ".".
+        if (complete) {
+            *complete = ::GetLastError() == ERROR_FILE_NOT_FOUND;
+        }
         return names;
     }
     do {
@@ -211,7 +218,11 @@ std::vector<std::string> NamesInFolder(const std::string& folder) {
             names.push_back(Narrow(name));
         }
     } while (::FindNextFileW(search, &found));
+    const bool all = ::GetLastError() == ERROR_NO_MORE_FILES;
     ::FindClose(search);
+    if (complete) {
+        *complete = all;
+    }
     return names;
 }
 

@@ -1,8 +1,10 @@
 #include "platform/Path.h"
+#include "platform/FileSystem.h"
 #include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #ifdef _WIN32
@@ -168,6 +170,25 @@ TEST(PathTest, KindOfEntryLooksAtTheNameNotAtWhatALinkPointsTo) {
     EXPECT_EQ(what, "a folder");
     EXPECT_EQ(platform::KindOfEntry("/dev/null", &what), platform::EntryKind::Other);
     EXPECT_EQ(what, "a character device");
+}
+
+// A listing that says it is complete is taken for every name there: a run
+// treats each name not in it as free without looking it up.
+TEST(PathTest, NamesInFolderSaysWhetherItReadTheFolderWhole) {
+    TempDir dir;
+    bool complete = false;
+    EXPECT_TRUE(platform::NamesInFolder(dir.Path(), &complete).empty());
+    EXPECT_TRUE(complete) << "an empty folder is read whole";
+    WriteBytes(dir / "photos.001", "x");
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "photos.002"));
+    auto names = platform::NamesInFolder(dir.Path(), &complete);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"photos.001", "photos.002"}));
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(platform::NamesInFolder(dir / "missing", &complete).empty());
+    EXPECT_FALSE(complete) << "a folder that is not there is not an empty one";
+    EXPECT_TRUE(platform::NamesInFolder(dir / "photos.001", &complete).empty());
+    EXPECT_FALSE(complete) << "nor is a file";
 }
 
 TEST(PathTest, FolderPartOfIsWhatJoinPathTakesBack) {

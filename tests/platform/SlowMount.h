@@ -10,7 +10,7 @@ namespace testing_support {
 // every test that needs a mount that does not answer skips with WhyNot().
 class SlowMount {
 public:
-    explicit SlowMount(unsigned = 20) {}
+    explicit SlowMount(unsigned = 20, const std::string& = {}) {}
     bool Mounted() const { return false; }
     std::string WhyNot() const {
 #ifdef _WIN32
@@ -20,6 +20,9 @@ public:
 #endif
     }
     const std::string& Path() const {
+        return m_path;
+    }
+    std::string Backing() const {
         return m_path;
     }
     std::string operator/(const std::string& name) const {
@@ -59,9 +62,11 @@ namespace testing_support {
 // the object goes (the program is killed, so a question still waiting comes
 // back with an error, and the mount is detached). Needs root and /dev/fuse;
 // otherwise Mounted() is false and the test skips with WhyNot().
+// With readLog, every read that reaches the file system is logged there (see
+// the program), and what the kernel's cache holds is kept between opens.
 class SlowMount {
 public:
-    explicit SlowMount(unsigned statfsSeconds = 20) {
+    explicit SlowMount(unsigned statfsSeconds = 20, const std::string& readLog = {}) {
         if (::geteuid() != 0) {
             m_why = "mounting a FUSE file system for a test needs root";
             return;
@@ -94,6 +99,9 @@ public:
             environment.emplace_back(*entry);
         }
         environment.push_back(seconds);
+        if (!readLog.empty()) {
+            environment.push_back("READ_LOG=" + readLog);
+        }
         std::vector<char*> envp;
         for (std::string& entry : environment) {
             envp.push_back(entry.data());
@@ -141,6 +149,9 @@ public:
     bool Mounted() const { return m_mounted; }
     const std::string& WhyNot() const { return m_why; }
     const std::string& Path() const { return m_path; }
+    // The folder the mount passes through to: what is written there is not
+    // in the mount's cache.
+    std::string Backing() const { return m_top + "/backing"; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
 private:

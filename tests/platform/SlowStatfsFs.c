@@ -4,6 +4,11 @@
  * size questions hit it; reading and writing files do not.
  *
  *     slow-statfs-fs BACKING_FOLDER MOUNT_POINT [fuse options such as -f]
+ *
+ * With READ_LOG naming a file, it also stands for a disk that counts what is
+ * read from it: every read that reaches it appends "OFFSET BYTES PATH" there,
+ * and file contents stay in the kernel's cache between opens, as a disk's do,
+ * so only what the cache does not hold is read.
  */
 #define FUSE_USE_VERSION 31
 #define _GNU_SOURCE
@@ -24,6 +29,7 @@
 
 static char g_backing[PATH_MAX];
 static unsigned g_statfsSeconds = 20;
+static int g_readLog = -1;
 
 /* The backing folder's name for path; "" when it does not fit. */
 static const char* Backing(const char* path, char* buffer) {
@@ -42,12 +48,18 @@ static int Result(int returned) {
 }
 
 static void* Init(struct fuse_conn_info* conn, struct fuse_config* config) {
-    (void)conn;
     config->use_ino = 1;
     /* Every question reaches the program: nothing answered from the kernel's cache. */
     config->entry_timeout = 0;
     config->attr_timeout = 0;
     config->negative_timeout = 0;
+    if (g_readLog >= 0) {
+        config->kernel_cache = 1;
+        conn->want &= ~FUSE_CAP_AUTO_INVAL_DATA;
+        /* What is written goes to the cache first and stays there to be
+         * read, as on a disk, rather than straight through to the program. */
+        conn->want |= FUSE_CAP_WRITEBACK_CACHE;
+    }
     return NULL;
 }
 
@@ -162,9 +174,18 @@ static int SetTimes(const char* path, const struct timespec times[2], struct fus
     return Result(utimensat(AT_FDCWD, real, times, AT_SYMLINK_NOFOLLOW));
 }
 
+/* Behind the cache the kernel reads to fill what a write covers in part,
+ * from a file opened to be written only, and appends by itself. */
+static int FlagsBehindTheCache(int flags) {
+    if (g_readLog >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
+        flags = (flags & ~O_ACCMODE) | O_RDWR;
+    }
+    return g_readLog >= 0 ? flags & ~O_APPEND : flags;
+}
+
 static int Create(const char* path, mode_t mode, struct fuse_file_info* file) {
     BACKING(real, path);
-    const int fd = open(real, file->flags, mode);
+    const int fd = open(real, FlagsBehindTheCache(file->flags), mode);
     if (fd == -1) {
         return -errno;
     }
@@ -174,7 +195,7 @@ static int Create(const char* path, mode_t mode, struct fuse_file_info* file) {
 
 static int Open(const char* path, struct fuse_file_info* file) {
     BACKING(real, path);
-    const int fd = open(real, file->flags);
+    const int fd = open(real, FlagsBehindTheCache(file->flags));
     if (fd == -1) {
         return -errno;
     }
@@ -184,8 +205,16 @@ static int Open(const char* path, struct fuse_file_info* file) {
 
 static int Read(const char* path, char* buffer, size_t size, off_t offset,
                 struct fuse_file_info* file) {
-    (void)path;
     const ssize_t done = pread((int)file->fh, buffer, size, offset);
+    if (done > 0 && g_readLog >= 0) {
+        char line[PATH_MAX + 64];
+        const int length =
+            snprintf(line, sizeof line, "%lld %lld %s\n", (long long)offset, (long long)done, path);
+        if (length > 0 && length < (int)sizeof line) {
+            /* One line in one write: appended whole whichever thread reads. */
+            (void)!write(g_readLog, line, (size_t)length);
+        }
+    }
     return done == -1 ? -errno : (int)done;
 }
 
@@ -254,6 +283,14 @@ int main(int argc, char* argv[]) {
     const char* seconds = getenv("SLOW_STATFS_SECONDS");
     if (seconds != NULL && *seconds != '\0') {
         g_statfsSeconds = (unsigned)strtoul(seconds, NULL, 10);
+    }
+    const char* log = getenv("READ_LOG");
+    if (log != NULL && *log != '\0') {
+        g_readLog = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (g_readLog < 0) {
+            perror(log);
+            return 2;
+        }
     }
     /* The backing folder is ours; fuse_main sees the rest. */
     argv[1] = argv[0];
