@@ -99,6 +99,21 @@ std::string TakeFrom(const std::string& text, Options& options) {
     return text.empty() ? "--from needs a directory" : "";
 }
 
+std::string TakeOutputFolder(const std::string& text, Options& options) {
+    options.output = text;
+    return text.empty() ? "-o needs a directory" : "";
+}
+
+std::string TakeRecovery(const std::string& text, Options& options) {
+    auto value = engine::ParseDigitsOnly(text);
+    if (!value || *value < 1 || *value > 3) {
+        return "--recovery takes 1, 2 or 3: with more, PAR 2.0 cannot rebuild every choice of "
+               "lost disks";
+    }
+    options.recoveryCount = static_cast<std::size_t>(*value);
+    return {};
+}
+
 template <bool Options::*Field> std::string TakeFlag(const std::string&, Options& options) {
     options.*Field = true;
     return {};
@@ -126,8 +141,11 @@ constexpr unsigned Bit(Command command) {
 constexpr unsigned kPack = Bit(Command::Pack);
 constexpr unsigned kUnpack = Bit(Command::Unpack);
 constexpr unsigned kVerify = Bit(Command::Verify);
+constexpr unsigned kProtect = Bit(Command::Protect);
+constexpr unsigned kRepair = Bit(Command::Repair);
 // Before the command word too: vesk-cli -q pack ..., vesk-cli --help.
-constexpr unsigned kAnywhere = Bit(Command::None) | kPack | Bit(Command::List) | kUnpack | kVerify;
+constexpr unsigned kAnywhere =
+    Bit(Command::None) | kPack | Bit(Command::List) | kUnpack | kVerify | kProtect | kRepair;
 
 enum class Form {
     Flag,   // refuses a value: --text=yes is an error
@@ -136,7 +154,7 @@ enum class Form {
 };
 
 // How the synopsis of its commands shows an option.
-enum class Synopsis { Hidden, Once, Repeated };
+enum class Synopsis { Hidden, Once, Repeated, Required };
 
 struct OptionRow {
     const char* name; // the spelling the usage text shows
@@ -168,15 +186,17 @@ constexpr OptionRow kOptions[] = {
      Synopsis::Hidden},
 
     {"-o", kUnpack, Form::Value, TakeOutput, "OUTPUT|-"},
-    {"--from", kUnpack | kVerify, Form::Value, TakeFrom, "DIR", Synopsis::Repeated},
+    {"--from", kUnpack | kVerify | kRepair, Form::Value, TakeFrom, "DIR", Synopsis::Repeated},
     {"--force", kUnpack, Form::Flag, TakeFlag<&Options::force>},
     {"--no-prompt", kUnpack, Form::Flag, TakeFlag<&Options::noPrompt>},
     {"--ignore-lengths", kUnpack, Form::Flag, TakeFlag<&Options::ignoreLengths>},
     {"--no-verify", kUnpack, Form::Flag, TakeFlag<&Options::noVerify>},
     {"--whole-file", kVerify, Form::Flag, TakeFlag<&Options::wholeFile>},
+    {"--recovery", kProtect, Form::Value, TakeRecovery, "N", Synopsis::Required},
+    {"-o", kProtect | kRepair, Form::Value, TakeOutputFolder, "DIR"},
 
-    {"--memory", kPack | kUnpack | kVerify, Form::Value, TakeMemory, "1|2|4|8|16", Synopsis::Once,
-     "sets the transfer buffer in megabytes (default 2)."},
+    {"--memory", kPack | kUnpack | kVerify | kProtect | kRepair, Form::Value, TakeMemory,
+     "1|2|4|8|16", Synopsis::Once, "sets the transfer buffer in megabytes (default 2)."},
     {"-q", kAnywhere, Form::Flag, TakeFlag<&Options::quiet>, nullptr, Synopsis::Hidden,
      "prints no progress and no closing text; errors are still shown.", "--quiet"},
     {"--help", kAnywhere, Form::Ending, TakeEnding<Command::Help>, nullptr, Synopsis::Hidden,
@@ -223,6 +243,8 @@ constexpr CommandRow kCommands[] = {
     {Command::List, "list", "DESCRIPTION", "list needs a description file"},
     {Command::Unpack, "unpack", "DESCRIPTION", "unpack needs a description file"},
     {Command::Verify, "verify", "DESCRIPTION", "verify needs a description file"},
+    {Command::Protect, "protect", "DESCRIPTION", "protect needs a description file"},
+    {Command::Repair, "repair", "DESCRIPTION", "repair needs a description file"},
 };
 
 const CommandRow* FindCommand(std::string_view name) {
@@ -293,7 +315,7 @@ bool Parser::TakeOption(const std::string& word) {
     if (row == nullptr) {
         if (m_options.command == Command::None) {
             return Fail("unknown option " + name +
-                        "; a command comes first: pack, list, unpack or verify");
+                        "; a command comes first: pack, list, unpack, verify, protect or repair");
         }
         return Fail("unknown option " + name);
     }
@@ -324,7 +346,7 @@ bool Parser::TakePositional(const std::string& word) {
         const CommandRow* row = FindCommand(word);
         if (row == nullptr) {
             return Fail("unknown command " + word +
-                        "; the commands are pack, list, unpack and verify");
+                        "; the commands are pack, list, unpack, verify, protect and repair");
         }
         m_options.command = row->command;
         return true;
@@ -336,7 +358,8 @@ bool Parser::TakePositional(const std::string& word) {
 bool Parser::CheckComplete() {
     switch (m_options.command) {
     case Command::None:
-        return Fail("no command given; the commands are pack, list, unpack and verify");
+        return Fail("no command given; the commands are pack, list, unpack, verify, protect and "
+                    "repair");
     case Command::Help:
     case Command::Version:
         return true;
@@ -344,6 +367,8 @@ bool Parser::CheckComplete() {
     case Command::List:
     case Command::Unpack:
     case Command::Verify:
+    case Command::Protect:
+    case Command::Repair:
         break;
     }
     const char* missing = RowOf(m_options.command).operandMissing;
@@ -360,6 +385,9 @@ bool Parser::CheckComplete() {
         !m_options.writeChecksums) {
         return Fail("--whole-file-checksum adds a line to the checksum file, which --no-checksum "
                     "leaves out; give one of them");
+    }
+    if (m_options.command == Command::Protect && m_options.recoveryCount == 0) {
+        return Fail("protect needs --recovery N: how many recovery disks to make (1, 2 or 3)");
     }
     if (m_options.command == Command::Pack) {
         m_options.source = m_positionals[0];
@@ -406,6 +434,9 @@ std::string SynopsisOf(const OptionRow& row) {
         text += std::string(" ") + row.placeholder;
     }
     text += "]";
+    if (row.synopsis == Synopsis::Required) {
+        return text.substr(1, text.size() - 2);
+    }
     if (row.synopsis == Synopsis::Repeated) {
         text += "...";
     }
@@ -523,7 +554,26 @@ std::string AboutCommand(Command command) {
                                 "checksum file and only the lengths could be checked. Pieces are",
                                 "hashed several at once; --whole-file also checks the whole",
                                 "file's line, where the checksum file has one (one more pass, in",
-                                "order)."});
+                                "order). When a piece is not good and recovery volumes are found",
+                                "(see protect), a last line says whether they can rebuild it."});
+    case Command::Protect:
+        return Paragraph(name,
+                         {"adds recovery data in the PAR 2.0 format to an archive made without",
+                          "it, reading each piece once: NAME.vsk.par2, the set's index, and",
+                          "--recovery N volumes NAME.vsk.volR+1.par2 (1 to 3), each one a",
+                          "recovery disk's, as long as a piece and a little more, written",
+                          "beside the description or into -o DIR. With N of them any N lost",
+                          "or damaged pieces can be rebuilt, by repair or by par2 (par2 r",
+                          "NAME.vsk.par2). Each piece is checked against the checksum file",
+                          "first; without one, the checksum file is written too."});
+    case Command::Repair:
+        return Paragraph(name, {"rebuilds the missing and damaged pieces from the pieces found and",
+                                "the recovery volumes (beside the description and in each --from",
+                                "DIR) and writes them as files beside the description or into -o",
+                                "DIR, to be copied onto new disks. Each rebuilt piece is checked",
+                                "against the set's MD5 and its line in the checksum file before it",
+                                "takes its name; with fewer recovery slices than lost pieces",
+                                "nothing is written, and what is missing is named."});
     default:
         return {};
     }

@@ -9,7 +9,7 @@
 
 // What the command line asks for, after it has been checked.
 struct Options {
-    enum class Command { None, Help, Version, Pack, List, Unpack, Verify };
+    enum class Command { None, Help, Version, Pack, List, Unpack, Verify, Protect, Repair };
 
     // The cluster sizes that go with the disk sizes offered by name.
     static constexpr std::uint32_t kFloppyClusterSize = 512;
@@ -43,6 +43,11 @@ struct Options {
     bool ignoreLengths = false;
     bool wholeFile = false; // verify: the whole file's line too, where there is one
     bool noVerify = false; // join without the checksum file, even one that cannot be used
+
+    // protect: how many recovery volumes (1 to 3; 0 when not given); protect
+    // and repair write into output when given (-o DIR), else beside the
+    // description, and repair looks in fromDirs too.
+    std::size_t recoveryCount = 0;
 
     // Set when the command line cannot be used; the text says what is wrong.
     std::string error;

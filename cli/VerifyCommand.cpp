@@ -6,6 +6,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PathNames.h"
+#include "cli/RecoveryArchive.h"
 #include "cli/StandardStreams.h"
 #include "engine/ArchiveEngine.h"
 #include "engine/ChecksumFile.h"
@@ -180,11 +181,20 @@ int VerifyCommand::Summarize(const std::vector<PieceTrouble>& troubles) {
         looked += ", " + places[i];
     }
     if (bads > 0) {
-        m_console.Error(std::to_string(bads) + " of " + Count(count, "piece", "pieces") +
-                        (bads == 1 ? " is" : " are") + " not good (looked in " +
-                        cli::Printable(looked) + "): " + bad +
-                        ". Give the folder of a good copy of each with --from." +
-                        (verifying ? "" : " Note that " + onlyLengths + "."));
+        // What the recovery data here can do about it, on a line of its own.
+        const std::string recovery =
+            cli::RecoveryVerdict(m_engine, places,
+                                 verifying ? m_run.Checksums().pieceDigests
+                                           : std::vector<std::string>());
+        if (!recovery.empty()) {
+            Put("recovery: " + recovery);
+        }
+        m_console.Error(
+            std::to_string(bads) + " of " + Count(count, "piece", "pieces") +
+            (bads == 1 ? " is" : " are") + " not good (looked in " + cli::Printable(looked) +
+            "): " + bad + ". Give the folder of a good copy of each with --from" +
+            (recovery.ends_with(": repairable") ? ", or rebuild them with vesk-cli repair." : ".") +
+            (verifying ? "" : " Note that " + onlyLengths + "."));
         return kExitFailed;
     }
     if (!verifying) {

@@ -4,6 +4,8 @@
 #include "cli/ListCommand.h"
 #include "cli/Options.h"
 #include "cli/PackCommand.h"
+#include "cli/ProtectCommand.h"
+#include "cli/RepairCommand.h"
 #include "cli/StandardStreams.h"
 #include "cli/UnpackCommand.h"
 #include "cli/VerifyCommand.h"
@@ -93,6 +95,10 @@ int main(int argc, char* argv[]) {
             return RunUnpackCommand(options, console);
         case Options::Command::Verify:
             return RunVerifyCommand(options, console);
+        case Options::Command::Protect:
+            return RunProtectCommand(options, console);
+        case Options::Command::Repair:
+            return RunRepairCommand(options, console);
         case Options::Command::None:
             break;
         }

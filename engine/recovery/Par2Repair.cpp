@@ -1,5 +1,6 @@
 #include "engine/recovery/Par2Repair.h"
 
+#include "engine/recovery/Crc32.h"
 #include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Encoder.h"
@@ -7,8 +8,7 @@
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/Path.h"
-
-#include <zlib.h>
+#include "platform/Sha256.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +16,8 @@
 
 namespace recovery {
 namespace {
+
+constexpr std::size_t kMaxKeptOpen = 128;
 
 void OpenForReading(platform::File& file, const std::string& path) {
     if (!file.Open(path))
@@ -147,7 +149,7 @@ void Par2Repair::Check(const Par2FileEntry& entry, const std::string& path,
     bool allGood = length == entry.length;
     const bool singleSlice = entry.slices.size() == 1;
     for (std::size_t k = 0; k < entry.slices.size(); ++k) {
-        std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+        std::uint32_t crc = 0u;
         const std::uint64_t start = k * m_sliceSize;
         for (std::uint64_t done = 0; done < m_sliceSize;) {
             const std::size_t n = static_cast<std::size_t>(
@@ -168,7 +170,7 @@ void Par2Repair::Check(const Par2FileEntry& entry, const std::string& path,
             whole.Add(buffer.data(), static_cast<std::size_t>(std::min(real, wanted)));
             if (!singleSlice)
                 sliceMd5.Add(buffer.data(), n);
-            crc = static_cast<std::uint32_t>(crc32(crc, buffer.data(), static_cast<uInt>(n)));
+            crc = Crc32(crc, buffer.data(), n);
             done += n;
         }
         // A file of one slice: the slice is the file's bytes and zeros.
@@ -258,15 +260,27 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
     std::vector<std::unique_ptr<platform::File>> outputs(m_checks.size());
     std::vector<std::unique_ptr<platform::File>> inputs(m_checks.size());
     std::vector<std::string> written;
-    // Every slice's range is held at once: 32 MiB at most over all of them.
-    const std::size_t fitting =
-        std::max<std::size_t>(64 * 1024, (32u << 20) / (good.size() + 2 * k + 1)) / 64 * 64;
+    // Every slice's range is held at once, within the memory limit.
+    const std::size_t fitting = static_cast<std::size_t>(
+        std::max<std::uint64_t>(64, m_memoryLimit / (good.size() + 2 * k + 1) / 64 * 64));
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
         std::max<std::size_t>(64, std::min(fitting, m_chunkSize) / 64 * 64), m_sliceSize));
     std::vector<std::uint8_t> buffer(chunk);
+    // The files found stay open while there are few of them; of thousands,
+    // each is opened for each read, so that the handles do not run out.
+    const bool keepOpen = m_checks.size() <= kMaxKeptOpen;
+    const auto readFound = [&](std::size_t f, std::uint64_t at, std::uint8_t* data, std::size_t n) {
+        if (inputs[f]) {
+            ReadPadded(*inputs[f], at, data, n);
+            return;
+        }
+        platform::File file;
+        OpenForReading(file, m_checks[f].path);
+        ReadPadded(file, at, data, n);
+    };
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
         const Par2FileCheck& check = m_checks[f];
-        if (!check.path.empty()) {
+        if (!check.path.empty() && keepOpen) {
             inputs[f] = std::make_unique<platform::File>();
             OpenForReading(*inputs[f], check.path);
         }
@@ -286,7 +300,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
             for (std::uint64_t at = start; at < end; at += chunk) {
                 const std::size_t n =
                     static_cast<std::size_t>(std::min<std::uint64_t>(chunk, end - at));
-                ReadPadded(*inputs[f], at, buffer.data(), n);
+                readFound(f, at, buffer.data(), n);
                 outputs[f]->Write(buffer.data(), n);
             }
         }
@@ -299,7 +313,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
     std::vector<char> goodPresent(good.size(), 0);
     std::vector<std::uint8_t> rebuilt(k * chunk);
     std::vector<std::unique_ptr<Md5>> md5s;
-    std::vector<std::uint32_t> crcs(k, static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0)));
+    std::vector<std::uint32_t> crcs(k, 0u);
     for (std::size_t l = 0; l < k; ++l)
         md5s.push_back(std::make_unique<Md5>());
     std::vector<std::uint16_t> goodFactors(k * good.size());
@@ -323,7 +337,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
             goodPresent[g] = at < length;
             if (!goodPresent[g])
                 continue;
-            ReadPadded(*inputs[source.file], at, data, n);
+            readFound(source.file, at, data, n);
             // Bytes past the file's end count as zeros, whatever a longer copy holds.
             if (length - at < n)
                 std::fill(data + (length - at), data + n, 0);
@@ -348,7 +362,7 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
         for (std::size_t l = 0; l < k; ++l) {
             const std::uint8_t* data = rebuilt.data() + l * chunk;
             md5s[l]->Add(data, n);
-            crcs[l] = static_cast<std::uint32_t>(crc32(crcs[l], data, static_cast<uInt>(n)));
+            crcs[l] = Crc32(crcs[l], data, n);
             const std::uint64_t at = lost[l].slice * m_sliceSize + offset;
             const std::uint64_t length = m_checks[lost[l].file].length;
             if (at < length) {
@@ -368,13 +382,30 @@ std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flu
                 " was rebuilt but does not match its checksums: a recovery volume "
                 "or another piece is damaged");
     }
+    for (std::size_t f = 0; f < m_checks.size(); ++f) {
+        if (!outputs[f])
+            continue;
+        if (outputs[f]->GetLength() != m_checks[f].length)
+            outputs[f]->TruncateTo(m_checks[f].length);
+        const auto expected = m_expectedSha256.find(m_checks[f].name);
+        if (expected == m_expectedSha256.end())
+            continue;
+        platform::File back;
+        if (!back.OpenWritten(*outputs[f]))
+            throw platform::FileError(outputs[f]->GetPath(), back.FailureReason());
+        platform::Sha256 sha256;
+        for (std::size_t n; (n = back.Read(buffer.data(), buffer.size())) != 0;)
+            sha256.Add(buffer.data(), n);
+        if (sha256.HexDigest() != expected->second)
+            throw std::runtime_error(m_checks[f].name +
+                                     " was rebuilt but does not match its line in the checksum "
+                                     "file: the checksum file is not this recovery set's");
+    }
     std::size_t w = 0;
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
         if (!outputs[f])
             continue;
         inputs[f].reset(); // a damaged copy may be the one replaced
-        if (outputs[f]->GetLength() != m_checks[f].length)
-            outputs[f]->TruncateTo(m_checks[f].length);
         if (!outputs[f]->Commit(true, flush))
             throw platform::FileError(written[w], outputs[f]->FailureReason());
         ++w;

@@ -40,11 +40,20 @@ public:
 
     // Bytes of each slice handled per round; a multiple of 64.
     void SetChunkSize(std::size_t bytes) { m_chunkSize = bytes; }
+    // The rebuild's buffers take at most bytes (every slice's range of a
+    // round is held at once; 64 bytes of each at the least).
+    void SetMemoryLimit(std::uint64_t bytes) { m_memoryLimit = bytes; }
+    // The SHA-256 (lower-case hex) each file named must have once rebuilt:
+    // the archive's checksum file, a proof of its own beside the set's MD5s.
+    void SetExpectedSha256(std::map<std::string, std::string> digests) {
+        m_expectedSha256 = std::move(digests);
+    }
 
     // Writes every missing or damaged file, rebuilt, into folder under its
     // name (replacing a damaged copy there only once the rebuilt one has
     // checked out) and gives their paths. Each rebuilt slice is checked
-    // against its MD5 and CRC-32 before anything takes a name. Throws
+    // against its MD5 and CRC-32, and each file against its SHA-256 when one
+    // was given, before anything takes a name. Throws
     // std::runtime_error naming what is missing or damaged when there are
     // fewer recovery slices than lost ones, and platform::FileError for a
     // file that cannot be read or written.
@@ -59,6 +68,8 @@ private:
     std::vector<Par2FileCheck> m_checks;
     unsigned m_threads;
     std::size_t m_chunkSize = 1024 * 1024;
+    std::uint64_t m_memoryLimit = 32u << 20;
+    std::map<std::string, std::string> m_expectedSha256;
 };
 
 } // namespace recovery

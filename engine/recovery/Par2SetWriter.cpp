@@ -1,17 +1,19 @@
 #include "engine/recovery/Par2SetWriter.h"
 
 #include "VeskVersion.h"
+#include "engine/recovery/Crc32.h"
 #include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Encoder.h"
 #include "engine/recovery/Par2Packet.h"
 #include "engine/recovery/RangeWorkers.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
-
-#include <zlib.h>
+#include "platform/Sha256.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -19,20 +21,14 @@ namespace recovery {
 namespace {
 
 struct Piece {
-    std::string path;
-    std::string name;
+    const Par2Input* input = nullptr;
     std::uint64_t length = 0;
     Md5::Digest md5First16k{};
     Md5::Digest fileId{};
-    std::unique_ptr<platform::File> file;
     std::unique_ptr<Md5> wholeMd5;
+    std::unique_ptr<platform::Sha256> sha256;
     std::uint32_t sliceCrc = 0;
 };
-
-void OpenForReading(platform::File& file, const std::string& path) {
-    if (!file.Open(path))
-        throw platform::FileError(path, file.FailureReason());
-}
 
 std::size_t ReadFully(platform::File& file, std::uint8_t* buffer, std::size_t n) {
     std::size_t got = 0;
@@ -52,12 +48,80 @@ std::string Digits(std::uint32_t value, std::size_t width) {
     return text;
 }
 
+// The inputs' files: one handle each, kept open while there are few of them,
+// else opened for each read, so that a set of thousands of pieces does not
+// run out of handles. Each input is read by one thread at a time.
+class InputFiles {
+public:
+    static constexpr std::size_t kMaxKeptOpen = 128;
+
+    explicit InputFiles(const std::vector<Par2Input>& inputs)
+        : m_inputs(inputs), m_kept(inputs.size() <= kMaxKeptOpen ? inputs.size() : 0) {}
+
+    static std::uint64_t LengthOf(const std::string& path) {
+        platform::File file;
+        Open(file, path);
+        return file.GetLength();
+    }
+
+    // Exactly n bytes of input index from offset (within its file), or FileError.
+    void Read(std::size_t index, std::uint64_t offset, std::uint8_t* buffer, std::size_t n) {
+        const std::string& path = m_inputs[index].path;
+        platform::File own;
+        platform::File* file = &own;
+        if (!m_kept.empty()) {
+            std::unique_ptr<platform::File>& kept = m_kept[index];
+            if (!kept) {
+                kept = std::make_unique<platform::File>();
+                Open(*kept, path);
+            }
+            file = kept.get();
+        } else {
+            Open(own, path);
+        }
+        file->SeekTo(offset);
+        if (ReadFully(*file, buffer, n) != n)
+            throw platform::FileError(path, "the file became shorter while it was read");
+    }
+
+private:
+    static void Open(platform::File& file, const std::string& path) {
+        if (!file.Open(path))
+            throw platform::FileError(path, file.FailureReason());
+    }
+
+    const std::vector<Par2Input>& m_inputs;
+    std::vector<std::unique_ptr<platform::File>> m_kept;
+};
+
 } // namespace
 
 Par2SetWriter::Par2SetWriter(std::string setName, std::vector<std::string> piecePaths,
                              std::size_t recoveryCount, unsigned threads)
-    : m_setName(std::move(setName)), m_piecePaths(std::move(piecePaths)),
-      m_recoveryCount(recoveryCount), m_threads(threads) {}
+    : m_setName(std::move(setName)), m_recoveryCount(recoveryCount), m_threads(threads) {
+    // Lengths 0: taken from the files themselves.
+    for (std::string& path : piecePaths)
+        m_inputs.push_back({platform::FileNameOf(path), std::move(path), 0, 0, ""});
+}
+
+Par2SetWriter::Par2SetWriter(std::string setName, std::vector<Par2Input> inputs,
+                             std::size_t recoveryCount, unsigned threads)
+    : m_setName(std::move(setName)), m_inputs(std::move(inputs)), m_recoveryCount(recoveryCount),
+      m_threads(threads) {}
+
+void Par2SetWriter::SetMemoryLimit(std::uint64_t bytes) {
+    const std::uint64_t buffers = m_inputs.size() + m_recoveryCount;
+    const std::uint64_t chunk = bytes / std::max<std::uint64_t>(buffers, 1) / 64 * 64;
+    m_chunkSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(chunk, 64, 4 << 20));
+}
+
+std::vector<std::string> Par2SetWriter::FileNames(const std::string& setName, std::size_t count) {
+    std::vector<std::string> names{setName + ".par2"};
+    const auto largest = static_cast<std::uint32_t>(count == 0 ? 0 : count - 1);
+    for (std::uint32_t r = 0; r < count; ++r)
+        names.push_back(VolumeName(setName, r, 1, largest, 1));
+    return names;
+}
 
 std::string Par2SetWriter::VolumeName(const std::string& setName, std::uint32_t first,
                                       std::uint32_t count, std::uint32_t largestFirst,
@@ -67,35 +131,46 @@ std::string Par2SetWriter::VolumeName(const std::string& setName, std::uint32_t 
 }
 
 std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool flush) {
-    const Par2Encoder encoder(m_piecePaths.size(), m_recoveryCount, m_threads);
+    return Write(folder, std::vector<std::string>(m_recoveryCount, folder), flush);
+}
+
+std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
+                                              const std::vector<std::string>& volumeFolders,
+                                              bool flush) {
+    if (volumeFolders.size() != m_recoveryCount)
+        throw std::invalid_argument("one folder for each recovery volume is needed");
+    const Par2Encoder encoder(m_inputs.size(), m_recoveryCount, m_threads);
 
     // What names the files: the MD5 of the first 16 KiB, the length, the name.
-    std::vector<Piece> pieces(m_piecePaths.size());
+    InputFiles files(m_inputs);
+    std::vector<Piece> pieces(m_inputs.size());
     std::uint64_t sliceSize = 4;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Piece& piece = pieces[i];
-        piece.path = m_piecePaths[i];
-        piece.name = platform::FileNameOf(piece.path);
-        piece.file = std::make_unique<platform::File>();
-        OpenForReading(*piece.file, piece.path);
-        piece.length = piece.file->GetLength();
+        piece.input = &m_inputs[i];
+        const Par2Input& input = *piece.input;
+        const std::uint64_t fileLength = files.LengthOf(input.path);
+        piece.length = input.length == 0 ? fileLength : input.length;
         if (piece.length == 0)
-            throw std::invalid_argument(piece.path +
+            throw std::invalid_argument(input.path +
                                         " is empty: a recovery set takes no empty piece");
-        std::string first(16 * 1024, '\0');
-        first.resize(
-            ReadFully(*piece.file, reinterpret_cast<std::uint8_t*>(first.data()), first.size()));
+        if (fileLength < input.offset + piece.length)
+            throw platform::FileError(input.path, "the file is shorter than when it was split");
+        std::string first(
+            static_cast<std::size_t>(std::min<std::uint64_t>(16 * 1024, piece.length)), '\0');
+        files.Read(i, input.offset, reinterpret_cast<std::uint8_t*>(first.data()), first.size());
         piece.md5First16k = Md5::Of(first.data(), first.size());
         std::string idInput;
         Par2Packet::AppendDigest(idInput, piece.md5First16k);
         Par2Packet::AppendU64(idInput, piece.length);
-        idInput += piece.name;
+        idInput += input.name;
         piece.fileId = Md5::Of(idInput.data(), idInput.size());
-        piece.file->SeekToBegin();
         piece.wholeMd5 = std::make_unique<Md5>();
-        piece.sliceCrc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+        piece.sha256 = std::make_unique<platform::Sha256>();
+        piece.sliceCrc = 0u;
         sliceSize = std::max(sliceSize, (piece.length + 3) / 4 * 4);
     }
+    m_sha256s.clear();
     // The set orders its files, and so its input slices, by file ID.
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.fileId < b.fileId; });
@@ -113,10 +188,11 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
     std::vector<std::unique_ptr<platform::File>> volumes;
     std::vector<std::unique_ptr<Md5>> volumeMd5s;
     std::vector<std::string> written;
-    written.push_back(platform::JoinPath(folder, m_setName + ".par2"));
+    written.push_back(platform::JoinPath(indexFolder, m_setName + ".par2"));
     for (std::size_t r = 0; r < m_recoveryCount; ++r) {
         const std::string path = platform::JoinPath(
-            folder, VolumeName(m_setName, static_cast<std::uint32_t>(r), 1, largestFirst, 1));
+            volumeFolders[r],
+            VolumeName(m_setName, static_cast<std::uint32_t>(r), 1, largestFirst, 1));
         auto volume = std::make_unique<platform::File>();
         if (!volume->Create(path))
             throw platform::FileError(path, volume->FailureReason());
@@ -142,28 +218,23 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
     for (std::uint64_t offset = 0; offset < sliceSize; offset += chunk) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk, sliceSize - offset));
-        std::vector<std::size_t> got(pieces.size(), 0);
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            Piece& piece = pieces[i];
-            std::uint8_t* buffer = inputBuffer.data() + i * chunk;
-            if (offset < piece.length) {
-                const std::size_t want =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(n, piece.length - offset));
-                got[i] = ReadFully(*piece.file, buffer, want);
-                if (got[i] != want)
-                    throw platform::FileError(piece.path,
-                                              "the file became shorter while it was read");
-            }
-            std::fill(buffer + got[i], buffer + n, 0);
-            inputs[i] = offset < piece.length ? buffer : nullptr;
-        }
-        // Each piece's checksums on a thread of their own: MD5 is the
+        // Each piece read and hashed on a thread of its own: MD5 is the
         // slowest part of the work.
         hashers.RunEach(pieces.size(), [&](std::size_t i) {
-            const std::uint8_t* buffer = inputBuffer.data() + i * chunk;
-            pieces[i].wholeMd5->Add(buffer, got[i]);
-            pieces[i].sliceCrc =
-                static_cast<std::uint32_t>(crc32(pieces[i].sliceCrc, buffer, static_cast<uInt>(n)));
+            Piece& piece = pieces[i];
+            std::uint8_t* buffer = inputBuffer.data() + i * chunk;
+            std::size_t got = 0;
+            if (offset < piece.length) {
+                got = static_cast<std::size_t>(std::min<std::uint64_t>(n, piece.length - offset));
+                files.Read(static_cast<std::size_t>(piece.input - m_inputs.data()),
+                           piece.input->offset + offset, buffer, got);
+            }
+            std::fill(buffer + got, buffer + n, 0);
+            inputs[i] = offset < piece.length ? buffer : nullptr;
+            piece.wholeMd5->Add(buffer, got);
+            if (m_computeSha256 || !piece.input->sha256.empty())
+                piece.sha256->Add(buffer, got);
+            piece.sliceCrc = Crc32(piece.sliceCrc, buffer, n);
         });
         encoder.Encode(inputs.data(), n, outputs.data());
         for (std::size_t r = 0; r < m_recoveryCount; ++r) {
@@ -175,8 +246,16 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
     // The critical packets, now that every checksum is known.
     std::string critical = Par2Packet::Build(setId, Par2Packet::kMainType, mainBody);
     for (Piece& piece : pieces) {
-        if (piece.file->GetLength() != piece.length)
-            throw platform::FileError(piece.path, "the file changed its length while it was read");
+        const Par2Input& input = *piece.input;
+        if (files.LengthOf(input.path) < input.offset + piece.length ||
+            (input.length == 0 && files.LengthOf(input.path) != piece.length))
+            throw platform::FileError(input.path, "the file changed its length while it was read");
+        if (!input.sha256.empty() && piece.sha256->HexDigest() != input.sha256)
+            throw platform::FileError(input.path,
+                                      input.length == 0
+                                          ? "the piece does not match its checksum"
+                                          : "the bytes of " + input.name +
+                                                " are no longer those packed: the file changed");
         std::string description;
         Par2Packet::AppendDigest(description, piece.fileId);
         // One slice per piece: the slice's MD5 is the file's with its padding.
@@ -184,13 +263,19 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
         Par2Packet::AppendDigest(description, piece.wholeMd5->Finish());
         Par2Packet::AppendDigest(description, piece.md5First16k);
         Par2Packet::AppendU64(description, piece.length);
-        Par2Packet::AppendPadded(description, piece.name);
+        Par2Packet::AppendPadded(description, input.name);
         critical += Par2Packet::Build(setId, Par2Packet::kFileDescriptionType, description);
         std::string checksums;
         Par2Packet::AppendDigest(checksums, piece.fileId);
         Par2Packet::AppendDigest(checksums, sliceMd5);
         Par2Packet::AppendU32(checksums, piece.sliceCrc);
         critical += Par2Packet::Build(setId, Par2Packet::kSliceChecksumType, checksums);
+    }
+    if (m_computeSha256) {
+        m_sha256s.resize(pieces.size());
+        for (const Piece& piece : pieces)
+            m_sha256s[static_cast<std::size_t>(piece.input - m_inputs.data())] =
+                piece.sha256->HexDigest();
     }
     std::string creator;
     Par2Packet::AppendPadded(creator, kVeskVersionText);
@@ -207,11 +292,21 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& folder, bool fl
     if (!index.Create(written.front()))
         throw platform::FileError(written.front(), index.FailureReason());
     index.Write(critical.data(), critical.size());
-    if (!index.Commit(true, flush))
-        throw platform::FileError(written.front(), index.FailureReason());
+    // All the set's files or none of them.
+    std::vector<std::string> committed;
+    const auto commit = [&](platform::File& file, const std::string& path) {
+        if (file.Commit(m_replaceExisting, flush)) {
+            committed.push_back(path);
+            return;
+        }
+        const std::string reason = file.FailureReason();
+        for (const std::string& done : committed)
+            platform::RemoveFile(done);
+        throw platform::FileError(path, reason);
+    };
+    commit(index, written.front());
     for (std::size_t r = 0; r < m_recoveryCount; ++r)
-        if (!volumes[r]->Commit(true, flush))
-            throw platform::FileError(written[r + 1], volumes[r]->FailureReason());
+        commit(*volumes[r], written[r + 1]);
     return written;
 }
 

@@ -1,11 +1,28 @@
 #include "engine/recovery/RangeWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace recovery {
 namespace {
+
 constexpr std::size_t kBlock = 64;
+// How long a thread spins for the next round before it sleeps.
+constexpr std::chrono::microseconds kSpin{500};
+
+// Spins until done() holds or the spin time is over; gives done().
+template <typename Done> bool SpinUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (unsigned n = 0;; ++n) {
+        if (done())
+            return true;
+        if (n % 64 == 63 && std::chrono::steady_clock::now() >= until)
+            return done();
+        std::this_thread::yield();
+    }
 }
+
+} // namespace
 
 RangeWorkers::RangeWorkers(unsigned threads)
     : m_threads(threads == 0 ? 1 : threads), m_failures(m_threads) {
@@ -32,23 +49,25 @@ std::pair<std::size_t, std::size_t> RangeWorkers::RangeOf(unsigned index) const 
 void RangeWorkers::Serve(unsigned index) {
     unsigned long seen = 0;
     for (;;) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, [&] { return m_stopping || m_round != seen; });
+        const auto next = [&] { return m_stopping || m_round.load() != seen; };
+        if (!SpinUntil(next)) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, next);
+        }
         if (m_stopping)
             return;
-        seen = m_round;
+        seen = m_round.load();
         const auto [begin, end] = RangeOf(index);
-        const auto* work = m_work;
-        lock.unlock();
         try {
             if (begin < end)
-                (*work)(begin, end);
+                (*m_work)(begin, end);
         } catch (...) {
             m_failures[index] = std::current_exception();
         }
-        lock.lock();
-        if (--m_pending == 0)
+        if (m_pending.fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_done.notify_one();
+        }
     }
 }
 
@@ -76,12 +95,13 @@ void RangeWorkers::RunEach(std::size_t count, const std::function<void(std::size
 
 void RangeWorkers::RunRanges(std::size_t length,
                              const std::function<void(std::size_t, std::size_t)>& work) {
+    std::fill(m_failures.begin(), m_failures.end(), nullptr);
+    m_work = &work;
+    m_length = length;
+    m_pending = m_threads - 1;
     {
+        // Under the lock, so that a thread about to sleep sees it or is woken.
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_work = &work;
-        m_length = length;
-        m_pending = m_threads - 1;
-        std::fill(m_failures.begin(), m_failures.end(), nullptr);
         ++m_round;
     }
     m_wake.notify_all();
@@ -91,8 +111,11 @@ void RangeWorkers::RunRanges(std::size_t length,
     } catch (...) {
         m_failures[0] = std::current_exception();
     }
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [&] { return m_pending == 0; });
+    const auto finished = [&] { return m_pending.load() == 0; };
+    if (!SpinUntil(finished)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, finished);
+    }
     for (const std::exception_ptr& failure : m_failures)
         if (failure)
             std::rethrow_exception(failure);

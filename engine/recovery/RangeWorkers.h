@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -14,7 +15,11 @@ namespace recovery {
 // a time: Run cuts [0, length) into as many ranges of whole 64-byte blocks as
 // there are threads, runs work on each (the caller's thread takes the first)
 // and returns when all are done, rethrowing the first failure. Starting
-// threads for every chunk would cost more than a chunk's arithmetic.
+// threads for every chunk would cost more than a chunk's arithmetic; and as
+// rounds follow each other within a fraction of a millisecond, a thread
+// waits for the next one (and the caller for the last of a round) spinning
+// a little before it sleeps: on a busy machine a sleeping thread may wait
+// milliseconds for a core to be woken on.
 class RangeWorkers {
 public:
     explicit RangeWorkers(unsigned threads);
@@ -37,11 +42,12 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
+    // Written before m_round is published, read after it is seen.
     const std::function<void(std::size_t, std::size_t)>* m_work = nullptr;
     std::size_t m_length = 0;
-    unsigned long m_round = 0;
-    unsigned m_pending = 0;
-    bool m_stopping = false;
+    std::atomic<unsigned long> m_round{0};
+    std::atomic<unsigned> m_pending{0};
+    std::atomic<bool> m_stopping{false};
     std::vector<std::exception_ptr> m_failures;
 };
 

@@ -1,10 +1,16 @@
+#include "engine/recovery/ArchiveRecovery.h"
 #include "engine/recovery/Par2Packet.h"
 #include "engine/recovery/Par2Repair.h"
 #include "engine/recovery/Par2SetReader.h"
 #include "engine/recovery/Par2SetWriter.h"
+#include "platform/FileError.h"
+#include "platform/FileSystem.h"
+#include "platform/Sha256.h"
 #include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -365,4 +371,195 @@ TEST_F(Par2SetTest, ARebuiltSliceThatFailsItsChecksumsIsNeverWritten) {
          std::filesystem::directory_iterator(PathOf(m_dir.Path())))
         ++files;
     EXPECT_EQ(files, 4u + 2u); // no temporary left behind
+}
+
+namespace {
+
+std::string Sha256Of(const std::string& bytes) {
+    platform::Sha256 sha256;
+    sha256.Add(bytes.data(), bytes.size());
+    return sha256.HexDigest();
+}
+
+std::size_t FilesIn(const std::string& folder) {
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(PathOf(folder)))
+        ++files;
+    return files;
+}
+
+} // namespace
+
+// After a pack the set is made from the source read again, each piece's part
+// of it checked against the piece's checksum: the same files as from the
+// pieces themselves; a source changed since is refused and leaves nothing.
+TEST_F(Par2SetTest, ASetFromTheSourceIsTheSetOfItsPiecesAndAChangedSourceLeavesNothing) {
+    const std::vector<std::size_t> sizes = {21000, 30000, 30000, 30000, 7777};
+    std::string source;
+    for (std::size_t size : sizes)
+        source += testing_support::PatternBytes(size, static_cast<unsigned>(source.size()));
+    std::filesystem::create_directory(PathOf(m_dir / "pieces"));
+    std::filesystem::create_directory(PathOf(m_dir / "source"));
+    WriteBytes(m_dir / "source/photos.tar", source);
+    std::vector<Par2Input> inputs;
+    std::vector<std::string> paths;
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::string name = "photos.00" + std::to_string(i + 1);
+        const std::string bytes = source.substr(offset, sizes[i]);
+        WriteBytes(m_dir / ("pieces/" + name), bytes);
+        paths.push_back(m_dir / ("pieces/" + name));
+        inputs.push_back({name, m_dir / "source/photos.tar", offset, sizes[i], Sha256Of(bytes)});
+        offset += sizes[i];
+    }
+    Par2SetWriter fromPieces("photos.vsk", paths, 2, 2);
+    fromPieces.SetChunkSize(4096);
+    fromPieces.Write(m_dir / "pieces");
+    Par2SetWriter fromSource("photos.vsk", inputs, 2, 3);
+    fromSource.SetMemoryLimit(7 * 1000); // 7 buffers of 1000 bytes: chunks of 960
+    EXPECT_EQ(fromSource.ChunkSize(), 960u);
+    const std::vector<std::string> written =
+        fromSource.Write(m_dir / "source", {m_dir / "source", m_dir / "source"}, false);
+    ASSERT_EQ(written.size(), 3u);
+    for (const std::string& path : written)
+        EXPECT_EQ(ReadBytes(path),
+                  ReadBytes(m_dir / ("pieces/" + testing_support::Utf8Of(PathOf(path).filename()))))
+            << path;
+    if (HavePar2()) {
+        EXPECT_EQ(RunPar2(m_dir / "pieces", "verify photos.vsk.par2"), 0);
+    }
+
+    for (const std::string& path : written)
+        std::filesystem::remove(PathOf(path));
+    source[30000 + 21000 + 5] ^= 1; // in the third piece
+    WriteBytes(m_dir / "source/photos.tar", source);
+    try {
+        fromSource.Write(m_dir / "source");
+        FAIL() << "a set was made from a changed source";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  m_dir / "source/photos.tar" +
+                      ": the bytes of photos.003 are no longer those packed: the file changed");
+    }
+    EXPECT_EQ(FilesIn(m_dir / "source"), 1u);
+}
+
+// Lowers the process's limit on open files for the life of the object.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t files) {
+        getrlimit(RLIMIT_NOFILE, &m_before);
+        rlimit lowered = m_before;
+        lowered.rlim_cur = files;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &m_before); }
+
+private:
+    rlimit m_before{};
+};
+
+// Sets of more pieces than the process may have files open, made and
+// repaired with a little memory; the checksum file's digest is a proof of
+// its own.
+TEST_F(Par2SetTest, ManyPiecesInLittleMemoryAndTheChecksumFileAsAProof) {
+    const OpenFileLimit limit(150);
+    std::vector<std::size_t> sizes(200, 3000);
+    sizes.back() = 1234;
+    MakePieces(sizes);
+    std::vector<std::string> paths;
+    for (const std::string& piece : m_pieces)
+        paths.push_back(m_dir / piece);
+    Par2SetWriter writer("photos.vsk", paths, 2);
+    writer.SetMemoryLimit(64 * 1024);
+    EXPECT_EQ(writer.ChunkSize(), 320u);
+    writer.Write(m_dir.Path());
+    if (HavePar2()) {
+        EXPECT_EQ(RunPar2(m_dir.Path(), "verify photos.vsk.par2"), 0)
+            << ReadBytes(m_dir / "par2.log");
+    }
+    Remove(m_pieces[17]);
+    Remove(m_pieces[199]);
+
+    std::map<std::string, std::string> digests;
+    for (const auto& [name, bytes] : m_contents)
+        digests[name] = Sha256Of(bytes);
+    {
+        // A checksum file that is another archive's: nothing takes a name.
+        std::map<std::string, std::string> wrong = digests;
+        wrong[m_pieces[199]] = Sha256Of("something else");
+        Par2Repair repair(ReadSet(), {m_dir.Path()});
+        repair.SetExpectedSha256(wrong);
+        try {
+            repair.Rebuild(m_dir.Path());
+            FAIL() << "a piece against its checksum line was taken";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "photos.vsk.200 was rebuilt but does not match its line in "
+                                       "the checksum file: the checksum file is not this "
+                                       "recovery set's");
+        }
+        EXPECT_EQ(FilesIn(m_dir.Path()), 198u + 3u + 1u); // par2.log
+    }
+    Par2Repair repair(ReadSet(), {m_dir.Path()});
+    repair.SetMemoryLimit(16 * 1024);
+    repair.SetExpectedSha256(digests);
+    EXPECT_EQ(repair.Rebuild(m_dir.Path()).size(), 2u);
+    ExpectAllPiecesAsWritten();
+}
+
+// The pack run's call: the index on the description's disk, each volume on
+// a recovery disk of its own, from the source as it was packed; a source
+// touched since (its bytes the same) is not taken, and nothing is left.
+TEST_F(Par2SetTest, APackRunsRecoveryDisksFromItsSourceAndNotFromAChangedOne) {
+    const std::string source = testing_support::PatternBytes(50000, 3);
+    for (const char* folder : {"disk", "rec1", "rec2", "out"})
+        std::filesystem::create_directory(PathOf(m_dir / folder));
+    WriteBytes(m_dir / "photos.tar", source);
+    PackedSource packed;
+    packed.sourcePath = m_dir / "photos.tar";
+    packed.identity = platform::IdentityOfTarget(packed.sourcePath);
+    packed.descriptionPath = m_dir / "disk/photos.vsk";
+    packed.lengths = ArchiveRecovery::PieceLengths(source.size(), 16384, 1024);
+    EXPECT_EQ(packed.lengths, (std::vector<std::uint64_t>{15360, 16384, 16384, 1872}));
+    std::uint64_t offset = 0;
+    for (std::size_t k = 0; k < packed.lengths.size(); ++k) {
+        packed.pieces.push_back("photos.00" + std::to_string(k + 1));
+        const std::string bytes = source.substr(offset, packed.lengths[k]);
+        packed.sha256.push_back(Sha256Of(bytes));
+        m_contents[packed.pieces.back()] = bytes;
+        offset += packed.lengths[k];
+    }
+    const std::vector<std::string> written = ArchiveRecovery::WriteFromSource(
+        packed, 2, m_dir / "disk", {m_dir / "rec1", m_dir / "rec2"}, 64 * 1024);
+    EXPECT_EQ(written, (std::vector<std::string>{m_dir / "disk/photos.vsk.par2",
+                                                 m_dir / "rec1/photos.vsk.vol0+1.par2",
+                                                 m_dir / "rec2/photos.vsk.vol1+1.par2"}));
+    // Two pieces lost: the two recovery disks rebuild them.
+    WriteBytes(m_dir / "disk/photos.002", m_contents["photos.002"]);
+    WriteBytes(m_dir / "disk/photos.003", m_contents["photos.003"]);
+    ArchiveFiles archive{m_dir / "disk/photos.vsk", packed.pieces, packed.sha256};
+    const RecoveryCheck check =
+        ArchiveRecovery::Check(archive, {m_dir / "disk", m_dir / "rec1", m_dir / "rec2"});
+    EXPECT_EQ(check.Summary(), "2 pieces missing, 2 recovery slices here: repairable");
+    EXPECT_EQ(ArchiveRecovery::Rebuild(archive, {m_dir / "disk", m_dir / "rec1", m_dir / "rec2"},
+                                       m_dir / "out", 1 << 20),
+              (std::vector<std::string>{m_dir / "out/photos.001", m_dir / "out/photos.004"}));
+    EXPECT_EQ(ReadBytes(m_dir / "out/photos.001"), m_contents["photos.001"]);
+    EXPECT_EQ(ReadBytes(m_dir / "out/photos.004"), m_contents["photos.004"]);
+
+    for (const std::string& path : written)
+        std::filesystem::remove(PathOf(path));
+    WriteBytes(m_dir / "photos.tar", source); // the same bytes, written again
+    try {
+        ArchiveRecovery::WriteFromSource(packed, 2, m_dir / "disk",
+                                         {m_dir / "rec1", m_dir / "rec2"}, 64 * 1024);
+        FAIL() << "recovery data was made from a source written since";
+    } catch (const platform::FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  m_dir / "photos.tar" +
+                      ": the file is not the one packed, or it has changed since: its recovery "
+                      "data cannot be made from it");
+    }
+    EXPECT_EQ(FilesIn(m_dir / "rec1") + FilesIn(m_dir / "rec2"), 0u);
+    EXPECT_EQ(FilesIn(m_dir / "disk"), 2u);
 }

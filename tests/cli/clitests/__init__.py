@@ -26,6 +26,7 @@ from .slow_mount import SlowMountTest
 from .checksum_file import ChecksumFileTest
 from .checksum_unpack import ChecksumUnpackTest
 from .verify import VerifyTest
+from .recovery import RecoveryTest
 from .windows import WindowsTest
 from .windows_drives import WindowsDrivesTest
 from .windows_console import WindowsConsoleTest
@@ -58,6 +59,7 @@ GROUPS = [
     ChecksumFileTest,
     ChecksumUnpackTest,
     VerifyTest,
+    RecoveryTest,
     WindowsTest,
     WindowsDrivesTest,
     WindowsConsoleTest,

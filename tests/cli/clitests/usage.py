@@ -64,9 +64,11 @@ class UsageTest(CliTestCase):
         b"  vesk-cli unpack DESCRIPTION [-o OUTPUT|-] [--from DIR]... [--force] [--no-prompt]\n"
         b"                [--ignore-lengths] [--no-verify] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli verify DESCRIPTION [--from DIR]... [--whole-file] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli protect DESCRIPTION --recovery N [-o DIR] [--memory 1|2|4|8|16]\n"
+        b"  vesk-cli repair DESCRIPTION [--from DIR]... [-o DIR] [--memory 1|2|4|8|16]\n"
         b"  vesk-cli --help | --version\n\n")
     VALUES = {"DESCRIPTION": "d.vsk", "floppy|zip|N|NK|NM": "5K", "N": "512",
-              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir"}
+              "1|2|4|8|16": "4", "OUTPUT|-": "out", "DIR": "dir", "--recovery": "2"}
 
     def test_usage_shows_each_command_with_the_options_it_takes(self):
         result = self.run_cli("--help")
@@ -76,14 +78,20 @@ class UsageTest(CliTestCase):
         # Every option shown for a command is taken by it: the --help after it
         # is reached only when the option (and its value) was read without fault.
         synopsis = self.SYNOPSIS.decode().replace("\n                ", " ")
-        for line in synopsis.splitlines()[1:5]:
+        for line in synopsis.splitlines()[1:7]:
             words = line.split()
             command, items = words[1], " ".join(words[3:])
             if not items:
                 continue  # list takes no option of its own
-            for item in items.replace("]...", "]").strip("[]").split("] ["):
+            # An option the command needs comes first, without brackets.
+            needed, bracket, optional = items.partition(" [")
+            if not needed.startswith("["):
+                items = bracket.strip() + optional
+            for item in ([needed] if not needed.startswith("[") else []) + \
+                    items.replace("]...", "]").strip("[]").split("] ["):
                 option, _, placeholder = item.partition(" ")
-                args = [command, "x", option] + ([self.VALUES[placeholder]] if placeholder else [])
+                value = self.VALUES.get(option, self.VALUES.get(placeholder))
+                args = [command, "x", option] + ([value] if placeholder else [])
                 with self.subTest(args=args):
                     self.assertRun(self.run_cli(*args, "--help"), DONE,
                                    stdout_has=[b"Usage:"])
