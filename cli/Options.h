@@ -42,12 +42,16 @@ struct Options {
     bool noPrompt = false;
     bool ignoreLengths = false;
     bool wholeFile = false; // verify: the whole file's line too, where there is one
-    bool noVerify = false; // join without the checksum file, even one that cannot be used
+    bool noVerify = false;  // join without the checksum file, even one that cannot be used
 
     // protect: how many recovery volumes (1 to 3; 0 when not given); protect
     // and repair write into output when given (-o DIR), else beside the
     // description, and repair looks in fromDirs too.
     std::size_t recoveryCount = 0;
+    // pack: recoveryCount recovery disks after the description (0: none).
+    // unpack: a piece not found or not good is lost, to be rebuilt from the
+    // recovery volumes rather than asked for (--rebuild).
+    bool rebuild = false;
 
     // Set when the command line cannot be used; the text says what is wrong.
     std::string error;

@@ -268,6 +268,8 @@ public:
     engine::ChecksumVerdict m_checksumVerdict;
     // The judge's verdict on the checksum file beside the description read last.
     engine::ChecksumVerdict JudgeChecksumFile() const;
+    // After a pack's WriteDescription: the SHA-256 of each piece, as the checksum file has them.
+    const std::vector<std::string>& PackedPieceDigests() const { return m_pieceDigests; }
     // Set by the caller: join pieces whatever their lengths.
     std::int32_t m_bIgnoreLengths = 0;
     // Set by the caller before BeginUnpack: further folders the run will look
