@@ -127,6 +127,14 @@ public:
     EngineResult ReadDescription(std::string path);
     EngineResult BeginUnpack(std::string outputPath);
     EngineResult UnpackNextPiece();
+    // With m_bHoldOutput: after UnpackNextPiece gave Finished, the output
+    // takes its name (flushed) as it would have then; Finished.
+    EngineResult FinishUnpack();
+    // While unpacking into a file: piece m_nPieceIndex is lost, to be
+    // rebuilt into the output later; its place there (length bytes) is
+    // filled with zeros for now. NextPiece, or Finished after the last
+    // (m_bHoldOutput is set: the output does not take its name).
+    EngineResult SkipLostPiece(std::uint64_t length);
     void CloseSource();
     void EstimateTextReserve();
     // The bytes of the text description of count pieces of name, as WriteDescription writes it.
@@ -295,6 +303,9 @@ public:
     std::string m_strUnlistedPiece;
     // While unpacking: the bytes written to the output so far.
     std::uint64_t m_nBytesJoined = 0;
+    // Set by the caller while unpacking: when the last piece is joined the
+    // output keeps its temporary name until FinishUnpack.
+    std::int32_t m_bHoldOutput = 0;
     // After JoinFromRemovableVolumes: what it saw of the missing piece.
     PieceSighting m_sighting;
     // Temporaries that runs killed outright (or a power cut) left in a folder

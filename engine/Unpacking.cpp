@@ -437,6 +437,11 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     if (m_nPieceIndex < m_nPieceCount) {
         return EngineResult::NextPiece;
     }
+    return m_bHoldOutput ? EngineResult::Finished : FinishUnpack();
+}
+
+EngineResult CArchiveEngine::FinishUnpack() {
+    const std::string dir = m_strLastPieceDir;
     CheckArchiveUnchanged();
     // Complete: only now does the output take its name, flushed to the device,
     // so the user may take the disks away once this returns.
