@@ -27,6 +27,7 @@ from .checksum_file import ChecksumFileTest
 from .checksum_unpack import ChecksumUnpackTest
 from .verify import VerifyTest
 from .recovery import RecoveryTest
+from .recovery_runs import RecoveryRunTest
 from .windows import WindowsTest
 from .windows_drives import WindowsDrivesTest
 from .windows_console import WindowsConsoleTest
@@ -60,6 +61,7 @@ GROUPS = [
     ChecksumUnpackTest,
     VerifyTest,
     RecoveryTest,
+    RecoveryRunTest,
     WindowsTest,
     WindowsDrivesTest,
     WindowsConsoleTest,
