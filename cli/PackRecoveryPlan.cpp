@@ -2,12 +2,9 @@
 
 #include "cli/Console.h"
 #include "cli/Options.h"
-#include "cli/PathNames.h"
 #include "engine/ArchiveEngine.h"
-#include "engine/DecimalNumbers.h"
+#include "engine/RecoveryDiskPlan.h"
 #include "engine/StatusTexts.h"
-#include "engine/recovery/Par2Layout.h"
-#include "platform/FileSystem.h"
 
 #include <string>
 
@@ -24,35 +21,20 @@ bool PlanRecovery(const Options& options, Console& console, CArchiveEngine& engi
         return refuse("--recovery reads the file again after its last piece, which standard "
                       "input cannot give; pack a file, or leave --recovery out.");
     }
-    const std::optional<platform::FileIdentity> source = platform::IdentityOfTarget(options.source);
-    if (!source) {
+    const engine::RecoveryDiskPlan plan =
+        engine::RecoveryDiskPlan::For(engine, options.recoveryCount);
+    if (!plan.refusal.empty()) {
+        return refuse("--recovery " + std::to_string(options.recoveryCount) + ": " + plan.refusal +
+                      ".");
+    }
+    if (plan.pieceSize == 0) {
         return true; // BeginPack says why the file cannot be packed
     }
-    recovery::Par2LayoutRequest request;
-    request.fileSize = source->length;
-    request.diskSize = engine.m_nPieceSize;
-    request.clusterSize = engine.m_nClusterSize;
-    request.recoveryCount = options.recoveryCount;
-    request.format = engine.m_nFormat;
-    request.descriptionName = engine.m_strDescriptionName;
-    request.storedName = engine.m_strSourceName;
-    request.includeDescription = engine.m_bIncludeDescription == 1;
-    request.wholeFileChecksum = engine.m_bWholeFileChecksum == 1;
-    const recovery::Par2Layout layout = recovery::Par2LayoutPlanner::Plan(request);
-    if (layout.Refused()) {
-        return refuse("--recovery " + std::to_string(options.recoveryCount) + ": " +
-                      layout.refusal + ".");
-    }
-    engine.m_nPieceSize = static_cast<std::uint32_t>(layout.pieceSize);
-    firstReserve = layout.firstReserve;
-    const std::uint64_t disks =
-        layout.dataDisks + layout.recoveryDisks + (engine.m_bIncludeDescription == 1 ? 0 : 1);
-    console.Note("With " + std::to_string(layout.recoveryDisks) +
-                 (layout.recoveryDisks == 1 ? " recovery disk" : " recovery disks") +
-                 ": pieces of " + engine::WithThousands(layout.pieceSize) + " bytes, " +
-                 engine::WithThousands(disks) + " disks in all (" +
-                 engine::WithThousands(layout.dataDisks) +
-                 (layout.dataDisks == 1 ? " piece" : " pieces") + ").");
+    engine.m_nPieceSize = static_cast<std::uint32_t>(plan.pieceSize);
+    firstReserve = plan.firstReserve;
+    console.Note("With " + std::to_string(plan.recoveryDisks) +
+                 (plan.recoveryDisks == 1 ? " recovery disk: " : " recovery disks: ") +
+                 plan.Text() + ".");
     return true;
 }
 

@@ -76,10 +76,11 @@ class RecoveryRunTest(CliTestCase):
                 self.assertIn("d.vsk.par2", names)
                 size = {name: os.path.getsize(self.path("arch/" + name)) for name in names}
                 piece = size["d.002"]
+                disks = b"" if n == 1 else b"s"
                 self.assertIn(b"With %d recovery disk%s: pieces of %s bytes, %d disks in all "
-                              b"(%d pieces)." % (n, b"" if n == 1 else b"s",
-                                                 "{:,}".format(piece).encode(), len(pieces) + n,
-                                                 len(pieces)), result.stderr)
+                              b"(%d pieces and %d recovery disk%s)."
+                              % (n, disks, "{:,}".format(piece).encode(), len(pieces) + n,
+                                 len(pieces), n, disks), result.stderr)
                 self.assertGreater(piece, SIZE * 0.9)
                 used = lambda *files: sum(round_up(size[f], CLUSTER) for f in files)
                 self.assertLessEqual(used("d.001", "d.vsk", "d.vsk.sha256", "d.vsk.par2"), SIZE)
