@@ -148,19 +148,41 @@ std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
     }
     const recovery::Par2SetReader set =
         ReadSet(recovery::ArchiveRecovery::FindSetFiles(setName, RecoveryFolders()));
+    // The pieces joined are copied out of the output into a folder beside
+    // it, where the rebuild finds them by name with the lost ones missing.
+    const std::string output = m_plan.output;
+    const std::string workPath = platform::JoinPath(
+        platform::FolderOf(output), "." + platform::FileNameOf(output) + ".vesk-rebuild");
+    m_questions.Rebuilding(lostNames, workPath);
+    std::string failure;
+    m_result = m_questions.Join([&] {
+        try {
+            RebuildInto(set, workPath);
+        } catch (const platform::FileError&) {
+            throw;
+        } catch (const std::runtime_error& error) {
+            failure = error.what(); // too few slices, or a rebuilt piece that did not check out
+            return EngineResult::Ok;
+        }
+        return m_engine.FinishUnpack();
+    });
+    if (!failure.empty()) {
+        m_questions.RebuildFailed(failure);
+        return End(Outcome::Failed);
+    }
+    m_lost.clear();
+    return Answer(false);
+}
+
+void UnpackRun::RebuildInto(const recovery::Par2SetReader& set, const std::string& workPath) {
     std::map<std::string, std::uint64_t> lengths;
     for (const recovery::Par2FileEntry& entry : set.Files()) {
         lengths[entry.name] = entry.length;
     }
-    // The pieces joined are copied out of the output into a folder beside
-    // it, where the rebuild finds them by name with the lost ones missing.
-    const std::string output = m_plan.output;
-    WorkFolder work(platform::JoinPath(platform::FolderOf(output),
-                                       "." + platform::FileNameOf(output) + ".vesk-rebuild"));
-    m_questions.Rebuilding(lostNames, work.path);
+    WorkFolder work(workPath);
     platform::File joined;
     if (!joined.OpenWritten(m_engine.m_fileOut)) {
-        throw platform::FileError(output, joined.FailureReason());
+        throw platform::FileError(m_plan.output, joined.FailureReason());
     }
     std::vector<char> buffer(std::max<std::size_t>(m_engine.m_nBufferLimit, 64 * 1024));
     std::vector<std::uint64_t> offsets;
@@ -168,7 +190,7 @@ std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
     for (std::size_t k = 0; k < m_engine.m_pieces.size(); ++k) {
         const std::string& name = m_engine.m_pieces[k];
         offsets.push_back(offset);
-        const std::uint64_t length = lengths.count(name) ? lengths[name] : 0;
+        const std::uint64_t length = lengths.count(name) != 0 ? lengths[name] : 0;
         if (std::find(m_lost.begin(), m_lost.end(), k) == m_lost.end()) {
             platform::File piece;
             const std::string path = platform::JoinPath(work.path, name);
@@ -182,39 +204,30 @@ std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
         }
         offset += length;
     }
-    std::vector<std::string> rebuilt;
-    try {
-        recovery::Par2Repair repair(set, {work.path}, recovery::ArchiveRecovery::Threads());
-        repair.SetMemoryLimit(static_cast<std::uint64_t>(m_engine.m_nBufferLimit) + (8u << 20));
-        if (m_engine.m_checksumVerdict.state == ChecksumVerdict::State::Usable &&
-            m_engine.m_checksumVerdict.pieceDigests.size() == m_engine.m_pieces.size()) {
-            std::map<std::string, std::string> digests;
-            for (std::size_t k = 0; k < m_engine.m_pieces.size(); ++k) {
-                digests[m_engine.m_pieces[k]] = m_engine.m_checksumVerdict.pieceDigests[k];
-            }
-            repair.SetExpectedSha256(std::move(digests));
+    recovery::Par2Repair repair(set, {work.path}, recovery::ArchiveRecovery::Threads());
+    repair.SetMemoryLimit(static_cast<std::uint64_t>(m_engine.m_nBufferLimit) + (8u << 20));
+    const ChecksumVerdict& checksums = m_engine.m_checksumVerdict;
+    if (checksums.state == ChecksumVerdict::State::Usable &&
+        checksums.pieceDigests.size() == m_engine.m_pieces.size()) {
+        std::map<std::string, std::string> digests;
+        for (std::size_t k = 0; k < m_engine.m_pieces.size(); ++k) {
+            digests[m_engine.m_pieces[k]] = checksums.pieceDigests[k];
         }
-        rebuilt = repair.Rebuild(work.path);
-    } catch (const std::runtime_error& error) {
-        m_questions.RebuildFailed(error.what());
-        return End(Outcome::Failed);
+        repair.SetExpectedSha256(std::move(digests));
     }
+    repair.Rebuild(work.path);
     // Each rebuilt piece into its place; the output then takes its name.
+    const std::uint64_t end = m_engine.m_fileOut.GetLength();
     for (std::uint32_t index : m_lost) {
         const std::string path = platform::JoinPath(work.path, m_engine.m_pieces[index]);
         platform::File piece;
         if (!piece.Open(path)) {
             throw platform::FileError(path, piece.FailureReason());
         }
-        const std::uint64_t end = m_engine.m_fileOut.GetLength();
         m_engine.m_fileOut.SeekTo(offsets[index]);
         CopyRange(piece, 0, piece.GetLength(), m_engine.m_fileOut, buffer);
-        m_engine.m_fileOut.SeekTo(end);
     }
-    joined.Close();
-    m_result = m_questions.Join([this] { return m_engine.FinishUnpack(); });
-    m_lost.clear();
-    return Answer(false);
+    m_engine.m_fileOut.SeekTo(end);
 }
 
 } // namespace engine

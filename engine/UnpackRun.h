@@ -8,6 +8,9 @@
 #include <vector>
 
 class CArchiveEngine;
+namespace recovery {
+class Par2SetReader;
+}
 
 namespace engine {
 
@@ -78,6 +81,9 @@ private:
     bool HasRecoveryData() const;
     std::optional<Outcome> LosePiece();
     std::optional<Outcome> RebuildLost();
+    // The lost pieces rebuilt in the folder workPath from set, and each
+    // written into its place in the output.
+    void RebuildInto(const recovery::Par2SetReader& set, const std::string& workPath);
     // The recovery set's files in the archive's folder, the plan's and on
     // the removable volumes, and the ones in extra.
     std::vector<std::string> RecoveryFolders() const;
