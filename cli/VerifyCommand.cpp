@@ -182,10 +182,9 @@ int VerifyCommand::Summarize(const std::vector<PieceTrouble>& troubles) {
     }
     if (bads > 0) {
         // What the recovery data here can do about it, on a line of its own.
-        const std::string recovery =
-            cli::RecoveryVerdict(m_engine, places,
-                                 verifying ? m_run.Checksums().pieceDigests
-                                           : std::vector<std::string>());
+        const std::string recovery = cli::RecoveryVerdict(m_engine, places,
+                                                          verifying ? m_run.Checksums().pieceDigests
+                                                                    : std::vector<std::string>());
         if (!recovery.empty()) {
             Put("recovery: " + recovery);
         }
