@@ -11,6 +11,7 @@
 #include "engine/DecimalNumbers.h"
 #include "engine/PackRun.h"
 #include "engine/Presets.h"
+#include "engine/RecoveryDiskPlan.h"
 #include "engine/StatusTexts.h"
 #include "framework/AfxMessageBox.h"
 #include "framework/DocTemplate.h"
@@ -92,7 +93,11 @@ void CVeskView::OnFileNew() {
     // archive; files in the way are asked about when the run reaches the
     // first of them.
     engine.m_bCheckFreeSpace = 1;
-    engine::PackRun(engine, *this).Run();
+    engine::PackRun run(engine, *this);
+    // The recovery set's buffers within the memory chosen, and 8 MiB more.
+    run.SetRecovery(m_nRecoveryDisks, m_nRecoveryReserve,
+                    static_cast<std::uint64_t>(engine.m_nBufferLimit) + (8u << 20));
+    run.Run();
 }
 
 BOOL CVeskView::ChooseDescriptionFile() {
@@ -132,13 +137,24 @@ BOOL CVeskView::AskPackParameters() {
     ISettingsOwner* owner = GetSettingsOwner();
     if (owner != nullptr) {
         dialog.m_bWriteChecksums = owner->Settings().m_bWriteChecksums;
+        dialog.m_strRecoveryDisks = std::to_string(owner->Settings().m_nRecoveryDisks);
     }
     if (dialog.DoModal() != IDOK) {
         return FALSE;
     }
+    const std::string& recovery = dialog.m_strRecoveryDisks;
+    if (!(recovery.empty() || (recovery.size() == 1 && recovery[0] >= '0' && recovery[0] <= '3'))) {
+        AfxMessageBox("Recovery disks: from 0 to 3. With more, PAR 2.0 cannot rebuild every "
+                      "choice of lost disks.",
+                      MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    m_nRecoveryDisks = recovery.empty() ? 0 : static_cast<std::size_t>(recovery[0] - '0');
+    m_nRecoveryReserve = 0;
     if (owner != nullptr) {
-        // The check box opens as it was left the last time.
+        // The check box and the recovery disks open as they were left the last time.
         owner->Settings().m_bWriteChecksums = dialog.m_bWriteChecksums != 0 ? 1 : 0;
+        owner->Settings().m_nRecoveryDisks = static_cast<int>(m_nRecoveryDisks);
         owner->Settings().WriteChecksumChoice();
     }
     SetStatusText(kCreating);
@@ -157,7 +173,23 @@ BOOL CVeskView::AskPackParameters() {
     engine.m_nFormat =
         dialog.m_bTextFormat == 1 ? DescriptionFormat::Text : DescriptionFormat::Binary;
     engine.m_bIncludeDescription = dialog.m_bInclude != 0 ? 1 : 0;
-    engine.m_bWriteChecksums = dialog.m_bWriteChecksums != 0 ? 1 : 0;
+    // Recovery disks carry the checksum file, whatever its box says.
+    engine.m_bWriteChecksums = dialog.m_bWriteChecksums != 0 || m_nRecoveryDisks != 0 ? 1 : 0;
+    if (m_nRecoveryDisks == 0) {
+        return TRUE;
+    }
+    const engine::RecoveryDiskPlan plan = engine::RecoveryDiskPlan::For(engine, m_nRecoveryDisks);
+    if (!plan.refusal.empty()) {
+        AfxMessageBox("This archive cannot have recovery disks: " + plan.refusal +
+                          ".\n\nNothing was written.",
+                      MB_OK | MB_ICONSTOP);
+        return FALSE;
+    }
+    if (plan.pieceSize != 0) {
+        engine.m_nPieceSize = static_cast<std::uint32_t>(plan.pieceSize);
+        m_nRecoveryReserve = plan.firstReserve;
+        SetStatusText("Creating Vesk Archive with recovery disks: " + plan.Text() + "...");
+    }
     return TRUE;
 }
 
@@ -179,7 +211,10 @@ void CVeskView::FinishPack(const engine::PackEnding& ending) {
     CArchiveEngine& engine = GetEngine();
     const PackStop stop = ending.stop;
     GetProgress()->SetProgress(0);
-    if (stop != PackStop::Created) {
+    // The archive is complete whatever became of its recovery disks.
+    const bool recoveryOnly =
+        stop == PackStop::CancelledAtRecoveryDisk || stop == PackStop::RecoveryFailed;
+    if (stop != PackStop::Created && !recoveryOnly) {
         // Without a description there is no archive to show; the pieces stay on disk.
         engine.AbandonRun();
         engine.m_nPieceCount = 0;
@@ -190,6 +225,7 @@ void CVeskView::FinishPack(const engine::PackEnding& ending) {
     const bool aborted = stop == PackStop::CancelledAtDescriptionDisk ||
                          stop == PackStop::CancelledAtDescriptionReplace;
     SetStatusText(stop == PackStop::Created                    ? engine::kArchiveCreated
+                  : stop == PackStop::CancelledAtRecoveryDisk  ? engine::kArchiveAborted
                   : aborted                                    ? engine::kNewArchiveAborted
                   : stop == PackStop::StoppedBeforeDescription ? engine::kArchiveAborted
                                                                : engine::kErrorCreating);

@@ -37,8 +37,12 @@ engine::Flushed CVeskView::Flush(const std::string& path) {
     return FlushStep(path) ? engine::Flushed::Yes : engine::Flushed::StopAsked;
 }
 
-bool CVeskView::InsertDisk(engine::DiskRequest disk, std::uint32_t) {
+bool CVeskView::InsertDisk(engine::DiskRequest disk, std::uint32_t number) {
     switch (disk) {
+    case engine::DiskRequest::RecoveryBlank:
+        return MessageBox("Insert Recovery Disk " + std::to_string(number) + " of " +
+                              std::to_string(m_nRecoveryDisks) + ".",
+                          "Vesk", MB_OKCANCEL) != IDCANCEL;
     case engine::DiskRequest::Blank:
         return ConfirmBlankDisk() != FALSE;
     case engine::DiskRequest::Disk1Again:
@@ -52,7 +56,9 @@ bool CVeskView::InsertDisk(engine::DiskRequest disk, std::uint32_t) {
 std::optional<std::string> CVeskView::ChooseFolder(const engine::FolderQuestion& question) {
     using engine::FolderReason;
     CArchiveEngine& engine = GetEngine();
-    const std::string what = WhatGoes(question.piece);
+    const std::string what = question.disk == engine::DiskRequest::RecoveryBlank
+                                 ? "recovery volume " + std::to_string(question.piece)
+                                 : WhatGoes(question.piece);
     std::string folder;
     switch (question.reason) {
     case FolderReason::JustMounted:

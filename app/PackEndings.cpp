@@ -238,6 +238,20 @@ void CVeskView::TellDescriptionFailure(const engine::PackEnding& ending) {
                           "pack with a prompt for each disk to give it a disk of its own." +
                           EarlierFilesRemoved(engine),
                       MB_OK | MB_ICONSTOP);
+    } else if (ending.stop == PackStop::CancelledAtRecoveryDisk) {
+        AfxMessageBox("The archive is complete on its disks, but without recovery disk " +
+                          std::to_string(ending.recoveryDisk) +
+                          " and those after it: a lost disk cannot be rebuilt from them.",
+                      MB_OK | MB_ICONEXCLAMATION);
+    } else if (ending.stop == PackStop::RecoveryFailed) {
+        AfxMessageBox(
+            ending.path + "\n" + ending.reason +
+                "\n\nThe archive is complete, but its recovery data " +
+                (ending.recoveryDisk == 0
+                     ? std::string("was not made.")
+                     : "is not on recovery disk " + std::to_string(ending.recoveryDisk) + ".") +
+                " " + kCheckTheDisk,
+            MB_OK | MB_ICONSTOP);
     } else if (ending.stop == PackStop::DescriptionUnflushed) {
         AfxMessageBox(ending.path + "\n" + ending.reason +
                           "\n\nThe description was written but may not be on its disk yet. Do "

@@ -11,6 +11,7 @@
 #include "framework/WinDefs.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "res/DialogIds.h"
 
 #include <cctype>
 #include <cstdint>
@@ -162,6 +163,7 @@ engine::UnpackAnswer CUnpackAnswers::WhereIsPiece(const engine::PieceProblem& pr
     CNextDiskDlg dialog;
     const std::string piece = ShownPieceName(problem.name);
     dialog.m_strPieceName = piece;
+    dialog.m_bRecoverable = problem.recoverable;
     dialog.m_strPath = found.empty() ? m_view.m_strUnpackPath : found;
     // A disk put in while the dialog is open is looked at for the piece.
     const CArchiveEngine& engine = m_engine;
@@ -176,10 +178,47 @@ engine::UnpackAnswer CUnpackAnswers::WhereIsPiece(const engine::PieceProblem& pr
     }
     const int answer = dialog.DoModal();
     CVeskView::SetStatusText("Unpacking Vesk Archive...");
+    if (answer == IDC_NEXT_LOST && problem.recoverable) {
+        return engine::UnpackAnswer::Lost;
+    }
     if (answer != IDOK) {
         return engine::UnpackAnswer::Cancel;
     }
     folder = dialog.m_strPath;
     m_view.m_strUnpackPath = dialog.m_strPath;
     return engine::UnpackAnswer::Go;
+}
+
+engine::UnpackAnswer CUnpackAnswers::WhereIsRecovery(const engine::RecoveryProblem& problem,
+                                                     std::string& folder) {
+    const std::size_t needed = problem.lost.size() - problem.slicesFound;
+    CVeskView::SetStatusText("Insert a Recovery Disk: " + std::to_string(needed) +
+                             (needed == 1 ? " more recovery volume" : " more recovery volumes") +
+                             " needed to rebuild " + std::to_string(problem.lost.size()) +
+                             (problem.lost.size() == 1 ? " lost piece." : " lost pieces."));
+    CNextDiskDlg dialog;
+    dialog.m_strPieceName = platform::FileNameOf(m_engine.m_strOpenedPath) + ".vol*.par2";
+    dialog.m_strPath = m_view.m_strUnpackPath;
+    const int answer = dialog.DoModal();
+    CVeskView::SetStatusText("Unpacking Vesk Archive...");
+    if (answer != IDOK) {
+        return engine::UnpackAnswer::Cancel;
+    }
+    folder = dialog.m_strPath;
+    m_view.m_strUnpackPath = dialog.m_strPath;
+    return engine::UnpackAnswer::Go;
+}
+
+void CUnpackAnswers::RebuildFailed(const std::string& why) {
+    AfxMessageBox("The lost pieces cannot be rebuilt: " + why + ".\n\nNothing was written.",
+                  MB_OK | MB_ICONSTOP);
+}
+
+void CUnpackAnswers::Rebuilding(const std::vector<std::string>& lost, const std::string& folder) {
+    std::string names;
+    for (const std::string& name : lost) {
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    CVeskView::SetStatusText("Rebuilding " + names + " from the recovery data (working in " +
+                             folder + ")...");
 }

@@ -3,6 +3,7 @@
 #include "engine/UnpackQuestions.h"
 
 #include <string>
+#include <vector>
 
 class CArchiveEngine;
 class CVeskView;
@@ -33,6 +34,11 @@ public:
     void JoinedInPlace(const std::string&) override {}
     void Sighted(const engine::PieceProblem&, const PieceSighting&, bool) override {}
     void Failed(const engine::UnpackFailure& failure) override;
+    // The next-disk dialog again, for the recovery volumes.
+    engine::UnpackAnswer WhereIsRecovery(const engine::RecoveryProblem& problem,
+                                         std::string& folder) override;
+    void RebuildFailed(const std::string& why) override;
+    void Rebuilding(const std::vector<std::string>& lost, const std::string& folder) override;
 
 private:
     CVeskView& m_view;

@@ -12,6 +12,7 @@ constexpr const char* kSettings = "Settings";
 // Under a name of its own: every OK under the old default, when the box
 // started cleared, stored "Write Checksums" as 0, and those users start checked.
 constexpr const char* kWriteChecksums = "Write Checksum File";
+constexpr const char* kRecoveryDisks = "Recovery Disks";
 
 CWinApp& App() {
     return *AfxGetApp();
@@ -41,6 +42,8 @@ void CVeskSettings::Read() {
     m_nWinPosCY = app.GetProfileInt(kSettings, "WinPosCY", kDefaultHeight);
     m_nMaxMemory = app.GetProfileInt(kSettings, "Max Memory", 1) & 0xFFFF;
     m_bWriteChecksums = app.GetProfileInt(kSettings, kWriteChecksums, 1) != 0 ? 1 : 0;
+    const int recovery = app.GetProfileInt(kSettings, kRecoveryDisks, 0);
+    m_nRecoveryDisks = recovery >= 0 && recovery <= 3 ? recovery : 0;
 }
 
 void CVeskSettings::WriteDefaults() {
@@ -57,11 +60,16 @@ void CVeskSettings::WriteDefaults() {
     if (app.GetProfileInt(kSettings, kWriteChecksums, -1) != -1) {
         app.WriteProfileInt(kSettings, kWriteChecksums, 1);
     }
+    m_nRecoveryDisks = 0;
+    if (app.GetProfileInt(kSettings, kRecoveryDisks, -1) != -1) {
+        app.WriteProfileInt(kSettings, kRecoveryDisks, 0);
+    }
 }
 
 void CVeskSettings::WriteChecksumChoice() const {
     if (m_bSaveSettings == 1) {
         App().WriteProfileInt(kSettings, kWriteChecksums, m_bWriteChecksums);
+        App().WriteProfileInt(kSettings, kRecoveryDisks, m_nRecoveryDisks);
     }
 }
 

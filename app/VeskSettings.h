@@ -36,14 +36,17 @@ public:
     // Stores "Save Settings", then the rest as the saving options allow.
     void Write() const;
 
-    // Stores whether packing writes a checksum file, as the archive
-    // parameters dialog was left, when settings are saved at all. It is
-    // stored here only, at once, not by Write.
+    // Stores whether packing writes a checksum file and how many recovery
+    // disks it writes, as the archive parameters dialog was left, when
+    // settings are saved at all. They are stored here only, at once, not by
+    // Write.
     void WriteChecksumChoice() const;
 
     int m_bSaveWindowSettings = 1;
     // The archive parameters dialog's checksum file check box, as it was left: on by default.
     int m_bWriteChecksums = 1;
+    // The archive parameters dialog's recovery disks, as it was left: 0 (none) by default.
+    int m_nRecoveryDisks = 0;
     int m_nMaxMemory = 1;
     std::uint8_t m_bSaveSettings = 1;
     std::int32_t m_nWinPosCY = kDefaultHeight;

@@ -68,6 +68,10 @@ public:
     std::string m_strUnpackPath;
     // An archive is loaded: Unpack is enabled exactly while this is nonzero.
     int m_bArchiveLoaded = 0;
+    // The New command's recovery disks (0: none) and the room kept beside
+    // piece 1 for them, from the parameters dialog.
+    std::size_t m_nRecoveryDisks = 0;
+    std::uint64_t m_nRecoveryReserve = 0;
 
     // Command handlers.
     void OnFileNew();

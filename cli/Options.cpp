@@ -104,6 +104,17 @@ std::string TakeOutputFolder(const std::string& text, Options& options) {
     return text.empty() ? "-o needs a directory" : "";
 }
 
+// pack --recovery 0 is a pack without recovery disks.
+std::string TakePackRecovery(const std::string& text, Options& options) {
+    auto value = engine::ParseDigitsOnly(text);
+    if (!value || *value > 3) {
+        return "--recovery takes 0 to 3: with more, PAR 2.0 cannot rebuild every choice of "
+               "lost disks";
+    }
+    options.recoveryCount = static_cast<std::size_t>(*value);
+    return {};
+}
+
 std::string TakeRecovery(const std::string& text, Options& options) {
     auto value = engine::ParseDigitsOnly(text);
     if (!value || *value < 1 || *value > 3) {
@@ -185,6 +196,7 @@ constexpr OptionRow kOptions[] = {
     {"--no-checksum", kPack, Form::Flag, TakeNoChecksum},
     {"--whole-file-checksum", kPack, Form::Flag, TakeFlag<&Options::wholeFileChecksum>},
     {"--name", kPack, Form::Value, TakeName, "NAME", Synopsis::Hidden},
+    {"--recovery", kPack, Form::Value, TakePackRecovery, "N"},
     // The default since checksum files are written unless --no-checksum.
     {"--checksum", kPack, Form::Flag, TakeFlag<&Options::writeChecksums>, nullptr,
      Synopsis::Hidden},
@@ -195,6 +207,7 @@ constexpr OptionRow kOptions[] = {
     {"--no-prompt", kUnpack, Form::Flag, TakeFlag<&Options::noPrompt>},
     {"--ignore-lengths", kUnpack, Form::Flag, TakeFlag<&Options::ignoreLengths>},
     {"--no-verify", kUnpack, Form::Flag, TakeFlag<&Options::noVerify>},
+    {"--rebuild", kUnpack, Form::Flag, TakeFlag<&Options::rebuild>},
     {"--whole-file", kVerify, Form::Flag, TakeFlag<&Options::wholeFile>},
     {"--recovery", kProtect, Form::Value, TakeRecovery, "N", Synopsis::Required},
     {"-o", kProtect | kRepair, Form::Value, TakeOutputFolder, "DIR"},
@@ -541,11 +554,11 @@ std::string AboutPack(const std::string& name) {
                       "no longer), and keeps no room for the description on the first.",
                       "--cluster sets the disk's cluster size (" +
                           std::to_string(Options::kFloppyClusterSize) + ", " +
-                          std::to_string(Options::kZipClusterSize) + " with zip and cd, 32768 with",
-                      "fat32); --text writes the text form; --no-include does not keep",
-                      "room for the description on the first disk; --prompt asks for each",
-                      "disk (Enter continues, q cancels) and asks before replacing a file",
-                      "found on it (y or n).",
+                          std::to_string(Options::kZipClusterSize) + " with zip and cd,",
+                      "32768 with fat32); --text writes the text form; --no-include does",
+                      "not keep room for the description on the first disk; --prompt asks",
+                      "for each disk (Enter continues, q cancels) and asks before replacing",
+                      "a file found on it (y or n).",
                       "A disk just mounted at a folder of its own is proposed (Enter uses",
                       "it, or type a folder); one without room for the next piece is",
                       "refused before a byte is written (r another disk, w write anyway, q",
@@ -560,7 +573,12 @@ std::string AboutPack(const std::string& name) {
                       "and the room kept on the first disk covers it too. It is the only",
                       "proof that a piece belongs to this archive. --whole-file-checksum",
                       "adds a line for the whole file under its stored name (one more",
-                      "SHA-256 pass that no number of cores can share)."});
+                      "SHA-256 pass that no number of cores can share). --recovery N (1 to",
+                      "3) writes N recovery disks after the description (recovery data in",
+                      "the PAR 2.0 format, the checksum file always beside it): any N lost",
+                      "disks can then be rebuilt. The pieces are made a little smaller to",
+                      "leave room for the set's packets; the piece size and the number of",
+                      "disks are said before anything is written."});
 }
 
 // What unpack does, with the options only it takes.
@@ -581,7 +599,11 @@ std::string AboutUnpack(const std::string& name) {
                             "proves the output, so a whole-file line is not checked again. A",
                             "checksum file that cannot be used (not a file, unreadable, not in",
                             "sha256sum's form, not this archive's or listing another count of",
-                            "pieces) stops the run; --no-verify joins without it and says so."});
+                            "pieces) stops the run; --no-verify joins without it and says so.",
+                            "For an archive with recovery disks, --rebuild (or r at the",
+                            "question) takes a piece that is not found or not good as lost: the",
+                            "join goes on, the recovery volumes are looked for like pieces, and",
+                            "each lost piece is rebuilt, checked and written into its place."});
 }
 
 // What a command does, with the options only it takes; broken into lines by hand.

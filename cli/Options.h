@@ -68,6 +68,10 @@ struct Options {
     // and repair write into output when given (-o DIR), else beside the
     // description, and repair looks in fromDirs too.
     std::size_t recoveryCount = 0;
+    // pack: recoveryCount recovery disks after the description (0: none).
+    // unpack: a piece not found or not good is lost, to be rebuilt from the
+    // recovery volumes rather than asked for (--rebuild).
+    bool rebuild = false;
 
     // Set when the command line cannot be used; the text says what is wrong.
     std::string error;

@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "cli/ExitCode.h"
 #include "cli/PackPrompts.h"
+#include "cli/PackRecoveryPlan.h"
 #include "cli/PackReport.h"
 #include "cli/PathNames.h"
 #include "cli/ProgressTicker.h"
@@ -60,7 +61,8 @@ bool SetParameters(const Options& options, Console& console, CArchiveEngine& eng
     engine.m_nBufferLimit = options.bufferLimit;
     engine.m_bReplaceExisting = options.force ? 1 : 0;
     engine.m_bCheckFreeSpace = options.ignoreSpace ? 0 : 1;
-    engine.m_bWriteChecksums = options.writeChecksums ? 1 : 0;
+    // Recovery disks carry the checksum file, whatever --no-checksum said.
+    engine.m_bWriteChecksums = options.writeChecksums || options.recoveryCount != 0 ? 1 : 0;
     engine.m_bWholeFileChecksum = options.wholeFileChecksum ? 1 : 0;
     // "-" is standard input; a file of that name is ./-. A FIFO or pipe is
     // read to its end once --name gives it a name (never waited on without).
@@ -141,6 +143,10 @@ int RunPackCommand(const Options& options, Console& console) {
         !ChecksumNameFits(console, engine) || !AnswersCanBeRead(options, console)) {
         return kExitFailed;
     }
+    std::uint64_t firstReserve = 0;
+    if (options.recoveryCount != 0 && !cli::PlanRecovery(options, console, engine, firstReserve)) {
+        return kExitFailed;
+    }
     PackReport report(options, console, engine);
     report.NoteEarlierArchive();
 
@@ -151,6 +157,10 @@ int RunPackCommand(const Options& options, Console& console) {
     manner.refuseFilesInTheWay = true;
     manner.promptingMakesDisks = true;
     const ProgressTicker ticker(console.Bar(), engine.m_copyCounter);
-    engine::PackRun(engine, prompts, manner).Run();
+    engine::PackRun run(engine, prompts, manner);
+    // The recovery set's buffers within the memory chosen, and 8 MiB more.
+    run.SetRecovery(options.recoveryCount, firstReserve,
+                    static_cast<std::uint64_t>(options.bufferLimit) + (8u << 20));
+    run.Run();
     return prompts.Status();
 }

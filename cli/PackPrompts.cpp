@@ -16,6 +16,9 @@ namespace {
 // How the questions name the disk a file goes to: "disk 2", "disk 1", "the
 // disk for the description".
 std::string DiskWords(engine::DiskRequest disk, std::uint32_t piece) {
+    if (disk == engine::DiskRequest::RecoveryBlank) {
+        return "recovery disk " + std::to_string(piece);
+    }
     if (piece != 0) {
         return "disk " + std::to_string(piece);
     }
@@ -52,6 +55,9 @@ bool PackPrompts::InsertDisk(engine::DiskRequest disk, std::uint32_t number) {
                                  std::to_string(number));
     case engine::DiskRequest::Disk1Again:
         return Terminal::Confirm("Insert Disk 1 Again to Continue.");
+    case engine::DiskRequest::RecoveryBlank:
+        return Terminal::Confirm("Insert Recovery Disk " + std::to_string(number) + " of " +
+                                 std::to_string(m_options.recoveryCount) + ".");
     default:
         return Terminal::Confirm("Insert Blank Disk for VESK (.vsk) file.");
     }
@@ -60,8 +66,11 @@ bool PackPrompts::InsertDisk(engine::DiskRequest disk, std::uint32_t number) {
 std::optional<std::string> PackPrompts::ChooseFolder(const engine::FolderQuestion& question) {
     using engine::FolderReason;
     const std::string disk = DiskWords(question.disk, question.piece);
-    const std::string what = question.piece == 0 ? std::string("The description")
-                                                 : "Piece " + std::to_string(question.piece);
+    const std::string what =
+        question.disk == engine::DiskRequest::RecoveryBlank
+            ? "Recovery volume " + std::to_string(question.piece)
+            : (question.piece == 0 ? std::string("The description")
+                                   : "Piece " + std::to_string(question.piece));
     const std::string folder = cli::Printable(question.folder);
     switch (question.reason) {
     case FolderReason::JustMounted:

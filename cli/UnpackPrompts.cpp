@@ -172,6 +172,9 @@ engine::UnpackAnswer UnpackPrompts::TakeSeenCopy(const engine::PieceProblem& pro
 
 engine::UnpackAnswer UnpackPrompts::WhereIsPiece(const engine::PieceProblem& problem,
                                                  std::string& folder) {
+    if (problem.recoverable && m_options.rebuild) {
+        return engine::UnpackAnswer::Lost;
+    }
     if (!CanAsk()) {
         return engine::UnpackAnswer::Fail;
     }
@@ -179,6 +182,9 @@ engine::UnpackAnswer UnpackPrompts::WhereIsPiece(const engine::PieceProblem& pro
     auto answer = AskForNextDisk(problem);
     if (!answer || *answer == "q" || *answer == "Q") {
         return engine::UnpackAnswer::Cancel;
+    }
+    if (problem.recoverable && (*answer == "r" || *answer == "R")) {
+        return engine::UnpackAnswer::Lost;
     }
     if (!answer->empty()) {
         m_proposedDir = *answer;
@@ -190,7 +196,9 @@ engine::UnpackAnswer UnpackPrompts::WhereIsPiece(const engine::PieceProblem& pro
 std::optional<std::string> UnpackPrompts::AskForNextDisk(const engine::PieceProblem& problem) {
     auto choice = [&] {
         return "[" + cli::Printable(m_proposedDir) +
-               "] (Enter to use it, a directory, or q to cancel): ";
+               (problem.recoverable
+                    ? "] (Enter to use it, a directory, r if the piece is lost, or q to cancel): "
+                    : "] (Enter to use it, a directory, or q to cancel): ");
     };
     const std::string shown = ShownPieceName(problem.name);
     const std::string question =
@@ -346,4 +354,46 @@ void UnpackPrompts::SayFailure(EngineResult result) {
     default:
         return Say("Unpacking stopped (result " + std::to_string(static_cast<int>(result)) + ").");
     }
+}
+
+engine::UnpackAnswer UnpackPrompts::WhereIsRecovery(const engine::RecoveryProblem& problem,
+                                                    std::string& folder) {
+    if (!CanAsk()) {
+        return engine::UnpackAnswer::Fail;
+    }
+    m_console.Bar().Clear();
+    const std::size_t needed = problem.lost.size() - problem.slicesFound;
+    const auto answer = Terminal::Ask(
+        "Insert Recovery Disk or Enter\nPathname for " + std::to_string(needed) +
+        (needed == 1 ? " more recovery volume" : " more recovery volumes") + " (" +
+        std::to_string(problem.slicesFound) + " found) to rebuild " +
+        std::to_string(problem.lost.size()) + (problem.lost.size() == 1 ? " piece" : " pieces") +
+        "\n[" + cli::Printable(m_proposedDir) +
+        "] (Enter to use it, a directory, or q to cancel): ");
+    if (!answer || *answer == "q" || *answer == "Q") {
+        return engine::UnpackAnswer::Cancel;
+    }
+    if (!answer->empty()) {
+        m_proposedDir = *answer;
+    }
+    folder = m_proposedDir;
+    return engine::UnpackAnswer::Go;
+}
+
+void UnpackPrompts::RebuildFailed(const std::string& why) {
+    m_console.Bar().Clear();
+    Say("The lost pieces cannot be rebuilt: " + why +
+        ". Give the folders of the recovery disks with --from.");
+}
+
+void UnpackPrompts::Rebuilding(const std::vector<std::string>& lost, const std::string& folder) {
+    std::string names;
+    for (const std::string& name : lost) {
+        names += (names.empty() ? "" : ", ") + cli::Printable(name);
+    }
+    m_console.Bar().Clear();
+    m_console.Note("Rebuilding " + names +
+                   " from the recovery data; the pieces joined are copied "
+                   "into " +
+                   cli::Printable(folder) + " meanwhile.");
 }

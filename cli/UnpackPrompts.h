@@ -35,6 +35,10 @@ public:
     void Sighted(const engine::PieceProblem& problem, const PieceSighting& sighting,
                  bool asReplacement) override;
     void Failed(const engine::UnpackFailure& failure) override;
+    engine::UnpackAnswer WhereIsRecovery(const engine::RecoveryProblem& problem,
+                                         std::string& folder) override;
+    void RebuildFailed(const std::string& why) override;
+    void Rebuilding(const std::vector<std::string>& lost, const std::string& folder) override;
 
     // What a run that stopped leaves behind: nothing new, or bytes on
     // standard output. writeFailed: the failure was a write to standard output.

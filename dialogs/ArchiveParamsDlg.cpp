@@ -27,6 +27,8 @@ void CArchiveParamsDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_TEXT_FORMAT, m_bTextFormat);
     DDX_Check(pDX, IDC_PROMPT_EACH_FILE, m_bPromptEachFile);
     DDX_Check(pDX, IDC_WRITE_CHECKSUMS, m_bWriteChecksums);
+    DDX_Text(pDX, IDC_RECOVERY_DISKS, m_strRecoveryDisks);
+    DDV_MaxChars(pDX, m_strRecoveryDisks, 1);
     DDX_CBIndex(pDX, IDC_SIZE_UNIT, m_nSizeUnit);
     DDX_CBIndex(pDX, IDC_CLUSTER_PRESET, m_nClusterPreset);
     DDX_Text(pDX, IDC_CLUSTER_SIZE, m_strClusterSize);

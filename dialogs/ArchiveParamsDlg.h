@@ -36,6 +36,9 @@ public:
     // The checksum file check box: set by the caller before DoModal (its last
     // state, from the settings; checked when nothing is stored), read after IDOK.
     int m_bWriteChecksums = 1;
+    // The recovery disks written after the description, 0 to 3 (0: none):
+    // set by the caller before DoModal (its last choice), read after IDOK.
+    std::string m_strRecoveryDisks = "0";
     int m_nSizeUnit = -1;
     int m_nClusterPreset = -1;
     std::string m_strClusterSize;

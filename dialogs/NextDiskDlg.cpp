@@ -8,6 +8,7 @@
 
 CNextDiskDlg::CNextDiskDlg(CWnd* pParentWnd) : CDialog(IDD_NEXT_DISK, pParentWnd) {
     OnCommand(IDC_NEXT_BROWSE, this, &CNextDiskDlg::OnBrowse);
+    OnCommand(IDC_NEXT_LOST, this, &CNextDiskDlg::OnLost);
 }
 
 CNextDiskDlg::~CNextDiskDlg() {
@@ -23,6 +24,9 @@ void CNextDiskDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CNextDiskDlg::OnInitDialog() {
     const BOOL result = CDialog::OnInitDialog();
+    if (!m_bRecoverable) {
+        GetDlgItem(IDC_NEXT_LOST)->ShowWindow(SW_HIDE);
+    }
     if (m_findPiece) {
         // Disks already in when the dialog opened were looked at by the caller;
         // the volumes mounted then are noted without keeping the dialog waiting.
@@ -81,4 +85,8 @@ void CNextDiskDlg::OnBrowse() {
     parts.SetPath(picker.m_ofn.lpstrFile);
     m_strPath = parts.m_strDirectory;
     UpdateData(FALSE);
+}
+
+void CNextDiskDlg::OnLost() {
+    EndDialog(IDC_NEXT_LOST);
 }

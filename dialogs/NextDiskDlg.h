@@ -25,6 +25,9 @@ public:
 
     std::string m_strPath;      // the directory in which to look for the piece
     std::string m_strPieceName; // the piece file asked for, shown read-only
+    // The archive has recovery data: the "Piece Lost" button is shown, and
+    // DoModal gives IDC_NEXT_LOST when the user says the piece is lost.
+    bool m_bRecoverable = false;
     // The folder on a removable volume that holds the piece, or "". Unset: no watching.
     std::function<std::string()> m_findPiece;
     // Told the folder the watch put into the path field.
@@ -44,6 +47,7 @@ private:
     // "...": the folder picker, opened at the folder the path field shows
     // when that exists; its directory replaces the field.
     void OnBrowse();
+    void OnLost();
 
     // The answer of a look: whether a removable volume appeared, and the
     // volumes mounted now.

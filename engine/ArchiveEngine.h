@@ -132,6 +132,14 @@ public:
     EngineResult ReadDescription(std::string path);
     EngineResult BeginUnpack(std::string outputPath);
     EngineResult UnpackNextPiece();
+    // With m_bHoldOutput: after UnpackNextPiece gave Finished, the output
+    // takes its name (flushed) as it would have then; Finished.
+    EngineResult FinishUnpack();
+    // While unpacking into a file: piece m_nPieceIndex is lost, to be
+    // rebuilt into the output later; its place there (length bytes) is
+    // filled with zeros for now. NextPiece, or Finished after the last
+    // (m_bHoldOutput is set: the output does not take its name).
+    EngineResult SkipLostPiece(std::uint64_t length);
     void CloseSource();
     void EstimateTextReserve();
     // The bytes of the text description of count pieces of name, as WriteDescription writes it.
@@ -281,6 +289,8 @@ public:
     engine::ChecksumVerdict m_checksumVerdict;
     // The judge's verdict on the checksum file beside the description read last.
     engine::ChecksumVerdict JudgeChecksumFile() const;
+    // After a pack's WriteDescription: the SHA-256 of each piece, as the checksum file has them.
+    const std::vector<std::string>& PackedPieceDigests() const { return m_pieceDigests; }
     // Set by the caller: join pieces whatever their lengths.
     std::int32_t m_bIgnoreLengths = 0;
     // Set by the caller before BeginUnpack: further folders the run will look
@@ -309,6 +319,9 @@ public:
     // How far the run's copy has got, chunk by chunk, for a progress display
     // that reads it from another thread or on a timer.
     engine::CopyCounter m_copyCounter;
+    // Set by the caller while unpacking: when the last piece is joined the
+    // output keeps its temporary name until FinishUnpack.
+    std::int32_t m_bHoldOutput = 0;
     // After JoinFromRemovableVolumes: what it saw of the missing piece.
     PieceSighting m_sighting;
     // Temporaries that runs killed outright (or a power cut) left in a folder
@@ -416,7 +429,6 @@ private:
                                 std::string& digest);
     EngineResult JudgeJoinedPiece(const JoiningPiece& piece, std::uint64_t joinedBefore,
                                   const std::string& digest);
-    EngineResult FinishUnpack(const std::string& dir);
     EngineResult RefuseDamaged();
     EngineResult ReadBinaryDescription(platform::File& file);
     EngineResult ReadTextDescription(platform::File& file);
@@ -436,16 +448,16 @@ private:
     std::vector<WrittenPiece> m_written;
     std::vector<std::uint64_t> m_pieceLengths; // while unpacking, of the pieces opened
     std::string m_strOutputPath;               // while unpacking, "" for standard output
-    std::string m_strPackPrefix;  // while packing: the current folder with its separator, or ""
+    std::string m_strPackPrefix; // while packing: the current folder with its separator, or ""
     // What BeginPack found at the piece names under m_strTakenPrefix: the
     // taken ones (paths), and for each number whether its name was free.
     NameList m_takenPieces;
     std::vector<bool> m_freePieces;
     std::string m_strTakenPrefix;
-    platform::Sha256 m_wholeHash; // of the file packed or joined so far
-    platform::Sha256 m_pieceHash; // of the piece being written or joined
-    std::vector<std::string> m_pieceDigests;          // while packing, of the pieces written
-    std::vector<std::string> m_expectedDigests;       // while unpacking: the pieces'
+    platform::Sha256 m_wholeHash;               // of the file packed or joined so far
+    platform::Sha256 m_pieceHash;               // of the piece being written or joined
+    std::vector<std::string> m_pieceDigests;    // while packing, of the pieces written
+    std::vector<std::string> m_expectedDigests; // while unpacking: the pieces'
     EngineResult WriteChecksumFile();
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
     EngineResult ReserveChecksumFile(std::uint64_t& pieces);

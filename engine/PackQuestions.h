@@ -20,6 +20,7 @@ enum class DiskRequest {
     Blank,            // a blank disk for the next piece (number)
     DescriptionBlank, // a blank disk for the description
     Disk1Again,       // disk 1 again, where room was kept for the description
+    RecoveryBlank,    // a blank disk for recovery volume number (of the run's recovery disks)
 };
 
 // Why the run asks for a folder, rather than going on where it was.
@@ -90,6 +91,9 @@ enum class PackStop {
     DescriptionNoRoom,             // without prompting, no room for the description (path, reason)
     DescriptionFailed,             // WriteDescription failed (result, path, reason)
     DescriptionUnflushed,          // written, but not flushed (path, reason; or failed and said)
+    // With recovery disks, after the description:
+    CancelledAtRecoveryDisk, // at the question for recovery disk recoveryDisk
+    RecoveryFailed,          // the recovery set could not be made or written (path, reason)
 };
 
 struct PackEnding {
@@ -104,6 +108,10 @@ struct PackEnding {
     std::vector<std::string> existing;
     // The pieces written, where they lie: each disk may have had a folder of its own.
     std::vector<std::string> pieces;
+    // With recovery disks: the set's files written (index first), and the
+    // recovery disk of the question or the failure (1 on).
+    std::vector<std::string> recoveryFiles;
+    std::uint32_t recoveryDisk = 0;
 };
 
 // The differences of manner between the front ends, which they have always had.

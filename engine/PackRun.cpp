@@ -14,6 +14,13 @@ namespace engine {
 PackRun::PackRun(CArchiveEngine& engine, PackQuestions& questions, PackManner manner)
     : m_engine(engine), m_questions(questions), m_manner(manner) {}
 
+void PackRun::SetRecovery(std::size_t count, std::uint64_t firstReserve,
+                          std::uint64_t memoryLimit) {
+    m_recoveryCount = count;
+    m_recoveryReserve = firstReserve;
+    m_recoveryMemory = memoryLimit;
+}
+
 PackEnding PackRun::Run() {
     PackEnding ending = Steps();
     m_questions.Ended(ending);
@@ -27,10 +34,8 @@ PackEnding PackRun::Steps() {
     // PackQuestions and its ends in PackStop.
     using Phase = Step (PackRun::*)();
     static constexpr Phase kClosingSteps[] = {
-        &PackRun::FlushLastPiece,
-        &PackRun::DescriptionDisk,
-        &PackRun::WriteDescription,
-        &PackRun::FlushDescription,
+        &PackRun::FlushLastPiece,   &PackRun::DescriptionDisk, &PackRun::WriteDescription,
+        &PackRun::FlushDescription, &PackRun::RecoveryDisks,
     };
     try {
         if (Step ended = Begin()) {
@@ -67,6 +72,7 @@ PackEnding PackRun::Ending(PackStop stop, EngineResult result) const {
     ending.reason = m_engine.m_strFailureReason;
     ending.allPieces = m_allPieces;
     ending.pieces = m_piecePaths;
+    ending.recoveryFiles = m_recoveryFiles;
     return ending;
 }
 
@@ -77,6 +83,15 @@ PackRun::Step PackRun::Begin() {
         m_engine.m_strDescriptionName, m_engine.m_nPieceSize);
     if (begun != EngineResult::Ok) {
         return Ending(PackStop::Refused, begun);
+    }
+    if (m_recoveryCount != 0) {
+        // The recovery index lies beside piece 1 too; its volumes are made
+        // from the source again, which must then be this file, unchanged.
+        if (m_engine.m_bIncludeDescription == 1 &&
+            m_recoveryReserve > m_engine.m_nDescriptionReserve) {
+            m_engine.m_nDescriptionReserve = static_cast<std::uint32_t>(m_recoveryReserve);
+        }
+        m_sourceIdentity = platform::IdentityOfTarget(m_engine.m_strSourcePath);
     }
     // Without prompting every file lies in the folder now: refused before the
     // first byte. With it, each disk is looked at when it is in the drive.

@@ -2,6 +2,7 @@
 
 #include "engine/DiskPlace.h"
 #include "engine/PackQuestions.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,13 @@ public:
 
     // The whole run; Ended has been told how it ended before this returns.
     PackEnding Run();
+    // Before Run: after the description, count recovery volumes of the
+    // pieces (1 to 3; 0, none), each on a disk of its own with the
+    // description and the checksum file beside it, and the set's index
+    // beside the description; made from the source read again within
+    // memoryLimit bytes. The caller has chosen the piece size and the room
+    // beside piece 1 (firstReserve) by the recovery layout.
+    void SetRecovery(std::size_t count, std::uint64_t firstReserve, std::uint64_t memoryLimit);
 
 private:
     // nullopt: the run goes on; else how it ended.
@@ -45,6 +53,11 @@ private:
     Step WriteDescription();
     Step DescriptionToAnotherDisk();
     Step FlushDescription();
+    // After the description: the recovery set (PackRecoveryDisks.cpp).
+    Step RecoveryDisks();
+    // Copies the file at from to folder under its name, flushed; false when
+    // the copy could not take its name (FileError for a read or write).
+    bool CopyOnto(const std::string& from, const std::string& folder);
 
     // Asks for the disk of piece number and finds where it is, for the
     // engine; false when the user cancelled.
@@ -71,6 +84,11 @@ private:
     DiskPlace m_disk1; // where piece 1 went, and on which disk
     DiskPlace m_place; // where the last disk question was asked
     bool m_allPieces = false;
+    std::size_t m_recoveryCount = 0;
+    std::uint64_t m_recoveryReserve = 0;
+    std::uint64_t m_recoveryMemory = 0;
+    std::optional<platform::FileIdentity> m_sourceIdentity; // when BeginPack opened it
+    std::vector<std::string> m_recoveryFiles;               // the set's files written
 };
 
 } // namespace engine

@@ -19,6 +19,7 @@ enum class UnpackAnswer {
     No,     // not this way: the run asks its next question
     Cancel, // the user ends the run: it is abandoned, as at a Cancel
     Fail,   // the front end cannot or will not ask: the run ends as a failure, told by Failed
+    Lost,   // the piece is lost: it is rebuilt from the recovery data after the others
 };
 
 // How the search for one missing or bad piece has gone so far.
@@ -39,6 +40,16 @@ struct PieceProblem {
     std::string path;   // the copy that was looked at
     std::string reason; // what the engine or the system said of it
     PieceSearch search;
+    // The archive has recovery data: the piece may be given up as lost (Lost).
+    bool recoverable = false;
+};
+
+// After the last piece, when lost pieces are to be rebuilt and the recovery
+// volumes found so far are too few.
+struct RecoveryProblem {
+    std::vector<std::string> lost;   // the lost pieces' names, in order
+    std::size_t slicesFound = 0;     // recovery slices found (one per recovery volume)
+    std::vector<std::string> looked; // the folders looked in
 };
 
 // Why an unpack run ended before its end: the engine's result (CreateFailed,
@@ -78,6 +89,12 @@ public:
     virtual UnpackAnswer TakeSeenCopy(const PieceProblem& problem) = 0;
     // Where is the piece? Go with the folder to look in.
     virtual UnpackAnswer WhereIsPiece(const PieceProblem& problem, std::string& folder) = 0;
+    // Where are the recovery volumes? Go with the folder to look in.
+    virtual UnpackAnswer WhereIsRecovery(const RecoveryProblem& problem, std::string& folder) {
+        (void)problem;
+        (void)folder;
+        return UnpackAnswer::Fail;
+    }
 
     // Reports, in the order they happen.
     virtual void Begun() {}
@@ -93,6 +110,15 @@ public:
     // piece taken there replaces a damaged copy.
     virtual void Sighted(const PieceProblem& problem, const PieceSighting& sighting,
                          bool asReplacement) = 0;
+    // The recovery volumes could not rebuild the lost pieces (or too few were
+    // found and nobody could be asked); why says what is missing.
+    virtual void RebuildFailed(const std::string& why) { (void)why; }
+    // The lost pieces are being rebuilt, their good neighbours copied out of
+    // the output into folder meanwhile; then each is in its place.
+    virtual void Rebuilding(const std::vector<std::string>& lost, const std::string& folder) {
+        (void)lost;
+        (void)folder;
+    }
     virtual void Failed(const UnpackFailure& failure) = 0;
 };
 

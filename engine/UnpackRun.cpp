@@ -28,6 +28,8 @@ EngineResult UnpackRun::Next() {
 
 UnpackRun::Outcome UnpackRun::Run() {
     m_result = Begin();
+    // Into a file only: what went into standard output has no place to come back to.
+    m_recoverable = !m_plan.toStandardOutput && HasRecoveryData();
     bool fromBegin = true;
     for (;;) {
         const bool joined =
@@ -51,6 +53,9 @@ UnpackRun::Outcome UnpackRun::Run() {
 std::optional<UnpackRun::Outcome> UnpackRun::Answer(bool fromBegin) {
     switch (m_result) {
     case EngineResult::Finished:
+        if (!m_lost.empty()) {
+            return RebuildLost();
+        }
         return Outcome::Unpacked;
     case EngineResult::NextPiece:
         m_result = Next();
@@ -139,6 +144,7 @@ void UnpackRun::LookingFor() {
         return;
     }
     m_missingIndex = m_engine.m_nPieceIndex;
+    m_recoverable = !m_plan.toStandardOutput && HasRecoveryData();
     m_nextFrom = 0;
     m_volumesSearched = false;
     m_seenOffered = false;
@@ -193,6 +199,11 @@ std::optional<UnpackRun::Outcome> UnpackRun::NextPlace() {
         return std::nullopt;
     case UnpackAnswer::Cancel:
         return End(Outcome::Cancelled);
+    case UnpackAnswer::Lost:
+        if (m_recoverable) {
+            return LosePiece();
+        }
+        [[fallthrough]];
     default:
         return Fail(UnpackFailure{EngineResult::OpenFailed, false, ProblemAt(m_missingIndex)});
     }
@@ -245,6 +256,7 @@ PieceProblem UnpackRun::ProblemAt(std::uint32_t index) const {
     problem.path = m_engine.m_strFailurePath;
     problem.reason = m_engine.m_strFailureReason;
     problem.search = m_search;
+    problem.recoverable = m_recoverable;
     return problem;
 }
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 class CArchiveEngine;
+namespace recovery {
+class Par2SetReader;
+}
 
 namespace engine {
 
@@ -72,6 +75,18 @@ private:
     void LookingFor();
     void TryIn(const std::string& folder, bool named);
     PieceProblem ProblemAt(std::uint32_t index) const;
+    // Recovery (UnpackRebuild.cpp): the archive has a recovery set beside
+    // its description; the piece looked for is given up as lost; after the
+    // last piece the lost ones are rebuilt into the output.
+    bool HasRecoveryData() const;
+    std::optional<Outcome> LosePiece();
+    std::optional<Outcome> RebuildLost();
+    // The lost pieces rebuilt in the folder workPath from set, and each
+    // written into its place in the output.
+    void RebuildInto(const recovery::Par2SetReader& set, const std::string& workPath);
+    // The recovery set's files in the archive's folder, the plan's and on
+    // the removable volumes, and the ones in extra.
+    std::vector<std::string> RecoveryFolders() const;
     Outcome Fail(UnpackFailure failure);
     Outcome Fail(bool atBegin = false);
     Outcome End(Outcome outcome);
@@ -88,7 +103,10 @@ private:
     std::string m_place;            // the last folder it was looked for in
     bool m_namedPlace = false;      // that folder was named by the user
     std::uint32_t m_replacedIndex = UINT32_MAX; // the piece a copy of which was damaged last
-    std::string m_attemptDir; // the folder the last attempt was told ("" the archive's)
+    std::string m_attemptDir;          // the folder the last attempt was told ("" the archive's)
+    bool m_recoverable = false;        // the archive has recovery data
+    std::vector<std::uint32_t> m_lost; // the pieces given up as lost, in order
+    std::vector<std::string> m_recoveryDirs; // folders the user named for recovery volumes
 };
 
 } // namespace engine

@@ -336,7 +336,8 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     if (m_nPieceIndex < m_nPieceCount) {
         return EngineResult::NextPiece;
     }
-    return FinishUnpack(piece.dir);
+    // Held, the output keeps its temporary name until FinishUnpack.
+    return m_bHoldOutput ? EngineResult::Finished : FinishUnpack();
 }
 
 // Opens the piece and checks that it can be joined: not the output itself,
@@ -503,7 +504,8 @@ EngineResult CArchiveEngine::JudgeJoinedPiece(const JoiningPiece& piece, std::ui
 
 // After the last piece: only now does the output take its name, flushed to
 // the device, so the user may take the disks away once this returns.
-EngineResult CArchiveEngine::FinishUnpack(const std::string& dir) {
+EngineResult CArchiveEngine::FinishUnpack() {
+    const std::string dir = m_strLastPieceDir;
     CheckArchiveUnchanged();
     if (!m_fileOut.Commit(m_bReplaceExisting != 0, true)) {
         throw platform::FileError(m_strOutputPath, m_fileOut.FailureReason());

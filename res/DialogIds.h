@@ -23,11 +23,13 @@ inline constexpr int IDC_CLUSTER_USER = 1011;
 inline constexpr int IDC_CLUSTER_PRESET = 1012;
 inline constexpr int IDC_CLUSTER_SIZE = 1013;
 inline constexpr int IDC_WRITE_CHECKSUMS = 1014;
+inline constexpr int IDC_RECOVERY_DISKS = 1015;
 
 // Next disk (134).
 inline constexpr int IDC_NEXT_PATH = 1002;
 inline constexpr int IDC_NEXT_BROWSE = 1003;
 inline constexpr int IDC_NEXT_PIECE_NAME = 1004;
+inline constexpr int IDC_NEXT_LOST = 1005;
 
 // Settings (137).
 inline constexpr int IDC_MEMORY = 1009;

@@ -93,6 +93,8 @@ DialogTemplate ArchiveParams() {
              7, 128, 215, 12, S::TabStop),
         Item(K::DefPushButton, kOk, "OK", 297, 7, 50, 14, S::TabStop),
         Item(K::PushButton, kCancel, "Cancel", 297, 24, 50, 14, S::TabStop),
+        Item(K::StaticText, kNoControlId, "Recovery disks:", 228, 130, 52, 8),
+        Item(K::Edit, IDC_RECOVERY_DISKS, "", 282, 128, 20, 12, kNumberEdit),
     };
     return d;
 }
@@ -107,6 +109,7 @@ DialogTemplate NextDisk() {
         Item(K::DefPushButton, kOk, "OK", 209, 7, 50, 14, S::TabStop),
         Item(K::PushButton, kCancel, "Cancel", 209, 24, 50, 14, S::TabStop),
         Item(K::StaticText, kNoControlId, "Inset Next Disk or Enter", 7, 7, 85, 8),
+        Item(K::PushButton, IDC_NEXT_LOST, "Piece Lost", 209, 41, 50, 14, S::TabStop),
     };
     return d;
 }

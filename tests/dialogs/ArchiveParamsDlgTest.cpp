@@ -198,6 +198,28 @@ TEST(ArchiveParamsDlg, TheUnitChosenAndTheSizesTypedReachTheMembers) {
     EXPECT_EQ(dialog.m_strClusterSize, "4096");
 }
 
+// The recovery disks field beside the checksum box: it opens on the caller's
+// choice, takes one digit, and gives what was typed on OK only.
+TEST(ArchiveParamsDlg, TheRecoveryDisksFieldOpensOnTheLastChoiceAndTakesOneDigit) {
+    CArchiveParamsDlg dialog;
+    EXPECT_EQ(dialog.m_strRecoveryDisks, "0"); // none, unless the caller says otherwise
+    dialog.m_strRecoveryDisks = "2";
+    RunDialog(dialog, [](CArchiveParamsDlg& dlg) {
+        EXPECT_EQ(EditText(dlg, IDC_RECOVERY_DISKS), "2");
+        Control<QLineEdit>(dlg, IDC_RECOVERY_DISKS).clear();
+        Type(dlg, IDC_RECOVERY_DISKS, "x31");
+        EXPECT_EQ(EditText(dlg, IDC_RECOVERY_DISKS), "3");
+        return IDOK;
+    });
+    EXPECT_EQ(dialog.m_strRecoveryDisks, "3");
+    RunDialog(dialog, [](CArchiveParamsDlg& dlg) {
+        Control<QLineEdit>(dlg, IDC_RECOVERY_DISKS).clear();
+        Type(dlg, IDC_RECOVERY_DISKS, "1");
+        return IDCANCEL;
+    });
+    EXPECT_EQ(dialog.m_strRecoveryDisks, "3");
+}
+
 TEST(ArchiveParamsDlg, CancelEndsTheDialogWithCancel) {
     CArchiveParamsDlg dialog;
     EXPECT_EQ(RunDialog(dialog,

@@ -170,3 +170,31 @@ TEST_F(NextDisk, AStickPutInIsFilledInWhileAVolumeDoesNotAnswer) {
 }
 
 } // namespace
+
+namespace {
+
+// "Piece Lost" beside OK and Cancel, for an archive with recovery data only;
+// it ends the dialog with its own answer and leaves the path as it was.
+TEST_F(NextDisk, ThePieceLostButtonIsShownOnlyForAnArchiveWithRecoveryData) {
+    for (const bool recoverable : {false, true}) {
+        SCOPED_TRACE(recoverable);
+        dialog.m_bRecoverable = recoverable;
+        dialog.m_strPath = "/media/disk";
+        const int answer = Run([&](CNextDiskDlg& dlg) {
+            QWidget& lost = Control<QWidget>(dlg, IDC_NEXT_LOST);
+            EXPECT_EQ(lost.isVisible(), recoverable);
+            EXPECT_TRUE(Control<QWidget>(dlg, IDOK).isVisible());
+            EXPECT_TRUE(Control<QWidget>(dlg, IDCANCEL).isVisible());
+            if (!recoverable) {
+                return static_cast<int>(IDCANCEL);
+            }
+            Type(dlg, IDC_NEXT_PATH, "/typed");
+            Click(dlg, IDC_NEXT_LOST);
+            return static_cast<int>(IDOK); // the click ended it first
+        });
+        EXPECT_EQ(answer, recoverable ? IDC_NEXT_LOST : IDCANCEL);
+        EXPECT_EQ(dialog.m_strPath, "/media/disk");
+    }
+}
+
+} // namespace

@@ -129,6 +129,8 @@ TEST(DialogTemplates, ArchiveParameters) {
              12, S::TabStop},
             {K::DefPushButton, 1, "OK", 297, 7, 50, 14, S::TabStop},
             {K::PushButton, 2, "Cancel", 297, 24, 50, 14, S::TabStop},
+            {K::StaticText, -1, "Recovery disks:", 228, 130, 52, 8, S::None},
+            {K::Edit, 1015, "", 282, 128, 20, 12, kNumberEdit},
         });
 }
 
@@ -142,6 +144,7 @@ TEST(DialogTemplates, NextDisk) {
                        {K::DefPushButton, 1, "OK", 209, 7, 50, 14, S::TabStop},
                        {K::PushButton, 2, "Cancel", 209, 24, 50, 14, S::TabStop},
                        {K::StaticText, -1, "Inset Next Disk or Enter", 7, 7, 85, 8, S::None},
+                       {K::PushButton, 1005, "Piece Lost", 209, 41, 50, 14, S::TabStop},
                    });
 }
 

@@ -26,6 +26,8 @@ from .slow_mount import SlowMountTest
 from .checksum_file import ChecksumFileTest
 from .checksum_unpack import ChecksumUnpackTest
 from .verify import VerifyTest
+from .recovery import RecoveryTest
+from .recovery_runs import RecoveryRunTest
 from .windows import WindowsTest
 from .windows_drives import WindowsDrivesTest
 from .windows_console import WindowsConsoleTest
@@ -34,7 +36,6 @@ from .size_option import SizeOptionTest
 from .piece_argument import PieceArgumentTest
 from .describe import DescribeTest
 from .gnu_manners import GnuMannersTest
-from .recovery import RecoveryTest
 from .moving_progress import MovingProgressTest
 from .standard_input import StandardInputTest, StandardInputTerminalTest
 
@@ -65,6 +66,8 @@ GROUPS = [
     ChecksumFileTest,
     ChecksumUnpackTest,
     VerifyTest,
+    RecoveryTest,
+    RecoveryRunTest,
     WindowsTest,
     WindowsDrivesTest,
     WindowsConsoleTest,
@@ -73,7 +76,6 @@ GROUPS = [
     PieceArgumentTest,
     DescribeTest,
     GnuMannersTest,
-    RecoveryTest,
     MovingProgressTest,
     StandardInputTest,
     StandardInputTerminalTest,

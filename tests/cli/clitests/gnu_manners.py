@@ -41,7 +41,7 @@ class GnuMannersTest(CliTestCase):
                     b"status.\n"))
                 self.assertEqual(result.stderr, b"")
         whole = self.run_cli("--help").stdout
-        for command in [b"pack", b"list", b"unpack", b"verify", b"describe"]:
+        for command in [b"pack", b"list", b"unpack", b"verify", b"describe", b"protect", b"repair"]:
             self.assertIn(b"  vesk-cli " + command + b" ", whole)
 
     def test_a_short_option_takes_its_value_in_the_same_word(self):
@@ -76,7 +76,7 @@ class GnuMannersTest(CliTestCase):
             return sorted(line for line in lines[1:] if line)
 
         self.assertEqual(candidates("vesk-cli", ""),
-                         ["describe", "list", "pack", "unpack", "verify"])
+                         ["describe", "list", "pack", "protect", "repair", "unpack", "verify"])
         self.assertEqual(candidates("vesk-cli", "un"), ["unpack"])
         self.assertEqual(candidates("vesk-cli", "pack", "a.bin", "--size", ""),
                          ["cd", "fat32", "floppy", "zip"])
@@ -85,12 +85,13 @@ class GnuMannersTest(CliTestCase):
         self.assertEqual(candidates("vesk-cli", "-q", "unpack", "--f"),
                          ["--force", "--from"])
         # Every option a command's help shows is offered after it, and no other of its own.
-        for command in ["pack", "list", "unpack", "verify", "describe"]:
+        for command in ["pack", "list", "unpack", "verify", "describe", "protect", "repair"]:
             with self.subTest(command=command):
                 usage = self.run_cli(command, "--help").stdout.decode()
                 synopsis = usage.split("\n\n")[0]
                 import re
                 shown = set(re.findall(r"\[(-[-a-z]+|-o)[ \]]", synopsis))
+                shown |= set(re.findall(r" (--[-a-z]+) [A-Z]", synopsis))  # required: --recovery N
                 offered = set(candidates("vesk-cli", command, "x", "-"))
                 self.assertEqual(offered - {"-q", "--quiet", "--help", "-h", "--version"}, shown)
         self.write("d/photos.vsk", b"")

@@ -1,3 +1,4 @@
+"""protect, repair and verify with recovery volumes."""
 from .support import *
 
 
