@@ -4,7 +4,9 @@
 #include "framework/DialogTemplate.h"
 #include "framework/Wnd.h"
 
+#ifndef _WIN32
 class QDialog;
+#endif
 
 // A modal dialog on a numbered dialog template (see DialogTemplate.h).
 //
@@ -55,8 +57,10 @@ public:
     UINT GetTemplateId() const { return m_nIDTemplate; }
     // The template's controls in order, valid while the dialog is open.
     const DialogTemplate* GetTemplate() const { return m_pTemplate; }
+#ifndef _WIN32
     // The dialog's window while it is open, else nullptr.
     QDialog* GetDialogWidget() const;
+#endif
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);

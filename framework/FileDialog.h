@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 class QFileDialog;
+#endif
 
 // A resource named by number where a name is expected.
 inline const char* MAKEINTRESOURCE(int id) {
@@ -96,7 +98,9 @@ private:
     CTestSeam::FileDialogCall SeamCall() const;
     // The template of the old-style dialog, or 0 when the QFileDialog serves.
     UINT OldStyleTemplate() const;
+#ifndef _WIN32
     void Configure(QFileDialog& dialog);
+#endif
     // Keeps the folder of the path chosen with OK for the next dialog.
     void RememberChoice() const;
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#ifndef _WIN32
 #include <QPointer>
+#endif
 
 #include <functional>
 
 class CWnd;
+#ifndef _WIN32
 class QTimer;
+#endif
 
 // Calls a function on the interface thread every so many milliseconds while
 // the window it was started for lives; it ends with that window, with Stop
@@ -23,5 +27,7 @@ public:
     void Stop();
 
 private:
+#ifndef _WIN32
     QPointer<QTimer> m_timer; // owned by the window
+#endif
 };

@@ -3,6 +3,8 @@
 #include "framework/Document.h"
 #include "framework/FrameWnd.h"
 
+#include <QWidget>
+
 CView::~CView() {
     if (m_pFrame != nullptr && m_pFrame->GetActiveView() == this) {
         m_pFrame->SetActiveView(nullptr);
