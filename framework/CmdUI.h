@@ -30,6 +30,10 @@ public:
 #endif
 
     UINT m_nID;
+#ifdef _WIN32
+    // The frame whose menu and toolbar show the command.
+    HWND m_hFrame = nullptr;
+#endif
     // Set once a handler called Enable, so that routing knows the item was looked after.
     bool m_bEnableChanged = false;
     // The last state a handler gave.

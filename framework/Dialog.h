@@ -66,6 +66,12 @@ protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual void OnOK();
     virtual void OnCancel();
+#ifdef _WIN32
+    // A control's notification other than a click (a list's double-click, a
+    // combo's new choice), by the control's id and the system's code. TRUE
+    // when it was taken.
+    virtual BOOL OnControlNotify(int nID, int nCode);
+#endif
 
 private:
     friend class CDialogWindow;
@@ -74,6 +80,9 @@ private:
     void Destroy();
     // A click on the control with this id: its handler, else OK or Cancel.
     void OnControlClicked(int nID);
+#ifdef _WIN32
+    friend struct CDialogProc;
+#endif
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;

@@ -12,6 +12,12 @@
 class QFileDialog;
 #endif
 
+#ifdef _WIN32
+// <windows.h> has a structure of this name: the framework's own is renamed in
+// every file, the system's keeps its name (framework/win32/Win32.h).
+#define OPENFILENAME VeskOPENFILENAME
+#endif
+
 // A resource named by number where a name is expected.
 inline const char* MAKEINTRESOURCE(int id) {
     return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));

@@ -119,6 +119,17 @@ public:
     void HandleCloseRequest(QCloseEvent* event);
 #endif
 
+#ifdef _WIN32
+    // The window's messages, from its window procedure.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The accelerator table of the frame (an HACCEL), for the message loop.
+    void* GetAcceleratorHandle() const {
+        return m_hAccel;
+    }
+    // A command the menu or a bar sends, looked after by the update pass.
+    void AddCommandId(UINT nID);
+#endif
+
 private:
     void OnViewToolBar();
     void OnViewStatusBar();
@@ -142,4 +153,9 @@ private:
     bool m_bAskingToStop = false;
     bool m_bCloseAfterCommand = false;
     bool m_bPromptShown = false; // pane 0 holds a menu or toolbar prompt
+#ifdef _WIN32
+    void HandleCloseRequest();
+    void* m_hAccel = nullptr;
+    std::vector<UINT> m_commandIds;
+#endif
 };

@@ -4,6 +4,7 @@
 #include <QPointer>
 #endif
 
+#include <cstdint>
 #include <functional>
 
 class CWnd;
@@ -27,7 +28,9 @@ public:
     void Stop();
 
 private:
-#ifndef _WIN32
+#ifdef _WIN32
+    std::uintptr_t m_id = 0; // the system's timer
+#else
     QPointer<QTimer> m_timer; // owned by the window
 #endif
 };

@@ -30,6 +30,10 @@ public:
     // The frame's message text is pane 0's.
     void SetMessageText(const std::string& text) override;
     std::string GetMessageText() const override;
+#ifdef _WIN32
+    // Gives the panes their widths in the bar's width (the frame's layout calls it).
+    void LayoutPanes();
+#endif
 
 #ifndef _WIN32
     QStatusBar* GetStatusBar() const;

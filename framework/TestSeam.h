@@ -88,7 +88,10 @@ public:
         m_fileAnswers.push_back(std::move(answer));
     }
     void AnswerFileDialog(int result, std::string typedName = {}) {
-        m_fileAnswers.push_back({result, std::move(typedName), {}});
+        FileDialogAnswer answer;
+        answer.result = result;
+        answer.typedName = std::move(typedName);
+        m_fileAnswers.push_back(std::move(answer));
     }
     // The callback gets the dialog (cast it to its class) and returns IDOK or IDCANCEL;
     // the dialog then ends as if that button had been pressed.

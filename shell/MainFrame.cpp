@@ -5,9 +5,6 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/ScreenAreas.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -15,16 +12,6 @@
 namespace {
 
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PROGRESS};
-
-bool PrimaryWorkArea(CRect& rect) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return false;
-    }
-    const QRect area = screen->availableGeometry();
-    rect = CRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
-    return true;
-}
 
 CMainFrame::WorkAreaQuery& WorkArea() {
     static CMainFrame::WorkAreaQuery query = &PrimaryWorkArea;
