@@ -34,14 +34,20 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
     if (bar == nullptr || res == nullptr || xpm == nullptr) {
         return FALSE;
     }
-    HBITMAP bitmap = win32::BitmapFromXpm(xpm, false);
+    HBITMAP bitmap = win32::BitmapFromXpm(xpm, true);
     if (bitmap == nullptr) {
         return FALSE;
     }
-    HIMAGELIST images = ImageList_Create(res->width, res->height, ILC_COLOR32 | ILC_MASK, 0, 4);
-    ImageList_AddMasked(images, bitmap, RGB(0xC0, 0xC0, 0xC0));
+    HIMAGELIST images = ImageList_Create(res->width, res->height, ILC_COLOR24 | ILC_MASK, 0, 4);
+    ImageList_AddMasked(images, bitmap, GetSysColor(COLOR_BTNFACE));
     DeleteObject(bitmap);
     SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+    // A disabled button shows its image in greys of its own.
+    HBITMAP grey = win32::BitmapFromXpm(xpm, true, true);
+    HIMAGELIST disabled = ImageList_Create(res->width, res->height, ILC_COLOR24 | ILC_MASK, 0, 4);
+    ImageList_AddMasked(disabled, grey, GetSysColor(COLOR_BTNFACE));
+    DeleteObject(grey);
+    SendMessageW(bar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(disabled));
     std::vector<TBBUTTON> buttons;
     int image = 0;
     for (UINT id : res->items) {

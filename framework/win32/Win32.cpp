@@ -234,7 +234,7 @@ HBITMAP MakeBitmap(const Xpm& image, const std::function<std::uint32_t(std::uint
 
 } // namespace
 
-HBITMAP BitmapFromXpm(XpmImage xpm, bool mapFaceColour) {
+HBITMAP BitmapFromXpm(XpmImage xpm, bool mapFaceColour, bool greyed) {
     if (xpm == nullptr) {
         return nullptr;
     }
@@ -244,6 +244,11 @@ HBITMAP BitmapFromXpm(XpmImage xpm, bool mapFaceColour) {
     return MakeBitmap(ReadXpm(xpm), [&](std::uint32_t p) {
         if ((p >> 24) == 0 || (mapFaceColour && (p & 0xFFFFFF) == 0xC0C0C0)) {
             return faceArgb;
+        }
+        if (greyed) {
+            const std::uint32_t light =
+                128 + (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 200;
+            return 0xFF000000u | (light << 16) | (light << 8) | light;
         }
         return p;
     });

@@ -91,8 +91,10 @@ bool TranslateFrameAccelerator(MSG& msg);
 RECT DialogUnitsToPixels(HWND hDialog, int x, int y, int cx, int cy);
 
 // Images from XPM text: a 32-bit bitmap (the colour None, and with
-// mapFaceColour #C0C0C0 too, become the button face), an icon.
-HBITMAP BitmapFromXpm(XpmImage xpm, bool mapFaceColour);
+// mapFaceColour #C0C0C0 too, become the button face; greyed, every other
+// colour becomes a light grey of its brightness, as a disabled button shows
+// it), an icon.
+HBITMAP BitmapFromXpm(XpmImage xpm, bool mapFaceColour, bool greyed = false);
 HICON IconFromXpm(XpmImage xpm);
 
 } // namespace win32
