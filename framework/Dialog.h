@@ -57,6 +57,9 @@ public:
     UINT GetTemplateId() const { return m_nIDTemplate; }
     // The template's controls in order, valid while the dialog is open.
     const DialogTemplate* GetTemplate() const { return m_pTemplate; }
+    // A rectangle in the dialog's units, in pixels of its font; empty while
+    // the dialog is not open.
+    CRect MapDialogRect(const CRect& units) const;
 #ifndef _WIN32
     // The dialog's window while it is open, else nullptr.
     QDialog* GetDialogWidget() const;

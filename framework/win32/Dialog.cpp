@@ -255,6 +255,17 @@ CDialog::~CDialog() {
     Destroy();
 }
 
+CRect CDialog::MapDialogRect(const CRect& units) const {
+    HWND hWnd = GetSafeHwnd();
+    if (hWnd == nullptr) {
+        return {};
+    }
+    // Origin and size each, as the dialog manager places a template's control.
+    RECT r{units.left, units.top, units.Width(), units.Height()};
+    ::MapDialogRect(hWnd, &r);
+    return CRect(r.left, r.top, r.left + r.right, r.top + r.bottom);
+}
+
 bool CDialog::Create() {
     m_pTemplate = FindDialogTemplate(static_cast<int>(m_nIDTemplate));
     if (m_pTemplate == nullptr) {
