@@ -1,5 +1,6 @@
 #include "framework/DialogTestDriver.h"
 
+#include "framework/FrameWnd.h"
 #include "framework/Wnd.h"
 
 #include "framework/win32/Win32.h"
@@ -51,6 +52,15 @@ void Choose(CWnd& dialog, int nID, int nIndex) {
 
 std::string Text(CWnd& dialog, int nID) {
     return win32::TextOf(ControlWindow(dialog, nID));
+}
+
+bool MenuItemEnabled(CFrameWnd& frame, unsigned nID) {
+    HMENU menu = frame.GetSafeHwnd() != nullptr ? GetMenu(frame.GetSafeHwnd()) : nullptr;
+    const UINT state = menu != nullptr ? GetMenuState(menu, nID, MF_BYCOMMAND) : UINT(-1);
+    if (state == UINT(-1)) {
+        throw std::runtime_error("no menu item " + std::to_string(nID));
+    }
+    return (state & (MF_GRAYED | MF_DISABLED)) == 0;
 }
 
 } // namespace dialog_test

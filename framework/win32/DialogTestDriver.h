@@ -6,6 +6,7 @@
 
 #include <string>
 
+class CFrameWnd;
 class CWnd;
 
 namespace dialog_test {
@@ -21,5 +22,7 @@ void Type(CWnd& dialog, int nID, const std::string& text);
 void Choose(CWnd& dialog, int nID, int nIndex);
 // The control's text as the user reads it.
 std::string Text(CWnd& dialog, int nID);
+// Whether the frame's menu offers the command's item as enabled.
+bool MenuItemEnabled(CFrameWnd& frame, unsigned nID);
 
 } // namespace dialog_test

@@ -7,13 +7,18 @@
 #include "framework/Dialog.h"
 #include "framework/DialogTemplate.h"
 #include "framework/DialogTestDriver.h"
+#include "framework/FrameWnd.h"
 #include "framework/TestSeam.h"
+#include "framework/View.h"
 #include "framework/WinApp.h"
 #include "res/DialogIds.h"
 #include "res/DialogTemplates.h"
+#include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -176,6 +181,55 @@ TEST(BackgroundStepBox, IsAnsweredOnTheInterfaceThread) {
     ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
     EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].text, "Go on?");
     EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_YESNO | MB_ICONQUESTION);
+}
+
+// A view that handles Unpack while its update handler allows it.
+class CRoutedView : public CView {
+public:
+    CRoutedView() {
+        OnCommand(ID_FILE_UNPACK, [this] { ++m_nUnpacks; });
+        OnUpdateCommand(ID_FILE_UNPACK, [this](CCmdUI* ui) { ui->Enable(m_bEnabled); });
+    }
+    BOOL m_bEnabled = FALSE;
+    int m_nUnpacks = 0;
+};
+
+// The menu follows the update handlers after an idle pass; a command reaches
+// the view's handler only while its item is enabled; a command nothing
+// handles is disabled.
+TEST(FrameRouting, MenuItemsFollowTheUpdateHandlersAndCommandsReachTheView) {
+    RegisterVeskResources();
+    std::unique_ptr<CWinApp> own;
+    if (AfxGetApp() == nullptr) {
+        own = std::make_unique<CWinApp>();
+        own->InitApplication();
+    }
+    CWinApp& app = *AfxGetApp();
+    CFrameWnd frame;
+    CCreateContext context;
+    context.m_pNewViewClass = [] { return std::make_unique<CRoutedView>(); };
+    ASSERT_TRUE(
+        frame.LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context));
+    auto* view = dynamic_cast<CRoutedView*>(frame.GetActiveView());
+    ASSERT_NE(view, nullptr);
+    CWnd* previous = app.m_pMainWnd;
+    app.m_pMainWnd = &frame;
+
+    app.OnIdle(0);
+    EXPECT_FALSE(dialog_test::MenuItemEnabled(frame, ID_FILE_UNPACK));
+    EXPECT_FALSE(dialog_test::MenuItemEnabled(frame, ID_APP_ABOUT)); // nothing handles it
+    // The frame looks after its bars: this one has no toolbar to show.
+    EXPECT_FALSE(dialog_test::MenuItemEnabled(frame, ID_VIEW_TOOLBAR));
+    frame.SendCommand(ID_FILE_UNPACK);
+    EXPECT_EQ(view->m_nUnpacks, 0);
+
+    view->m_bEnabled = TRUE;
+    app.OnIdle(0);
+    EXPECT_TRUE(dialog_test::MenuItemEnabled(frame, ID_FILE_UNPACK));
+    frame.SendCommand(ID_FILE_UNPACK);
+    EXPECT_EQ(view->m_nUnpacks, 1);
+
+    app.m_pMainWnd = previous;
 }
 
 } // namespace
