@@ -7,10 +7,12 @@
 #include "framework/Dialog.h"
 #include "framework/DialogTemplate.h"
 #include "framework/DialogTestDriver.h"
+#include "framework/FileDialog.h"
 #include "framework/FrameWnd.h"
 #include "framework/TestSeam.h"
 #include "framework/View.h"
 #include "framework/WinApp.h"
+#include "platform/Path.h"
 #include "res/DialogIds.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -181,6 +184,33 @@ TEST(BackgroundStepBox, IsAnsweredOnTheInterfaceThread) {
     ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
     EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].text, "Go on?");
     EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_YESNO | MB_ICONQUESTION);
+}
+
+// A save dialog answered through the seam: what it was opened with is
+// recorded, and a name typed without extension gets the default one, in the
+// folder the dialog opened in.
+TEST(SaveDialogThroughTheSeam, RecordsTheDialogAndAddsTheDefaultExtension) {
+    std::string folder = std::filesystem::temp_directory_path().string();
+    while (folder.size() > 3 && platform::IsSeparator(folder.back())) {
+        folder.pop_back();
+    }
+    CFileDialog dialog(FALSE, "vsk", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "Vesk Archives (*.vsk)|*.vsk|All Files (*.*)|*.*||");
+    dialog.m_ofn.lpstrTitle = "New Vesk Archive";
+    dialog.ProposeStartFolder(folder);
+    CTestSeam::Get().AnswerFileDialog(IDOK, "driven-report");
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(platform::FileNameOf(dialog.GetPathName()), "driven-report.vsk");
+    EXPECT_TRUE(platform::IsSameFile(platform::FolderOf(dialog.GetPathName()), folder) ||
+                platform::FolderOf(dialog.GetPathName()) == folder);
+    ASSERT_EQ(CTestSeam::Get().FileDialogs().size(), 1u);
+    const CTestSeam::FileDialogCall& call = CTestSeam::Get().FileDialogs()[0];
+    EXPECT_FALSE(call.bOpen);
+    EXPECT_EQ(call.title, "New Vesk Archive");
+    EXPECT_EQ(call.flags, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER);
+    const std::vector<std::pair<std::string, std::string>> filters{
+        {"Vesk Archives (*.vsk)", "*.vsk"}, {"All Files (*.*)", "*.*"}};
+    EXPECT_EQ(call.filters, filters);
 }
 
 // A view that handles Unpack while its update handler allows it.
