@@ -228,9 +228,14 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->code == TTN_GETDISPINFOW) {
+            // The toolbar's buttons show the tooltip part of their command's
+            // string when the bar has CBRS_TOOLTIPS.
             auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
             static std::wstring tip;
-            tip = win32::Wide(CommandStrings::Load(static_cast<UINT>(header->idFrom)).tooltip);
+            CControlBar* bar = GetControlBar(AFX_IDW_TOOLBAR);
+            tip = bar != nullptr && (bar->GetBarStyle() & CBRS_TOOLTIPS)
+                      ? win32::Wide(CommandStrings::Load(static_cast<UINT>(header->idFrom)).tooltip)
+                      : std::wstring();
             info->lpszText = tip.data();
             return 0;
         }
