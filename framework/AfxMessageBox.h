@@ -4,8 +4,6 @@
 
 #include <string>
 
-class QWidget;
-
 // The application title: the caption of the application message box.
 const std::string& AfxGetAppTitle();
 void AfxSetAppTitle(std::string title);
@@ -25,8 +23,7 @@ int AfxMessageBox(const std::string& text, UINT nType = MB_OK);
 
 // A message box with its own owner and caption; every box goes through here
 // (and so through the test seam).
-int AfxShowMessageBox(QWidget* pOwner, const std::string& text, const std::string& caption,
-                      UINT nType);
+int AfxShowMessageBox(HWND pOwner, const std::string& text, const std::string& caption, UINT nType);
 
 // The box the engine raises through platform::ShowMessageBox, owned by the
 // active window. CWinApp::InitApplication installs it as the file layer's

@@ -1,6 +1,7 @@
 #include "framework/BackgroundQuery.h"
 
 #include <QMetaObject>
+#include <QObject>
 
 #include <system_error>
 #include <thread>

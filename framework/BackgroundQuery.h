@@ -1,11 +1,15 @@
 #pragma once
 
-#include <QObject>
+#include "framework/WinDefs.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+#ifndef _WIN32
+class QObject;
+#endif
 
 // Asks the system something that may take long (the mounted volumes: a dead
 // network mount can hold a question for as long as it likes) on a thread of
@@ -52,7 +56,11 @@ public:
 private:
     struct Mailbox {
         std::mutex lock;
+#ifdef _WIN32
+        HWND receiver = nullptr; // null once the object is gone
+#else
         QObject* receiver = nullptr; // null once the object is gone
+#endif
         int running = 0;
     };
 
@@ -72,6 +80,10 @@ private:
     static void RunDetached(std::function<void()> work);
     static void Post(const std::shared_ptr<Mailbox>& mailbox, std::function<void()> fn);
 
+#ifdef _WIN32
+    HWND m_receiver = nullptr; // a window of its own that takes the answers
+#else
     std::unique_ptr<QObject> m_receiver;
+#endif
     std::shared_ptr<Mailbox> m_mailbox;
 };

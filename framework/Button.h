@@ -2,7 +2,9 @@
 
 #include "framework/Wnd.h"
 
+#ifndef _WIN32
 class QAbstractButton;
+#endif
 
 // A push button, check box or radio button of a dialog.
 // BM_SETCHECK sets the check state (BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE)
@@ -11,7 +13,7 @@ class QAbstractButton;
 class CButton : public CWnd {
 public:
     CButton() = default;
-    explicit CButton(QWidget* pWidget) : CWnd(pWidget) {}
+    explicit CButton(HWND pWidget) : CWnd(pWidget) {}
 
     void SetCheck(int nCheck);
     int GetCheck() const;
@@ -20,5 +22,7 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
 
 private:
+#ifndef _WIN32
     QAbstractButton* Button() const;
+#endif
 };

@@ -6,14 +6,16 @@
 #include <string>
 
 class CListItems;
+#ifndef _WIN32
 class QComboBox;
+#endif
 
 // A drop-down list combo box. Indexes count from 0; CB_ERR (-1) means none.
 // A sorted combo box inserts each added string at its place, ignoring case.
 class CComboBox : public CWnd {
 public:
     CComboBox() = default;
-    explicit CComboBox(QWidget* pWidget) : CWnd(pWidget) {}
+    explicit CComboBox(HWND pWidget) : CWnd(pWidget) {}
 
     int AddString(const std::string& text);
     void ResetContent();
@@ -38,6 +40,8 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
 
 private:
+#ifndef _WIN32
     QComboBox* Combo() const;
+#endif
     CListItems Items() const;
 };

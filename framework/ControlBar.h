@@ -5,7 +5,9 @@
 #include <string>
 
 class CFrameWnd;
+#ifndef _WIN32
 class QMainWindow;
+#endif
 
 // A bar along a frame's edge: the toolbar or the status bar. The frame finds
 // its bars by window id (the View commands toggle the bar of their own id) and
@@ -25,7 +27,9 @@ public:
     virtual std::string GetMessageText() const;
     // Docks the bar in the frame's window at the edge its style names. Only
     // a toolbar docks; other bars stay where they are.
+#ifndef _WIN32
     virtual void DockIn(QMainWindow& main);
+#endif
 
 protected:
     // Joins the bar to its frame under nID.

@@ -78,6 +78,16 @@ QDialog* CDialog::GetDialogWidget() const {
     return qobject_cast<QDialog*>(GetSafeHwnd());
 }
 
+CRect CDialog::MapDialogRect(const CRect& units) const {
+    QDialog* window = GetDialogWidget();
+    if (window == nullptr) {
+        return {};
+    }
+    const QRect r =
+        CDialogUnits(window->font()).ToPixels(units.left, units.top, units.Width(), units.Height());
+    return CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+}
+
 bool CDialog::Create() {
     m_pTemplate = FindDialogTemplate(static_cast<int>(m_nIDTemplate));
     if (m_pTemplate == nullptr) {

@@ -4,7 +4,9 @@
 #include "framework/DialogTemplate.h"
 #include "framework/Wnd.h"
 
+#ifndef _WIN32
 class QDialog;
+#endif
 
 // A modal dialog on a numbered dialog template (see DialogTemplate.h).
 //
@@ -55,13 +57,24 @@ public:
     UINT GetTemplateId() const { return m_nIDTemplate; }
     // The template's controls in order, valid while the dialog is open.
     const DialogTemplate* GetTemplate() const { return m_pTemplate; }
+    // A rectangle in the dialog's units, in pixels of its font; empty while
+    // the dialog is not open.
+    CRect MapDialogRect(const CRect& units) const;
+#ifndef _WIN32
     // The dialog's window while it is open, else nullptr.
     QDialog* GetDialogWidget() const;
+#endif
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual void OnOK();
     virtual void OnCancel();
+#ifdef _WIN32
+    // A control's notification other than a click (a list's double-click, a
+    // combo's new choice), by the control's id and the system's code. TRUE
+    // when it was taken.
+    virtual BOOL OnControlNotify(int nID, int nCode);
+#endif
 
 private:
     friend class CDialogWindow;
@@ -70,6 +83,9 @@ private:
     void Destroy();
     // A click on the control with this id: its handler, else OK or Cancel.
     void OnControlClicked(int nID);
+#ifdef _WIN32
+    friend struct CDialogProc;
+#endif
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;

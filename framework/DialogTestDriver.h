@@ -1,12 +1,21 @@
 #pragma once
 
+// For tests: drives a dialog's controls as a user does, finding each control
+// by its id. Both halves give Click, Type, Choose, Text and MenuItemEnabled; the Qt half gives
+// the widgets themselves too (Control, Key). Include only in test programs.
+#ifdef _WIN32
+#include "framework/win32/DialogTestDriver.h"
+#else
+
 // For tests: drives a dialog's controls as a user does, with QtTest, finding
 // each control by its id. Include only in test programs (they link Qt6::Test).
 
+#include "framework/FrameWnd.h"
 #include "framework/Wnd.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QMenu>
 #include <QStyle>
 #include <QTest>
 
@@ -46,6 +55,25 @@ inline void Key(CWnd& dialog, int nID, Qt::Key key) {
     QTest::keyClick(&Control(dialog, nID), key);
 }
 
+// The control's text as the user reads it.
+inline std::string Text(CWnd& dialog, int nID) {
+    CWnd* control = dialog.GetDlgItem(nID);
+    if (control == nullptr) {
+        throw std::runtime_error("no control " + std::to_string(nID));
+    }
+    return control->GetWindowText();
+}
+
+// Whether the frame's menu offers the command's item as enabled.
+inline bool MenuItemEnabled(CFrameWnd& frame, UINT nID) {
+    for (QAction* action : frame.GetCommandActions(nID)) {
+        if (qobject_cast<QMenu*>(action->parent()) != nullptr) {
+            return action->isEnabled();
+        }
+    }
+    throw std::runtime_error("no menu item " + std::to_string(nID));
+}
+
 // Chooses item nIndex of a drop-down list with the keyboard: Home, then Down.
 inline void Choose(CWnd& dialog, int nID, int nIndex) {
     auto& combo = Control<QComboBox>(dialog, nID);
@@ -56,3 +84,4 @@ inline void Choose(CWnd& dialog, int nID, int nIndex) {
 }
 
 } // namespace dialog_test
+#endif

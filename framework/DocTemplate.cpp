@@ -1,13 +1,10 @@
 #include "framework/DocTemplate.h"
 
-#include "framework/CommandLineInfo.h"
 #include "framework/Document.h"
 #include "framework/FrameWnd.h"
 #include "framework/ResourceTable.h"
 #include "framework/View.h"
 #include "framework/WinApp.h"
-
-#include <QFileInfo>
 
 #include <utility>
 
@@ -108,19 +105,4 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const std::string& pathName, BOO
     }
     m_pFrame->InitialUpdateFrame(doc, bMakeVisible);
     return doc;
-}
-
-void CCommandLineInfo::ParseParam(const std::string& param, bool bFlag, bool) {
-    if (bFlag) {
-        // The program prints nothing and takes no DDE: -p, -pt and -dde change
-        // nothing, and a file named with them is opened.
-        return;
-    }
-    if (m_strFileName.empty()) {
-        // A file named on the command line is opened by its full path.
-        m_strFileName = QFileInfo(QString::fromStdString(param)).absoluteFilePath().toStdString();
-        if (m_nShellCommand == FileNew) {
-            m_nShellCommand = FileOpen;
-        }
-    }
 }

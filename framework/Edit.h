@@ -2,13 +2,15 @@
 
 #include "framework/Wnd.h"
 
+#ifndef _WIN32
 class QLineEdit;
+#endif
 
 // A one-line edit control. The limit counts characters; 0 restores the largest.
 class CEdit : public CWnd {
 public:
     CEdit() = default;
-    explicit CEdit(QWidget* pWidget) : CWnd(pWidget) {}
+    explicit CEdit(HWND pWidget) : CWnd(pWidget) {}
 
     void LimitText(int nChars = 0);
     int GetLimitText() const;
@@ -18,5 +20,7 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
 
 private:
+#ifndef _WIN32
     QLineEdit* Edit() const;
+#endif
 };

@@ -8,7 +8,15 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 class QFileDialog;
+#endif
+
+#ifdef _WIN32
+// <windows.h> has a structure of this name: the framework's own is renamed in
+// every file, the system's keeps its name (framework/win32/Win32.h).
+#define OPENFILENAME VeskOPENFILENAME
+#endif
 
 // A resource named by number where a name is expected.
 inline const char* MAKEINTRESOURCE(int id) {
@@ -96,7 +104,9 @@ private:
     CTestSeam::FileDialogCall SeamCall() const;
     // The template of the old-style dialog, or 0 when the QFileDialog serves.
     UINT OldStyleTemplate() const;
+#ifndef _WIN32
     void Configure(QFileDialog& dialog);
+#endif
     // Keeps the folder of the path chosen with OK for the next dialog.
     void RememberChoice() const;
 

@@ -3,7 +3,9 @@
 #include "framework/CreateStruct.h"
 #include "framework/Wnd.h"
 
+#ifndef _WIN32
 #include <QAction>
+#endif
 
 #include <functional>
 #include <map>
@@ -14,10 +16,12 @@
 class CControlBar;
 class CDocument;
 class CView;
+#ifndef _WIN32
 class QCloseEvent;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
+#endif
 
 // What a frame needs to make its view: the view's factory and the document.
 struct CCreateContext {
@@ -96,19 +100,36 @@ public:
     // WM_CLOSE makes a close request.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
 
+#ifndef _WIN32
     QMainWindow* GetMainWindow() const;
     QMenuBar* GetMenuBar() const;
     // The menu items and toolbar buttons that send a command.
     std::vector<QAction*> GetCommandActions(UINT nID) const;
+#endif
 
     // Used by the control bars and the menu.
     void AddControlBar(CControlBar* pBar);
     void RemoveControlBar(CControlBar* pBar);
+#ifndef _WIN32
     void AddCommandAction(UINT nID, QAction* pAction);
+#endif
     // From the widget. A prompt is not shown while a background step runs.
     void HandleStatusTip(const std::string& tip);
     void EndPrompt();
+#ifndef _WIN32
     void HandleCloseRequest(QCloseEvent* event);
+#endif
+
+#ifdef _WIN32
+    // The window's messages, from its window procedure.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The accelerator table of the frame (an HACCEL), for the message loop.
+    void* GetAcceleratorHandle() const {
+        return m_hAccel;
+    }
+    // A command the menu or a bar sends, looked after by the update pass.
+    void AddCommandId(UINT nID);
+#endif
 
 private:
     void OnViewToolBar();
@@ -126,9 +147,16 @@ private:
     CCreateContext* m_pContext = nullptr;
     std::vector<std::unique_ptr<CView>> m_views;
     std::vector<CControlBar*> m_bars;
+#ifndef _WIN32
     std::map<UINT, std::vector<QPointer<QAction>>> m_actions;
+#endif
     bool m_bCloseAccepted = false;
     bool m_bAskingToStop = false;
     bool m_bCloseAfterCommand = false;
     bool m_bPromptShown = false; // pane 0 holds a menu or toolbar prompt
+#ifdef _WIN32
+    void HandleCloseRequest();
+    void* m_hAccel = nullptr;
+    std::vector<UINT> m_commandIds;
+#endif
 };

@@ -1,11 +1,16 @@
 #pragma once
 
+#ifndef _WIN32
 #include <QPointer>
+#endif
 
+#include <cstdint>
 #include <functional>
 
 class CWnd;
+#ifndef _WIN32
 class QTimer;
+#endif
 
 // Calls a function on the interface thread every so many milliseconds while
 // the window it was started for lives; it ends with that window, with Stop
@@ -23,5 +28,9 @@ public:
     void Stop();
 
 private:
+#ifdef _WIN32
+    std::uintptr_t m_id = 0; // the system's timer
+#else
     QPointer<QTimer> m_timer; // owned by the window
+#endif
 };

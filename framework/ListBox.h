@@ -5,14 +5,16 @@
 #include <string>
 
 class CListItems;
+#ifndef _WIN32
 class QListWidget;
+#endif
 
 // A single-selection list box. Indexes count from 0; LB_ERR (-1) means none.
 // A sorted list box inserts each added string at its place, ignoring case.
 class CListBox : public CWnd {
 public:
     CListBox() = default;
-    explicit CListBox(QWidget* pWidget) : CWnd(pWidget) {}
+    explicit CListBox(HWND pWidget) : CWnd(pWidget) {}
 
     int AddString(const std::string& text);
     int InsertString(int nIndex, const std::string& text);
@@ -24,6 +26,8 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
 
 private:
+#ifndef _WIN32
     QListWidget* List() const;
+#endif
     CListItems Items() const;
 };

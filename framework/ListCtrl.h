@@ -4,7 +4,9 @@
 
 #include <string>
 
+#ifndef _WIN32
 class QTreeWidget;
+#endif
 
 // A column description, as the list control's insert-column message takes it.
 struct LVCOLUMN {
@@ -22,8 +24,10 @@ class CListCtrl : public CWnd {
 public:
     CListCtrl() = default;
 
+#ifndef _WIN32
     // Makes a report list as a child of pParent.
     static QTreeWidget* CreateReportList(QWidget* pParent, DWORD dwStyle);
+#endif
 
     // The index of the new column, or -1.
     int InsertColumn(int nCol, const LVCOLUMN* pColumn);
@@ -43,5 +47,7 @@ public:
     std::string GetColumnText(int nCol) const;
     int GetColumnFormat(int nCol) const;
 
+#ifndef _WIN32
     QTreeWidget* GetTree() const;
+#endif
 };

@@ -12,7 +12,7 @@ public:
     const CListCtrl& GetListCtrl() const { return m_list; }
 
 protected:
-    QWidget* CreateViewWidget(QWidget* pParent, const CREATESTRUCT& cs) override;
+    HWND CreateViewWidget(HWND pParent, const CREATESTRUCT& cs) override;
 
 private:
     CListCtrl m_list;

@@ -44,6 +44,9 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
+#ifdef _WIN32
+    BOOL OnControlNotify(int nID, int nCode) override;
+#endif
 
 private:
     void OnDirectoryActivated(int nRow);

@@ -1,8 +1,5 @@
 #include "framework/ResourceTable.h"
 
-#include <QIcon>
-#include <QPixmap>
-
 CResourceTable& CResourceTable::Get() {
     static CResourceTable table;
     return table;
@@ -40,19 +37,4 @@ XpmImage CResourceTable::FindBitmap(UINT id) const {
 
 const IconResource* CResourceTable::FindIcon(UINT id) const {
     return FindIn(m_icons, id);
-}
-
-QPixmap CResourceTable::LoadBitmap(UINT id) const {
-    XpmImage xpm = FindBitmap(id);
-    return xpm == nullptr ? QPixmap() : QPixmap(xpm);
-}
-
-QIcon CResourceTable::LoadIcon(UINT id) const {
-    QIcon icon;
-    if (const IconResource* res = FindIcon(id)) {
-        for (XpmImage xpm : res->images) {
-            icon.addPixmap(QPixmap(xpm));
-        }
-    }
-    return icon;
 }

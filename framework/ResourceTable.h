@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
 class QIcon;
 class QPixmap;
+#endif
 
 // The program's resources by number: strings, menus, accelerator tables,
 // toolbars, bitmaps and icons. Filled once at start-up; read by the framework.
@@ -32,8 +34,10 @@ public:
 
     // A missing string loads as empty.
     std::string LoadString(UINT id) const { return FindString(id).value_or(std::string()); }
+#ifndef _WIN32
     QPixmap LoadBitmap(UINT id) const;
     QIcon LoadIcon(UINT id) const;
+#endif
 
 private:
     std::map<UINT, std::string> m_strings;

@@ -1,8 +1,5 @@
 #include "framework/ScreenAreas.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 
 bool IsRectUsable(const CRect& rect, const std::vector<CRect>& availableAreas) {
@@ -17,16 +14,4 @@ bool IsRectUsable(const CRect& rect, const std::vector<CRect>& availableAreas) {
 
 bool IsRectUsableOnSomeScreen(const CRect& rect) {
     return IsRectUsable(rect, AvailableScreenAreas());
-}
-
-std::vector<CRect> AvailableScreenAreas() {
-    std::vector<CRect> areas;
-    if (QGuiApplication::instance() == nullptr) {
-        return areas;
-    }
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect r = screen->availableGeometry();
-        areas.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
-    }
-    return areas;
 }

@@ -22,3 +22,7 @@ bool IsRectUsableOnSomeScreen(const CRect& rect);
 
 // The available area of every screen, in the desktop's coordinates.
 std::vector<CRect> AvailableScreenAreas();
+
+// The available area of the primary screen (the work area); false when it
+// cannot be had.
+bool PrimaryWorkArea(CRect& rect);

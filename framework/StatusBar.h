@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 class QLabel;
 class QStatusBar;
+#endif
 
 // The status bar: one pane per indicator. A pane of ID_SEPARATOR stretches
 // (pane 0 is the frame's message pane); every other pane is as wide as its
@@ -28,13 +30,21 @@ public:
     // The frame's message text is pane 0's.
     void SetMessageText(const std::string& text) override;
     std::string GetMessageText() const override;
+#ifdef _WIN32
+    // Gives the panes their widths in the bar's width (the frame's layout calls it).
+    void LayoutPanes();
+#endif
 
+#ifndef _WIN32
     QStatusBar* GetStatusBar() const;
+#endif
 
 private:
     struct Pane {
         UINT id;
+#ifndef _WIN32
         QLabel* label;
+#endif
     };
     std::vector<Pane> m_panes;
 };

@@ -9,7 +9,9 @@
 #include <vector>
 
 class CWnd;
+#ifndef _WIN32
 class QFileDialog;
+#endif
 
 // The one place where modal boxes and dialogs meet the tests.
 //
@@ -50,7 +52,9 @@ public:
     struct FileDialogAnswer {
         int result = IDOK;
         std::string typedName;
+#ifndef _WIN32
         std::function<int(QFileDialog&)> drive;
+#endif
     };
 
     using DialogCallback = std::function<int(CWnd& dialog)>;
@@ -60,9 +64,15 @@ public:
 
     static CTestSeam& Get();
 
-    void Enable(bool bOn = true) { m_bEnabled = bOn; }
-    bool IsEnabled() const { return m_bEnabled; }
-    void SetFailureReporter(FailureReporter reporter) { m_reporter = std::move(reporter); }
+    void Enable(bool bOn = true) {
+        m_bEnabled = bOn;
+    }
+    bool IsEnabled() const {
+        return m_bEnabled;
+    }
+    void SetFailureReporter(FailureReporter reporter) {
+        m_reporter = std::move(reporter);
+    }
     // Forgets every recorded call and every answer left over, and the folder
     // the file dialogs remember (CFileDialog::ForgetChosenFolder).
     void Reset();
@@ -74,13 +84,20 @@ public:
     void AnswerMessageBox(MessageBoxCallback callback) {
         m_boxAnswers.push_back(std::move(callback));
     }
-    void AnswerFileDialog(FileDialogAnswer answer) { m_fileAnswers.push_back(std::move(answer)); }
+    void AnswerFileDialog(FileDialogAnswer answer) {
+        m_fileAnswers.push_back(std::move(answer));
+    }
     void AnswerFileDialog(int result, std::string typedName = {}) {
-        m_fileAnswers.push_back({result, std::move(typedName), {}});
+        FileDialogAnswer answer;
+        answer.result = result;
+        answer.typedName = std::move(typedName);
+        m_fileAnswers.push_back(std::move(answer));
     }
     // The callback gets the dialog (cast it to its class) and returns IDOK or IDCANCEL;
     // the dialog then ends as if that button had been pressed.
-    void ExpectDialog(DialogCallback callback) { m_dialogAnswers.push_back(std::move(callback)); }
+    void ExpectDialog(DialogCallback callback) {
+        m_dialogAnswers.push_back(std::move(callback));
+    }
     template <class T> void ExpectDialog(std::function<int(T&)> callback) {
         ExpectDialog([this, callback](CWnd& wnd) {
             if (auto* dlg = dynamic_cast<T*>(&wnd)) {
@@ -92,9 +109,15 @@ public:
     }
 
     // What was shown, in order.
-    const std::vector<MessageBoxCall>& MessageBoxes() const { return m_boxes; }
-    const std::vector<FileDialogCall>& FileDialogs() const { return m_fileDialogs; }
-    int DialogsShown() const { return m_nDialogs; }
+    const std::vector<MessageBoxCall>& MessageBoxes() const {
+        return m_boxes;
+    }
+    const std::vector<FileDialogCall>& FileDialogs() const {
+        return m_fileDialogs;
+    }
+    int DialogsShown() const {
+        return m_nDialogs;
+    }
     bool HasUnansweredScripts() const {
         return !m_boxAnswers.empty() || !m_fileAnswers.empty() || !m_dialogAnswers.empty();
     }
@@ -103,7 +126,9 @@ public:
     int TakeMessageBox(const MessageBoxCall& call);
     bool TakeFileDialog(const FileDialogCall& call, FileDialogAnswer& answer);
     // A file dialog that is answered as a modal dialog: recorded only.
-    void RecordFileDialog(const FileDialogCall& call) { m_fileDialogs.push_back(call); }
+    void RecordFileDialog(const FileDialogCall& call) {
+        m_fileDialogs.push_back(call);
+    }
     bool TakeDialog(const std::string& what, DialogCallback& callback);
     void Fail(const std::string& what);
 

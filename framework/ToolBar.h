@@ -4,9 +4,11 @@
 
 #include <vector>
 
+#ifndef _WIN32
 class QAction;
 class QMainWindow;
 class QToolBar;
+#endif
 
 // The toolbar: buttons from a toolbar resource and its bitmap, each sending its
 // command. The bitmap's light grey background (#C0C0C0) is the button's own
@@ -25,18 +27,26 @@ public:
     // Which edges the bar may dock on (CBRS_ALIGN_*); a bar that may dock floats too.
     void EnableDocking(DWORD dwDockStyle);
     // Moves the bar to the edge of its style, keeping it shown or hidden.
+#ifndef _WIN32
     void DockIn(QMainWindow& main) override;
+#endif
 
-    int GetCount() const { return static_cast<int>(m_buttons.size()); }
+    int GetCount() const {
+        return static_cast<int>(m_buttons.size());
+    }
+#ifndef _WIN32
     QAction* GetButtonAction(int nIndex) const;
     QToolBar* GetToolBar() const;
+#endif
 
 private:
     void ApplyTexts();
 
     struct Button {
         UINT id;
+#ifndef _WIN32
         QAction* action;
+#endif
     };
     std::vector<Button> m_buttons;
 };

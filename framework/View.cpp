@@ -39,17 +39,13 @@ BOOL CView::Create(CFrameWnd* pFrame, UINT nID) {
     }
     m_dwStyle = cs.style;
     m_pFrame = pFrame;
-    QWidget* widget = CreateViewWidget(pFrame->GetSafeHwnd(), cs);
+    HWND widget = CreateViewWidget(pFrame->GetSafeHwnd(), cs);
     if (widget == nullptr) {
         return FALSE;
     }
     Attach(widget, true);
     SetDlgCtrlID(static_cast<int>(nID));
     return TRUE;
-}
-
-QWidget* CView::CreateViewWidget(QWidget* pParent, const CREATESTRUCT&) {
-    return new QWidget(pParent);
 }
 
 void CView::OnInitialUpdate() {

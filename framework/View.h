@@ -34,7 +34,7 @@ public:
 
 protected:
     // Makes the widget that is the view. The plain view is an empty widget.
-    virtual QWidget* CreateViewWidget(QWidget* pParent, const CREATESTRUCT& cs);
+    virtual HWND CreateViewWidget(HWND pParent, const CREATESTRUCT& cs);
 
 private:
     CDocument* m_pDocument = nullptr;

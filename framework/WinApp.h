@@ -9,7 +9,9 @@
 #include <vector>
 
 class CWnd;
+#ifndef _WIN32
 class QObject;
+#endif
 
 // The application: its title (string 57344 unless named), its document
 // templates, the command line, the profile store, and the last stop of the
@@ -86,7 +88,9 @@ private:
     std::string m_strRegistryKey;
     std::vector<std::string> m_args;
     std::vector<std::unique_ptr<CSingleDocTemplate>> m_templates;
+#ifndef _WIN32
     std::unique_ptr<QObject> m_idleWatcher;
+#endif
     bool m_bIdlePending = false;
 };
 

@@ -9,10 +9,22 @@
 
 using BOOL = int;
 using UINT = unsigned int;
-using DWORD = std::uint32_t;
 using WORD = std::uint16_t;
 using BYTE = std::uint8_t;
+#ifdef _WIN32
+// The system's own types, as <windows.h> declares them, so that both may be
+// included in either order.
+using DWORD = unsigned long;
+using LONG = long;
+struct HWND__;
+using HWND = HWND__*;
+#else
+using DWORD = std::uint32_t;
 using LONG = std::int32_t;
+// A window is a widget.
+class QWidget;
+using HWND = QWidget*;
+#endif
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;

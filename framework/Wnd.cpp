@@ -4,7 +4,9 @@
 #include "framework/OuterSize.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -55,7 +57,11 @@ void CWnd::Forget() {
     m_bOwn = false;
 }
 
-CWnd* CWnd::FromHandlePermanent(const QWidget* pWidget) {
+QWidget* CWnd::GetSafeHwnd() const {
+    return m_widget.data();
+}
+
+CWnd* CWnd::FromHandlePermanent(QWidget* pWidget) {
     if (pWidget == nullptr) {
         return nullptr;
     }

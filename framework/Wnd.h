@@ -4,8 +4,9 @@
 #include "framework/Rect.h"
 #include "framework/WinDefs.h"
 
+#ifndef _WIN32
 #include <QPointer>
-#include <QWidget>
+#endif
 
 #include <functional>
 #include <map>
@@ -13,34 +14,35 @@
 #include <string>
 #include <vector>
 
-// A window object over one QWidget. The object may own its widget (it then
+// A window object over one window handle (a QWidget, or a window of the
+// system's own). The object may own its widget (it then
 // deletes it with itself) or only look at one; either way it notices when the
 // widget goes away. A widget knows the window object attached to it
 // (FromHandlePermanent) and carries its control id as a property.
 class CWnd : public CCmdTarget {
 public:
     CWnd() = default;
-    explicit CWnd(QWidget* pWidget) { Attach(pWidget, false); }
+    explicit CWnd(HWND pWidget) { Attach(pWidget, false); }
     ~CWnd() override;
 
     // The marker for SetWindowPos: at the top of the window order.
     static const CWnd wndTop;
 
-    void Attach(QWidget* pWidget, bool bOwn = false);
-    QWidget* Detach();
-    QWidget* GetSafeHwnd() const { return m_widget.data(); }
-    bool IsWindow() const { return !m_widget.isNull(); }
-    static CWnd* FromHandlePermanent(const QWidget* pWidget);
+    void Attach(HWND pWidget, bool bOwn = false);
+    HWND Detach();
+    HWND GetSafeHwnd() const;
+    bool IsWindow() const { return GetSafeHwnd() != nullptr; }
+    static CWnd* FromHandlePermanent(HWND pWidget);
 
     // Control ids.
     int GetDlgCtrlID() const;
     void SetDlgCtrlID(int nID);
-    static void SetDlgCtrlID(QWidget* pWidget, int nID);
+    static void SetDlgCtrlID(HWND pWidget, int nID);
     // The child (at any depth) with this control id, or nullptr. A child with
     // no window object of its own gets one that this window keeps.
     CWnd* GetDlgItem(int nID) const;
     // Makes the window objects of GetDlgItem for widgets that have none.
-    using WrapperFactory = std::function<std::unique_ptr<CWnd>(QWidget*)>;
+    using WrapperFactory = std::function<std::unique_ptr<CWnd>(HWND)>;
     static void AddWrapperFactory(WrapperFactory factory);
 
     // Messages to controls; a plain window answers 0. WM_SETTEXT (lParam a
@@ -83,7 +85,11 @@ public:
 private:
     void Forget();
 
+#ifdef _WIN32
+    HWND m_widget = nullptr;
+#else
     QPointer<QWidget> m_widget;
+#endif
     bool m_bOwn = false;
-    mutable std::map<const QWidget*, std::unique_ptr<CWnd>> m_temporaries;
+    mutable std::map<HWND, std::unique_ptr<CWnd>> m_temporaries;
 };

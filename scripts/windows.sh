@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the engine and vesk-cli for 64-bit Windows with Debian's
-# mingw-w64 into build-windows/ and runs their tests under Wine, in a Wine
+# Cross-builds the engine, vesk-cli and the window for 64-bit Windows with
+# Debian's mingw-w64 into build-windows/ and runs their tests under Wine, in a Wine
 # prefix inside the build folder (the user's own ~/.wine and home are never
 # touched). Installs mingw-w64, Wine and GoogleTest's sources when they are
 # missing (with sudo when not root). Exits non-zero when a test fails.
@@ -16,8 +16,9 @@ phase_done() {
   phase_start=$SECONDS
 }
 
-# 1. The cross compiler, zlib for it, Wine and GoogleTest's sources (no gtest is packaged for mingw).
-bash scripts/install-deps.sh mingw-w64 libz-mingw-w64-dev wine wine64 googletest
+# 1. The cross compiler, zlib for it, Wine and GoogleTest's sources (no gtest is
+# packaged for mingw), and an X server for the window's tests (xvfb-run).
+bash scripts/install-deps.sh mingw-w64 libz-mingw-w64-dev wine wine64 googletest xvfb xauth
 phase_done install
 
 # 2. Configure and build: the engine, vesk-cli.exe and the GoogleTest programs.
@@ -73,12 +74,13 @@ for variable in TEMP TMP; do
 done
 phase_done "Wine prefix"
 
-# 4. The platform and engine tests under Wine (ctest runs them through it).
+# 4. The platform, engine and framework tests under Wine (ctest runs them
+# through it; the framework's on an X server of their own).
 status=0
 if ! (cd "$BUILD" && ctest --output-on-failure --timeout 900 -j "$JOBS"); then
   status=1
 fi
-phase_done "platform and engine tests"
+phase_done "platform, engine and framework tests"
 
 # 5. The CLI's process tests under Wine; with the Linux build beside it (make test
 # builds it), each build reads what the other wrote.

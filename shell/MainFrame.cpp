@@ -10,9 +10,6 @@
 #include "framework/BackgroundStep.h"
 #include "framework/ScreenAreas.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -21,16 +18,6 @@
 namespace {
 
 const UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_PROGRESS};
-
-bool PrimaryWorkArea(CRect& rect) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return false;
-    }
-    const QRect area = screen->availableGeometry();
-    rect = CRect(area.left(), area.top(), area.left() + area.width(), area.top() + area.height());
-    return true;
-}
 
 CMainFrame::WorkAreaQuery& WorkArea() {
     static CMainFrame::WorkAreaQuery query = &PrimaryWorkArea;
