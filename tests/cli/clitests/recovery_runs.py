@@ -170,16 +170,18 @@ class RecoveryRunTest(CliTestCase):
         self.assertRun(result, FAILED, stderr_has=[b"Piece d.002 not found"])
         self.assertNothingOfTheOutput()
 
+    @linux_only("questions on a terminal (a pty); a Wine console's are in WindowsConsoleTest")
     def test_r_at_the_question_gives_the_piece_up_and_the_recovery_disk_is_asked_for(self):
         self.pack(1)
         disks = self.lay_out_disks()
         shutil.rmtree(self.path("disk2"))
         session = PtySession(self, ["unpack", "disk1/d.vsk", "-o", "out.bin"], self.work)
-        session.expect(b"Pathname for Vesk Archive: d.002")
+        piece = b"d.%03d"
+        session.expect(b"Pathname for Vesk Archive: " + piece % 2)
         session.expect(b"r if the piece is lost, or q to cancel): ")
         session.send(b"r\r")
         for k in range(3, len([d for d in disks if d.startswith("disk")]) + 1):
-            session.expect(b"Pathname for Vesk Archive: d.%03d" % k)
+            session.expect(b"Pathname for Vesk Archive: " + piece % k)
             session.expect(b"cancel): ")
             session.send(b"disk%d\r" % k)
         session.expect(b"Insert Recovery Disk or Enter\r\nPathname for 1 more recovery volume "

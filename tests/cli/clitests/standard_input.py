@@ -137,6 +137,7 @@ class StandardInputTest(StreamCase):
         self.assertEqual(self.read("s.009"), b"old nine")
         self.assertArchiveOf(data, "s", b"s.bin", 1000)
 
+    @linux_only("65,536 files through Wine take minutes; the limit is the engine's, the same on both")
     def test_past_65535_pieces_the_run_stops_and_keeps_the_pieces(self):
         # Pieces of one byte on a tmpfs, where 65,535 files are quick to make.
         where = "many"
