@@ -17,8 +17,8 @@ phase_done() {
 }
 
 # 1. The cross compiler, zlib for it, Wine and GoogleTest's sources (no gtest is
-# packaged for mingw), and an X server for the window's tests (xvfb-run).
-bash scripts/install-deps.sh mingw-w64 libz-mingw-w64-dev wine wine64 googletest xvfb xauth
+# packaged for mingw), and an X server for the window's tests (Xvfb).
+bash scripts/install-deps.sh mingw-w64 libz-mingw-w64-dev wine wine64 googletest xvfb
 phase_done install
 
 # 2. Configure and build: the engine, vesk-cli.exe and the GoogleTest programs.
@@ -39,7 +39,20 @@ export WINEDEBUG=-all
 # No Mono or Gecko to offer, no menu entries or file associations written.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX" "$HOME" "$root/wine-temp"
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# One X server of the run's own for every Wine program, started before Wine's
+# server: the desktop Wine makes at its first start is on it, and the
+# window's tests draw there (a display of their own would find no desktop).
+xvfb_pid=''
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/xvfb-display" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    [ -s "$root/xvfb-display" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$root/xvfb-display")"
+fi
+trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 # A server of this prefix left by an earlier run goes first; then one that
 # stays up for the whole run.
 restart_wineserver() {
