@@ -14,9 +14,10 @@ class OneRunTest(CliTestCase):
         self.write("first.bin", self.first)
         self.write("second.bin", self.second)
 
-    def start_slow(self, *args):
-        """Starts vesk-cli with every transfer slowed down; waits until a temporary of it has
-        bytes and gives the process and that temporary's name."""
+    def start_slow(self, *args, prefix=""):
+        """Starts vesk-cli with every transfer slowed down; waits until a temporary of it (whose
+        name begins with prefix, where another run writes beside it) has bytes and gives the
+        process and that temporary's name."""
         env = dict(self.env, VESK_TEST_DELAY_PER_TRANSFER_US="20000")
         before = set(os.listdir(self.work))
         proc = subprocess.Popen(cli_command(*args, "--memory", "1"), cwd=self.work, env=env,
@@ -27,7 +28,8 @@ class OneRunTest(CliTestCase):
         while time.monotonic() < deadline and proc.poll() is None:
             for name in set(os.listdir(self.work)) - before:
                 try:
-                    if PARTIAL in name and os.path.getsize(self.path(name)) > 0:
+                    if (PARTIAL in name and name.startswith(prefix)
+                            and os.path.getsize(self.path(name)) > 0):
                         return proc, name
                 except FileNotFoundError:
                     pass
@@ -83,8 +85,11 @@ class OneRunTest(CliTestCase):
     @linux_only("SIGKILL")
     def test_a_killed_runs_temporary_is_removed_by_the_next_run_there_and_a_live_ones_kept(self):
         # Another run writes in the same folder meanwhile, to an archive of its own.
-        live, held = self.start_slow("pack", "second.bin", "-o", "y.vsk", "--size", "4M")
-        killed, left = self.start_slow("pack", "first.bin", "-o", "x.vsk", "--size", "4M")
+        live, held = self.start_slow("pack", "second.bin", "-o", "y.vsk", "--size", "4M",
+                                     prefix=".y.")
+        # The live run's next temporary is not this one's.
+        killed, left = self.start_slow("pack", "first.bin", "-o", "x.vsk", "--size", "4M",
+                                       prefix=".x.")
         killed.kill()
         killed.communicate(timeout=60)
         self.assertIn(left, os.listdir(self.work))  # nothing could remove it
