@@ -110,6 +110,7 @@ fi
 phase_done "CLI process tests"
 
 wineserver -k 2>/dev/null || true
+[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 trap - EXIT
 echo "Windows build: ${timings[*]/%/;}"
 if [ "$status" -ne 0 ]; then
