@@ -116,19 +116,8 @@ int PackReport::EndedAfterPieces(const engine::PackEnding& ending) {
     case PackStop::DescriptionFailed:
         return FailToWriteDescription();
     case PackStop::CancelledAtRecoveryDisk:
-        m_console.Error("The archive is complete on its disks, but without recovery disk " +
-                        std::to_string(ending.recoveryDisk) +
-                        " and those after it; give vesk-cli protect the description to make "
-                        "its recovery volumes.");
-        return GiveUp(kExitCancelled, kAborted);
     case PackStop::RecoveryFailed:
-        m_console.Error(cli::Printable(ending.path) + ": " + ending.reason +
-                        ". The archive is complete, but its recovery data " +
-                        (ending.recoveryDisk == 0
-                             ? std::string("was not made")
-                             : "is not on recovery disk " + std::to_string(ending.recoveryDisk)) +
-                        "; give vesk-cli protect the description to make it.");
-        return GiveUp(kExitFailed, kError);
+        return EndedAtRecovery(ending);
     default: // DescriptionUnflushed: the flush has said why
         return GiveUp(kExitFailed, kError);
     }

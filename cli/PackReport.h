@@ -27,6 +27,8 @@ private:
     int Refuse(EngineResult result);
     int RefuseExisting(const CArchiveEngine::NameList& existing);
     int EndedAfterPieces(const engine::PackEnding& ending);
+    // After a complete archive, at its recovery disks (PackRecoveryReport.cpp).
+    int EndedAtRecovery(const engine::PackEnding& ending);
     int FailAt(EngineResult result);
     // Ends a run that did not finish: what is half written is removed, every file closed.
     int GiveUp(int status, const char* text);

@@ -35,6 +35,7 @@ public:
     void Sighted(const engine::PieceProblem& problem, const PieceSighting& sighting,
                  bool asReplacement) override;
     void Failed(const engine::UnpackFailure& failure) override;
+    // About recovery data (UnpackRecoveryPrompts.cpp).
     engine::UnpackAnswer WhereIsRecovery(const engine::RecoveryProblem& problem,
                                          std::string& folder) override;
     void RebuildFailed(const std::string& why) override;
@@ -50,6 +51,7 @@ public:
     // Say, then give up.
     int Fail(const std::string& text);
     // Says why the run cannot go on after result, and what it leaves.
+    // The failures not about one piece (UnpackFailures.cpp).
     void SayFailure(EngineResult result);
     // The checksum file beside the description, as the user named the description.
     std::string ChecksumPath() const;

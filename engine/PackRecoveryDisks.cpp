@@ -20,49 +20,9 @@ PackRun::Step PackRun::RecoveryDisks() {
     if (m_recoveryCount == 0) {
         return std::nullopt;
     }
-    const std::string descriptionFolder = platform::FolderOf(m_engine.m_strDescriptionPath);
-    const std::string checksums = ChecksumFile::PathFor(m_engine.m_strDescriptionPath);
-    recovery::PackedSource packed;
-    packed.sourcePath = m_engine.m_strSourcePath;
-    packed.identity = m_sourceIdentity;
-    packed.descriptionPath = m_engine.m_strDescriptionPath;
-    packed.pieces = m_engine.m_pieces;
-    packed.sha256 = m_engine.PackedPieceDigests();
     std::vector<std::string> written;
-    try {
-        packed.lengths = recovery::ArchiveRecovery::PieceLengths(
-            m_engine.m_nSourceLength, m_engine.m_nPieceSize,
-            m_engine.m_bIncludeDescription == 1 ? m_engine.m_nDescriptionReserve : 0);
-        // Without disks every file goes beside the description. With them the
-        // volumes are made beside the source (on its disk, which stays in)
-        // and copied onto each recovery disk as it is put in.
-        const std::string volumeFolder =
-            EachDisk() ? platform::FolderOf(m_engine.m_strSourcePath) : descriptionFolder;
-        const std::vector<std::string> volumeNames = recovery::Par2SetWriter::FileNames(
-            recovery::ArchiveRecovery::SetName(packed.descriptionPath), m_recoveryCount);
-        if (EachDisk()) {
-            for (std::size_t r = 1; r < volumeNames.size(); ++r) {
-                const std::string path = platform::JoinPath(volumeFolder, volumeNames[r]);
-                if (platform::IdentityOf(path)) {
-                    throw platform::FileError(path, "a file of that name is in the way beside the "
-                                                    "source, where the recovery volumes are made; "
-                                                    "move it away and pack again");
-                }
-            }
-        }
-        written = recovery::ArchiveRecovery::WriteFromSource(
-            packed, m_recoveryCount, descriptionFolder,
-            std::vector<std::string>(m_recoveryCount, volumeFolder), m_recoveryMemory);
-    } catch (const platform::FileError& error) {
-        PackEnding ending = Ending(PackStop::RecoveryFailed);
-        ending.path = error.Path();
-        ending.reason = error.Reason();
-        return ending;
-    } catch (const std::exception& error) {
-        PackEnding ending = Ending(PackStop::RecoveryFailed);
-        ending.path = m_engine.m_strDescriptionPath;
-        ending.reason = error.what();
-        return ending;
+    if (Step failed = MakeRecoverySet(written)) {
+        return failed;
     }
     if (!EachDisk()) {
         m_recoveryFiles = written;
@@ -86,46 +46,101 @@ PackRun::Step PackRun::RecoveryDisks() {
         ending.flushed = Flushed::Failed;
         return ending;
     }
-    std::string last = descriptionFolder;
+    std::string last = platform::FolderOf(m_engine.m_strDescriptionPath);
     for (std::uint32_t r = 1; r <= m_recoveryCount; ++r) {
-        DiskPlace place;
-        m_questions.QueryVolumes([&place, &last] { place.Remember(last); });
-        NewDisk({}, true);
-        std::optional<std::string> folder;
-        if (m_questions.InsertDisk(DiskRequest::RecoveryBlank, r)) {
-            folder = FindDisk(place, r, DiskRequest::RecoveryBlank);
-        }
-        if (!folder) {
-            PackEnding ending = Ending(PackStop::CancelledAtRecoveryDisk);
-            ending.recoveryDisk = r;
-            return ending;
-        }
-        try {
-            std::vector<std::string> files = {made.paths[r - 1], m_engine.m_strDescriptionPath};
-            if (m_engine.m_bWriteChecksums == 1) {
-                files.push_back(checksums);
-            }
-            for (const std::string& file : files) {
-                if (!CopyOnto(file, *folder)) {
-                    PackEnding ending = Ending(PackStop::CancelledAtRecoveryDisk);
-                    ending.recoveryDisk = r;
-                    return ending;
-                }
-            }
-        } catch (const platform::FileError& error) {
-            PackEnding ending = Ending(PackStop::RecoveryFailed);
-            ending.path = error.Path();
-            ending.reason = error.Reason();
-            ending.recoveryDisk = r;
-            return ending;
+        std::string folder;
+        if (Step ended = PutOnRecoveryDisk(r, made.paths[r - 1], last, folder)) {
+            return ended;
         }
         const std::string placed =
-            platform::JoinPath(*folder, platform::FileNameOf(made.paths[r - 1]));
+            platform::JoinPath(folder, platform::FileNameOf(made.paths[r - 1]));
         if (platform::IsSameFile(placed, made.paths[r - 1])) {
             made.paths[r - 1].clear(); // made on its own disk: it stays
         }
         m_recoveryFiles.push_back(placed);
-        last = *folder;
+        last = folder;
+    }
+    return std::nullopt;
+}
+
+PackRun::Step PackRun::MakeRecoverySet(std::vector<std::string>& written) {
+    const std::string descriptionFolder = platform::FolderOf(m_engine.m_strDescriptionPath);
+    recovery::PackedSource packed;
+    packed.sourcePath = m_engine.m_strSourcePath;
+    packed.identity = m_sourceIdentity;
+    packed.descriptionPath = m_engine.m_strDescriptionPath;
+    packed.pieces = m_engine.m_pieces;
+    packed.sha256 = m_engine.PackedPieceDigests();
+    try {
+        packed.lengths = recovery::ArchiveRecovery::PieceLengths(
+            m_engine.m_nSourceLength, m_engine.m_nPieceSize,
+            m_engine.m_bIncludeDescription == 1 ? m_engine.m_nDescriptionReserve : 0);
+        // Without disks every file goes beside the description. With them the
+        // volumes are made beside the source (on its disk, which stays in)
+        // and copied onto each recovery disk as it is put in.
+        const std::string volumeFolder =
+            EachDisk() ? platform::FolderOf(m_engine.m_strSourcePath) : descriptionFolder;
+        const std::vector<std::string> volumeNames = recovery::Par2SetWriter::FileNames(
+            recovery::ArchiveRecovery::SetName(packed.descriptionPath), m_recoveryCount);
+        for (std::size_t r = 1; EachDisk() && r < volumeNames.size(); ++r) {
+            const std::string path = platform::JoinPath(volumeFolder, volumeNames[r]);
+            if (platform::IdentityOf(path)) {
+                throw platform::FileError(path, "a file of that name is in the way beside the "
+                                                "source, where the recovery volumes are made; "
+                                                "move it away and pack again");
+            }
+        }
+        written = recovery::ArchiveRecovery::WriteFromSource(
+            packed, m_recoveryCount, descriptionFolder,
+            std::vector<std::string>(m_recoveryCount, volumeFolder), m_recoveryMemory);
+    } catch (const platform::FileError& error) {
+        PackEnding ending = Ending(PackStop::RecoveryFailed);
+        ending.path = error.Path();
+        ending.reason = error.Reason();
+        return ending;
+    } catch (const std::exception& error) {
+        PackEnding ending = Ending(PackStop::RecoveryFailed);
+        ending.path = m_engine.m_strDescriptionPath;
+        ending.reason = error.what();
+        return ending;
+    }
+    return std::nullopt;
+}
+
+PackRun::Step PackRun::PutOnRecoveryDisk(std::uint32_t r, const std::string& volume,
+                                         const std::string& last, std::string& folder) {
+    DiskPlace place;
+    m_questions.QueryVolumes([&place, &last] { place.Remember(last); });
+    NewDisk({}, true);
+    std::optional<std::string> found;
+    if (m_questions.InsertDisk(DiskRequest::RecoveryBlank, r)) {
+        found = FindDisk(place, r, DiskRequest::RecoveryBlank);
+    }
+    const auto cancelled = [this, r] {
+        PackEnding ending = Ending(PackStop::CancelledAtRecoveryDisk);
+        ending.recoveryDisk = r;
+        return ending;
+    };
+    if (!found) {
+        return cancelled();
+    }
+    folder = *found;
+    try {
+        std::vector<std::string> files = {volume, m_engine.m_strDescriptionPath};
+        if (m_engine.m_bWriteChecksums == 1) {
+            files.push_back(ChecksumFile::PathFor(m_engine.m_strDescriptionPath));
+        }
+        for (const std::string& file : files) {
+            if (!CopyOnto(file, folder)) {
+                return cancelled();
+            }
+        }
+    } catch (const platform::FileError& error) {
+        PackEnding ending = Ending(PackStop::RecoveryFailed);
+        ending.path = error.Path();
+        ending.reason = error.Reason();
+        ending.recoveryDisk = r;
+        return ending;
     }
     return std::nullopt;
 }

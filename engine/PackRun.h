@@ -55,6 +55,12 @@ private:
     Step FlushDescription();
     // After the description: the recovery set (PackRecoveryDisks.cpp).
     Step RecoveryDisks();
+    // Its steps: the set made from the source read again (written: the
+    // index, then each volume); volume r and the files beside it put on
+    // recovery disk r, found after last (folder: where it is).
+    Step MakeRecoverySet(std::vector<std::string>& written);
+    Step PutOnRecoveryDisk(std::uint32_t r, const std::string& volume, const std::string& last,
+                           std::string& folder);
     // Copies the file at from to folder under its name, flushed; false when
     // the copy could not take its name (FileError for a read or write).
     bool CopyOnto(const std::string& from, const std::string& folder);

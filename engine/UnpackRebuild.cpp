@@ -108,13 +108,11 @@ std::optional<UnpackRun::Outcome> UnpackRun::LosePiece() {
     return End(Outcome::Failed);
 }
 
-std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
-    const std::string setName = recovery::ArchiveRecovery::SetName(m_engine.m_strOpenedPath);
-    std::vector<std::string> lostNames;
-    for (std::uint32_t index : m_lost) {
-        lostNames.push_back(m_engine.m_pieces[index]);
-    }
-    // Enough recovery volumes, asked for while there are too few.
+// Enough recovery volumes for the lost pieces, asked for while there are too
+// few: nothing when they are there, else how the run ends.
+std::optional<UnpackRun::Outcome>
+UnpackRun::FindEnoughRecovery(const std::string& setName,
+                              const std::vector<std::string>& lostNames) {
     for (;;) {
         const std::vector<std::string> folders = RecoveryFolders();
         const recovery::Par2SetReader found =
@@ -145,6 +143,18 @@ std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
             return End(Outcome::Failed);
         }
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
+    const std::string setName = recovery::ArchiveRecovery::SetName(m_engine.m_strOpenedPath);
+    std::vector<std::string> lostNames;
+    for (std::uint32_t index : m_lost) {
+        lostNames.push_back(m_engine.m_pieces[index]);
+    }
+    if (const std::optional<Outcome> ended = FindEnoughRecovery(setName, lostNames)) {
+        return ended;
     }
     const recovery::Par2SetReader set =
         ReadSet(recovery::ArchiveRecovery::FindSetFiles(setName, RecoveryFolders()));

@@ -81,6 +81,9 @@ private:
     bool HasRecoveryData() const;
     std::optional<Outcome> LosePiece();
     std::optional<Outcome> RebuildLost();
+    // The recovery volumes looked for, and asked for while too few are found.
+    std::optional<Outcome> FindEnoughRecovery(const std::string& setName,
+                                              const std::vector<std::string>& lostNames);
     // The lost pieces rebuilt in the folder workPath from set, and each
     // written into its place in the output.
     void RebuildInto(const recovery::Par2SetReader& set, const std::string& workPath);
