@@ -195,7 +195,7 @@ constexpr OptionRow kOptions[] = {
     {"--ignore-space", kPack, Form::Flag, TakeFlag<&Options::ignoreSpace>},
     {"--no-checksum", kPack, Form::Flag, TakeNoChecksum},
     {"--whole-file-checksum", kPack, Form::Flag, TakeFlag<&Options::wholeFileChecksum>},
-    {"--name", kPack, Form::Value, TakeName, "NAME", Synopsis::Hidden},
+    {"--name", kPack, Form::Value, TakeName, "NAME"},
     {"--recovery", kPack, Form::Value, TakePackRecovery, "N"},
     // The default since checksum files are written unless --no-checksum.
     {"--checksum", kPack, Form::Flag, TakeFlag<&Options::writeChecksums>, nullptr,
@@ -578,7 +578,12 @@ std::string AboutPack(const std::string& name) {
                       "the PAR 2.0 format, the checksum file always beside it): any N lost",
                       "disks can then be rebuilt. The pieces are made a little smaller to",
                       "leave room for the set's packets; the piece size and the number of",
-                      "disks are said before anything is written."});
+                      "disks are said before anything is written. SOURCE - reads standard",
+                      "input (a pipe, as from tar), its pieces counted at its end: --name",
+                      "gives the joined file's name, which a file's own name gives",
+                      "otherwise; no room is kept on the first disk, and the description",
+                      "and checksum file go after the last piece (with --prompt, on a disk",
+                      "of their own). A file named - is ./-."});
 }
 
 // What unpack does, with the options only it takes.
