@@ -44,7 +44,8 @@ public:
     const std::string& GetAppTitle() const { return m_strAppName; }
 
     // Settings under "<key>/<title>": on Linux the per-user configuration file
-    // "<key>/<title>.conf".
+    // "<key>/<title>.conf", on Windows the registry key
+    // HKEY_CURRENT_USER\Software\<key>\<title> (win32/RegistryProfile.h).
     void SetRegistryKey(const std::string& key);
     const std::string& GetRegistryKey() const { return m_strRegistryKey; }
     // A number written as a 32-bit value and read back signed; a missing value,

@@ -10,6 +10,7 @@
 
 #include "platform/MessageBox.h"
 
+#include "framework/win32/RegistryProfile.h"
 #include "framework/win32/Win32.h"
 
 #include <charconv>
@@ -33,31 +34,6 @@ bool AsksForIdle(UINT message) {
     default:
         return false;
     }
-}
-
-// Settings in a profile file of the user's own: "<APPDATA>\<key>\<title>.ini"
-// (the registry takes them later).
-std::wstring ProfilePath(const std::string& key, const std::string& app) {
-    wchar_t appData[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH);
-    std::wstring folder =
-        length > 0 && length < MAX_PATH ? std::wstring(appData) : std::wstring(L".");
-    folder += L"\\" + win32::Wide(key.empty() ? app : key);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder + L"\\" + win32::Wide(app) + L".ini";
-}
-
-std::wstring ReadProfileText(const std::wstring& file, const std::string& section,
-                             const std::string& entry, bool& found) {
-    // A value that is not there reads as this marker, which no value holds.
-    const wchar_t* missing = L"\x1\x2missing";
-    std::wstring buffer(32768, L'\0');
-    const DWORD got =
-        GetPrivateProfileStringW(win32::Wide(section).c_str(), win32::Wide(entry).c_str(), missing,
-                                 buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
-    buffer.resize(got);
-    found = buffer != missing;
-    return found ? buffer : std::wstring();
 }
 
 } // namespace
@@ -161,49 +137,29 @@ void CWinApp::SetRegistryKey(const std::string& key) {
 
 int CWinApp::GetProfileInt(const std::string& section, const std::string& entry,
                            int nDefault) const {
-    bool found = false;
-    const std::string text = win32::Narrow(
-        ReadProfileText(ProfilePath(m_strRegistryKey, m_strAppName), section, entry, found));
-    if (!found) {
-        return nDefault;
-    }
-    // Stored as 32 bits: a value written unsigned reads back as the same bits.
-    long long number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        number < INT32_MIN || number > UINT32_MAX) {
-        return nDefault;
-    }
-    return static_cast<int>(static_cast<std::uint32_t>(number));
+    return CRegistryProfile(m_strRegistryKey, m_strAppName).GetInt(section, entry, nDefault);
 }
 
 std::string CWinApp::GetProfileString(const std::string& section, const std::string& entry,
                                       const std::string& def) const {
-    bool found = false;
-    const std::wstring text =
-        ReadProfileText(ProfilePath(m_strRegistryKey, m_strAppName), section, entry, found);
-    return found ? win32::Narrow(text) : def;
+    return CRegistryProfile(m_strRegistryKey, m_strAppName).GetString(section, entry, def);
 }
 
 BOOL CWinApp::WriteProfileInt(const std::string& section, const std::string& entry, int nValue) {
-    return WriteProfileString(section, entry, std::to_string(nValue));
+    return CRegistryProfile(m_strRegistryKey, m_strAppName).WriteInt(section, entry, nValue);
 }
 
 BOOL CWinApp::WriteProfileString(const std::string& section, const std::string& entry,
                                  const std::string& value) {
-    return WritePrivateProfileStringW(win32::Wide(section).c_str(), win32::Wide(entry).c_str(),
-                                      win32::Wide(value).c_str(),
-                                      ProfilePath(m_strRegistryKey, m_strAppName).c_str());
+    return CRegistryProfile(m_strRegistryKey, m_strAppName).WriteString(section, entry, value);
 }
 
 BOOL CWinApp::RemoveProfileValue(const std::string& section, const std::string& entry) {
-    return WritePrivateProfileStringW(win32::Wide(section).c_str(), win32::Wide(entry).c_str(),
-                                      nullptr, ProfilePath(m_strRegistryKey, m_strAppName).c_str());
+    return CRegistryProfile(m_strRegistryKey, m_strAppName).RemoveValue(section, entry);
 }
 
 BOOL CWinApp::RemoveProfileSection(const std::string& section) {
-    return WritePrivateProfileStringW(win32::Wide(section).c_str(), nullptr, nullptr,
-                                      ProfilePath(m_strRegistryKey, m_strAppName).c_str());
+    return CRegistryProfile(m_strRegistryKey, m_strAppName).RemoveSection(section);
 }
 
 void CWinApp::AddDocTemplate(std::unique_ptr<CSingleDocTemplate> pTemplate) {
