@@ -18,6 +18,8 @@ struct CShellOpenServer::CState {
     bool bAlive = true;
     std::wstring strName;
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Held while this copy listens (see Listen).
+    HANDLE listening = nullptr;
     std::thread listener;
     struct CConnection {
         std::thread thread;
@@ -29,6 +31,9 @@ struct CShellOpenServer::CState {
     ~CState() {
         if (stop != nullptr) {
             CloseHandle(stop);
+        }
+        if (listening != nullptr) {
+            CloseHandle(listening);
         }
     }
 };
@@ -158,16 +163,38 @@ CShellOpenServer::~CShellOpenServer() {
         connection.thread.join();
     }
     m_state->connections.clear();
+    if (m_state->listening != nullptr) {
+        CloseHandle(m_state->listening); // a later copy may listen now
+        m_state->listening = nullptr;
+    }
 }
 
 bool CShellOpenServer::Listen(const std::wstring& strPipeName) {
     if (m_state->listener.joinable() || m_state->stop == nullptr) {
         return false;
     }
-    HANDLE pipe = CShellOpenPipe::CreateInstance(strPipeName, true);
-    if (pipe == INVALID_HANDLE_VALUE) {
+    // One copy of the session listens: it holds a mutex of the pipe's name in
+    // the session's own namespace. FILE_FLAG_FIRST_PIPE_INSTANCE says the
+    // same of the pipe itself where it is honoured (Wine makes a second
+    // instance all the same), and keeps out a pipe that anyone else made.
+    const std::wstring prefix = L"\\\\.\\pipe\\";
+    if (strPipeName.rfind(prefix, 0) != 0) {
+        return false;
+    }
+    HANDLE listening =
+        CreateMutexW(nullptr, FALSE, (L"Local\\" + strPipeName.substr(prefix.size())).c_str());
+    if (listening == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (listening != nullptr) {
+            CloseHandle(listening);
+        }
         return false; // another copy takes the requests
     }
+    HANDLE pipe = CShellOpenPipe::CreateInstance(strPipeName, true);
+    if (pipe == INVALID_HANDLE_VALUE) {
+        CloseHandle(listening);
+        return false; // the name is someone else's
+    }
+    m_state->listening = listening;
     m_state->strName = strPipeName;
     m_state->listener = std::thread([state = m_state, pipe] { ListenLoop(state, pipe); });
     return true;
