@@ -5,7 +5,11 @@
 #include "shell/win32/ShellFileTypes.h"
 #include "shell/win32/ShellOpenServer.h"
 
+#include "framework/Wnd.h"
+
 #include "platform/win32/WideText.h"
+
+#include <windows.h>
 
 void CVeskApp::RegisterShellFileTypes(BOOL) {
     CSingleDocTemplate* docTemplate = GetFirstDocTemplate();
