@@ -89,17 +89,6 @@ QKeySequence SequenceOf(const AcceleratorEntry& entry) {
 
 } // namespace
 
-CFrameWnd::~CFrameWnd() {
-    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
-        app->m_pMainWnd = nullptr;
-    }
-    m_pActiveView = nullptr;
-    m_views.clear();
-    for (CControlBar* bar : m_bars) {
-        bar->Detach();
-    }
-}
-
 BOOL CFrameWnd::CreateFrameWindow(UINT nIDResource, CREATESTRUCT& cs) {
     auto* widget = new FrameWidget(this);
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -119,6 +108,9 @@ BOOL CFrameWnd::CreateFrameWindow(UINT nIDResource, CREATESTRUCT& cs) {
     LoadAccelerators(nIDResource);
     return TRUE;
 }
+
+// The shortcuts go with the widget.
+void CFrameWnd::FreeFrameResources() {}
 
 void CFrameWnd::PlaceFrameWindow(const CREATESTRUCT& cs) {
     QWidget* widget = GetSafeHwnd();

@@ -156,6 +156,8 @@ private:
     // from the queue of work that waits for the modal state's end.
     std::function<bool()> WindowAliveCheck() const;
     void CloseFromQueue();
+    // What the window system keeps for the frame beside its window, freed.
+    void FreeFrameResources();
 
     std::string m_strTitle;
     DWORD m_dwStyle = 0;

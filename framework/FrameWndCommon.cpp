@@ -27,6 +27,18 @@ CFrameWnd::CFrameWnd() {
                     [this](CCmdUI* ui) { OnUpdateControlBarMenu(AFX_IDW_STATUS_BAR, ui); });
 }
 
+CFrameWnd::~CFrameWnd() {
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+    }
+    m_pActiveView = nullptr;
+    m_views.clear();
+    for (CControlBar* bar : m_bars) {
+        bar->Detach();
+    }
+    FreeFrameResources();
+}
+
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT&) {
     return TRUE;
 }

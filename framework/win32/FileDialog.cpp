@@ -11,18 +11,6 @@ using platform::FileNameOf;
 
 namespace {
 
-std::string FullPath(const std::string& path) {
-    const std::wstring wide = win32::Wide(path);
-    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0) {
-        return path;
-    }
-    std::wstring full(length, L'\0');
-    const DWORD got = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-    full.resize(got);
-    return win32::Narrow(full);
-}
-
 bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -47,7 +35,7 @@ std::string CFileDialog::ExistingFolder(const std::string& path) {
     if (path.empty()) {
         return {};
     }
-    const std::string full = FullPath(path);
+    const std::string full = win32::FullPath(path);
     return IsFolder(full) ? full : std::string();
 }
 
@@ -57,15 +45,15 @@ bool CFileDialog::IsAbsolutePath(const std::string& path) {
 }
 
 std::string CFileDialog::FolderOfPath(const std::string& path) {
-    return platform::FolderOf(FullPath(path));
+    return platform::FolderOf(win32::FullPath(path));
 }
 
 std::string CFileDialog::CurrentFolder() {
-    return FullPath(".");
+    return win32::FullPath(".");
 }
 
 std::string CFileDialog::PathIn(const std::string& dir, const std::string& typed) {
-    return FullPath(IsAbsolutePath(typed) ? typed : platform::JoinPath(dir, typed));
+    return win32::FullPath(IsAbsolutePath(typed) ? typed : platform::JoinPath(dir, typed));
 }
 
 bool CFileDialog::IsFilePath(const std::string& path) {

@@ -30,17 +30,10 @@ LRESULT CALLBACK FrameProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam
 
 } // namespace win32
 
-CFrameWnd::~CFrameWnd() {
-    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) {
-        app->m_pMainWnd = nullptr;
-    }
-    m_pActiveView = nullptr;
-    m_views.clear();
-    for (CControlBar* bar : m_bars) {
-        bar->Detach();
-    }
+void CFrameWnd::FreeFrameResources() {
     if (m_hAccel != nullptr) {
         DestroyAcceleratorTable(static_cast<HACCEL>(m_hAccel));
+        m_hAccel = nullptr;
     }
 }
 

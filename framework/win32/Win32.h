@@ -58,6 +58,8 @@ namespace win32 {
 std::wstring Wide(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 std::string TextOf(HWND hWnd);
+// The path made absolute the system's way; the path itself when it cannot be.
+std::string FullPath(const std::string& path);
 
 HINSTANCE Instance();
 
