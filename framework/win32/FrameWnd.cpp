@@ -146,6 +146,9 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             info->lpszText = tip.data();
             return 0;
         }
+        if (header->code == NM_CUSTOMDRAW && win32::IsListView(header->hwndFrom)) {
+            return win32::DrawListText(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+        }
         if (header->code == TBN_HOTITEMCHANGE) {
             CControlBar* bar = GetControlBar(AFX_IDW_TOOLBAR);
             if (bar != nullptr && (bar->GetBarStyle() & CBRS_FLYBY)) {
