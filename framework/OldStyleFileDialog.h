@@ -52,6 +52,8 @@ private:
     void OnDirectoryActivated(int nRow);
     void OnDriveChosen(int nIndex);
     std::string StartDirectory() const;
+    // Each half: whether the control has the keyboard focus.
+    static bool IsFocused(const CWnd& control);
 
     CFileDialog& m_fileDialog;
     std::string m_strCurrentDir;

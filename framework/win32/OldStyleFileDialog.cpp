@@ -182,40 +182,12 @@ BOOL COldStyleFileDialog::OnControlNotify(int nID, int nCode) {
     return FALSE;
 }
 
-void COldStyleFileDialog::OnDirectoryActivated(int nRow) {
-    if (nRow >= 0 && nRow < static_cast<int>(m_rowPaths.size())) {
-        OpenDirectory(m_rowPaths[static_cast<std::size_t>(nRow)]);
-    }
+bool COldStyleFileDialog::IsFocused(const CWnd& control) {
+    return ::GetFocus() == control.GetSafeHwnd();
 }
 
 void COldStyleFileDialog::OnDriveChosen(int nIndex) {
     auto* drives = static_cast<CComboBox*>(GetDlgItem(kDrives));
     const std::string drive = drives->GetLBText(nIndex);
     OpenDirectory(!drive.empty() && IsFolder(drive) ? drive : m_strCurrentDir);
-}
-
-void COldStyleFileDialog::OnOK() {
-    auto* directories = static_cast<CListBox*>(GetDlgItem(kDirectories));
-    const int selected = directories->GetCurSel();
-    if (::GetFocus() == directories->GetSafeHwnd() && selected >= 0 &&
-        m_rowPaths[static_cast<std::size_t>(selected)] != m_strCurrentDir) {
-        OnDirectoryActivated(selected);
-        return;
-    }
-    const std::string name = GetDlgItem(kFileName)->GetWindowText();
-    if (name.empty()) {
-        return;
-    }
-    const std::string path = m_fileDialog.Resolve(m_strCurrentDir, name);
-    if (!m_fileDialog.Accepts(path)) {
-        return;
-    }
-    OPENFILENAME& ofn = m_fileDialog.m_ofn;
-    if (CWnd* readOnly = GetDlgItem(kReadOnly);
-        readOnly != nullptr && readOnly->IsWindowVisible()) {
-        const bool checked = (readOnly->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0;
-        ofn.Flags = checked ? (ofn.Flags | OFN_READONLY) : (ofn.Flags & ~OFN_READONLY);
-    }
-    ofn.lpstrFile = path;
-    EndDialog(IDOK);
 }
