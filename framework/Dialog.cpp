@@ -133,23 +133,7 @@ int CDialog::DoModal() {
     CTestSeam& seam = CTestSeam::Get();
     if (seam.IsEnabled()) {
         window->show();
-        const std::string what =
-            std::to_string(m_nIDTemplate) + " \"" + m_pTemplate->caption + "\"";
-        CTestSeam::DialogCallback callback;
-        int result = IDCANCEL;
-        if (seam.TakeDialog(what, callback)) {
-            const int answer = callback(*this);
-            if (!m_bEnded && IsWindow()) {
-                OnControlClicked(answer == IDOK ? IDOK : IDCANCEL);
-            }
-            if (m_bEnded) {
-                result = m_nModalResult;
-            } else {
-                seam.Fail("dialog " + what + " did not close");
-            }
-        }
-        Destroy();
-        return result;
+        return AnswerFromSeam(true);
     }
 
     m_bInLoop = true;

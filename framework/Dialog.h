@@ -81,6 +81,8 @@ private:
 
     bool Create();
     void Destroy();
+    // DoModal under the test seam, once the dialog has been made (or failed to be).
+    int AnswerFromSeam(bool bCreated);
     // A click on the control with this id: its handler, else OK or Cancel.
     void OnControlClicked(int nID);
 #ifdef _WIN32

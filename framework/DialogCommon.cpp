@@ -3,6 +3,7 @@
 #include "framework/Dialog.h"
 
 #include "framework/DataExchange.h"
+#include "framework/TestSeam.h"
 
 BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
     CDataExchange dx(this, bSaveAndValidate);
@@ -35,4 +36,26 @@ void CDialog::OnControlClicked(int nID) {
     } else if (nID == IDCANCEL) {
         OnCancel();
     }
+}
+
+// A modal dialog under the test seam, made but never run in a loop: the test
+// answers it, and a dialog the answer leaves open fails the test.
+int CDialog::AnswerFromSeam(bool bCreated) {
+    CTestSeam& seam = CTestSeam::Get();
+    const std::string what = std::to_string(m_nIDTemplate) + " \"" + m_pTemplate->caption + "\"";
+    CTestSeam::DialogCallback callback;
+    int result = IDCANCEL;
+    if (bCreated && seam.TakeDialog(what, callback)) {
+        const int answer = callback(*this);
+        if (!m_bEnded && IsWindow()) {
+            OnControlClicked(answer == IDOK ? IDOK : IDCANCEL);
+        }
+        if (m_bEnded) {
+            result = m_nModalResult;
+        } else {
+            seam.Fail("dialog " + what + " did not close");
+        }
+    }
+    Destroy();
+    return result;
 }

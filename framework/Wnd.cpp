@@ -96,21 +96,6 @@ CWnd* CWnd::GetDlgItem(int nID) const {
     return nullptr;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM, LPARAM lParam) {
-    if (!m_widget) {
-        return 0;
-    }
-    switch (message) {
-    case WM_SETTEXT:
-        SetWindowText(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
-        return TRUE;
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(GetWindowText().size());
-    default:
-        return 0;
-    }
-}
-
 BOOL CWnd::ShowWindow(int nCmdShow) {
     if (!m_widget) {
         return FALSE;

@@ -1,4 +1,4 @@
-// The window objects of children, on both halves of the framework.
+// The window objects of children and the text messages, on both halves of the framework.
 #include "framework/Wnd.h"
 
 #include <vector>
@@ -14,6 +14,21 @@ std::vector<CWnd::WrapperFactory>& Factories() {
 
 void CWnd::AddWrapperFactory(WrapperFactory factory) {
     Factories().push_back(std::move(factory));
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM, LPARAM lParam) {
+    if (!IsWindow()) {
+        return 0;
+    }
+    switch (message) {
+    case WM_SETTEXT:
+        SetWindowText(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
+        return TRUE;
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(GetWindowText().size());
+    default:
+        return 0;
+    }
 }
 
 CWnd* CWnd::ObjectOfChild(HWND child) const {

@@ -296,23 +296,7 @@ int CDialog::DoModal() {
         // Made as a modeless window, never shown: the test drives it.
         HWND hWnd = CreateDialogIndirectParamW(win32::Instance(), dlgTemplate, owner,
                                                &CDialogProc::Proc, reinterpret_cast<LPARAM>(this));
-        const std::string what =
-            std::to_string(m_nIDTemplate) + " \"" + m_pTemplate->caption + "\"";
-        int result = IDCANCEL;
-        CTestSeam::DialogCallback callback;
-        if (hWnd != nullptr && seam.TakeDialog(what, callback)) {
-            const int answer = callback(*this);
-            if (!m_bEnded && IsWindow()) {
-                OnControlClicked(answer == IDOK ? IDOK : IDCANCEL);
-            }
-            if (m_bEnded) {
-                result = m_nModalResult;
-            } else {
-                seam.Fail("dialog " + what + " did not close");
-            }
-        }
-        Destroy();
-        return result;
+        return AnswerFromSeam(hWnd != nullptr);
     }
     const CModalState::Scope modal;
     m_bInLoop = true;

@@ -119,21 +119,6 @@ CWnd* CWnd::GetDlgItem(int nID) const {
     return ObjectOfChild(child);
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM, LPARAM lParam) {
-    if (GetSafeHwnd() == nullptr) {
-        return 0;
-    }
-    switch (message) {
-    case WM_SETTEXT:
-        SetWindowText(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
-        return TRUE;
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(GetWindowText().size());
-    default:
-        return 0;
-    }
-}
-
 BOOL CWnd::ShowWindow(int nCmdShow) {
     HWND hWnd = GetSafeHwnd();
     return hWnd != nullptr ? ::ShowWindow(hWnd, nCmdShow) : FALSE;
