@@ -19,12 +19,9 @@
 
 namespace {
 
-constexpr int kFileName = 1152;
 constexpr int kDirectoryPath = 1088;
 constexpr int kDirectories = 1121;
 constexpr int kDrives = 1137;
-constexpr int kHelp = 1038;
-constexpr int kReadOnly = 1040;
 
 // How deep a row of the directory list sits: 0 for the root.
 constexpr int kLevelRole = Qt::UserRole + 10;
@@ -144,23 +141,7 @@ std::string COldStyleFileDialog::StartDirectory() const {
 
 BOOL COldStyleFileDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    OPENFILENAME& ofn = m_fileDialog.m_ofn;
-    if (ofn.lpstrTitle.empty() && GetTemplate() != nullptr) {
-        ofn.lpstrTitle = GetTemplate()->caption;
-    }
-    SetWindowText(ofn.lpstrTitle);
-
-    if (!ofn.lpstrFile.empty()) {
-        GetDlgItem(kFileName)->SetWindowText(
-            QFileInfo(QString::fromStdString(ofn.lpstrFile)).fileName().toStdString());
-    }
-    if (CWnd* help = GetDlgItem(kHelp)) {
-        help->ShowWindow((ofn.Flags & OFN_SHOWHELP) ? SW_SHOW : SW_HIDE);
-    }
-    if (CWnd* readOnly = GetDlgItem(kReadOnly)) {
-        readOnly->ShowWindow((ofn.Flags & OFN_HIDEREADONLY) ? SW_HIDE : SW_SHOW);
-        readOnly->SendMessage(BM_SETCHECK, (ofn.Flags & OFN_READONLY) ? BST_CHECKED : 0);
-    }
+    ShowNameAndFlags();
 
     auto* drives = static_cast<CComboBox*>(GetDlgItem(kDrives));
     for (const std::string& drive : DrivesFromMountTable(ReadMountTable())) {

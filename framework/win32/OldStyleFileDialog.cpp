@@ -17,12 +17,9 @@
 
 namespace {
 
-constexpr int kFileName = 1152;
 constexpr int kDirectoryPath = 1088;
 constexpr int kDirectories = 1121;
 constexpr int kDrives = 1137;
-constexpr int kHelp = 1038;
-constexpr int kReadOnly = 1040;
 
 std::string CleanAbsolute(const std::string& path) {
     const std::wstring wide = win32::Wide(path.empty() ? std::string(".") : path);
@@ -108,21 +105,7 @@ std::string COldStyleFileDialog::StartDirectory() const {
 
 BOOL COldStyleFileDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    OPENFILENAME& ofn = m_fileDialog.m_ofn;
-    if (ofn.lpstrTitle.empty() && GetTemplate() != nullptr) {
-        ofn.lpstrTitle = GetTemplate()->caption;
-    }
-    SetWindowText(ofn.lpstrTitle);
-    if (!ofn.lpstrFile.empty()) {
-        GetDlgItem(kFileName)->SetWindowText(platform::FileNameOf(ofn.lpstrFile));
-    }
-    if (CWnd* help = GetDlgItem(kHelp)) {
-        help->ShowWindow((ofn.Flags & OFN_SHOWHELP) ? SW_SHOW : SW_HIDE);
-    }
-    if (CWnd* readOnly = GetDlgItem(kReadOnly)) {
-        readOnly->ShowWindow((ofn.Flags & OFN_HIDEREADONLY) ? SW_HIDE : SW_SHOW);
-        readOnly->SendMessage(BM_SETCHECK, (ofn.Flags & OFN_READONLY) ? BST_CHECKED : 0);
-    }
+    ShowNameAndFlags();
     wchar_t roots[512] = {};
     const DWORD length = GetLogicalDriveStringsW(511, roots);
     std::string table;
