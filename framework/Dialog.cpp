@@ -157,15 +157,7 @@ void CDialog::EndDialog(int nResult) {
 BOOL CDialog::OnInitDialog() {
     if (m_pTemplate != nullptr) {
         for (const DialogItem& item : m_pTemplate->items) {
-            if (item.initItems.empty()) {
-                continue;
-            }
-            CWnd* control = GetDlgItem(item.id);
-            for (const std::string& text : item.initItems) {
-                const UINT message =
-                    item.kind == DialogItemKind::ListBox ? LB_ADDSTRING : CB_ADDSTRING;
-                control->SendMessage(message, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            }
+            AddInitItems(item);
         }
     }
     UpdateData(FALSE);

@@ -59,3 +59,15 @@ int CDialog::AnswerFromSeam(bool bCreated) {
     Destroy();
     return result;
 }
+
+// The strings a list or combo box of the template starts with.
+void CDialog::AddInitItems(const DialogItem& item) {
+    if (item.initItems.empty()) {
+        return;
+    }
+    CWnd* control = GetDlgItem(item.id);
+    for (const std::string& text : item.initItems) {
+        const UINT message = item.kind == DialogItemKind::ListBox ? LB_ADDSTRING : CB_ADDSTRING;
+        control->SendMessage(message, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}

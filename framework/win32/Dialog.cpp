@@ -333,15 +333,7 @@ BOOL CDialog::OnInitDialog() {
                                  0);
                 }
             }
-            if (item.initItems.empty()) {
-                continue;
-            }
-            CWnd* control = GetDlgItem(item.id);
-            for (const std::string& text : item.initItems) {
-                const UINT message =
-                    item.kind == DialogItemKind::ListBox ? LB_ADDSTRING : CB_ADDSTRING;
-                control->SendMessage(message, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            }
+            AddInitItems(item);
         }
     }
     UpdateData(FALSE);
