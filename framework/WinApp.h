@@ -85,6 +85,15 @@ public:
     CWnd* m_pMainWnd = nullptr;
 
 private:
+    // Each half of the framework: the event loop (its exit code), what the
+    // window system needs before the first window, and whether an argument
+    // is a switch ("-x"; on Windows "/x" too).
+    int RunMessageLoop();
+    void PrepareWindowSystem();
+    static bool IsSwitch(const std::string& arg);
+    // The application's end, from each half's destructor.
+    void EndApplication();
+
     std::string m_strAppName;
     std::string m_strRegistryKey;
     std::vector<std::string> m_args;

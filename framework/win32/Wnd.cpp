@@ -11,11 +11,6 @@ namespace {
 // The window object of a window, kept with the window itself.
 constexpr wchar_t kWindowObject[] = L"VeskWindowObject";
 
-std::vector<CWnd::WrapperFactory>& Factories() {
-    static std::vector<CWnd::WrapperFactory> factories;
-    return factories;
-}
-
 } // namespace
 
 const CWnd CWnd::wndTop;
@@ -88,10 +83,6 @@ void CWnd::SetDlgCtrlID(HWND pWidget, int nID) {
     }
 }
 
-void CWnd::AddWrapperFactory(WrapperFactory factory) {
-    Factories().push_back(std::move(factory));
-}
-
 namespace {
 
 struct ChildSearch {
@@ -125,38 +116,7 @@ CWnd* CWnd::GetDlgItem(int nID) const {
     if (child == nullptr) {
         return nullptr;
     }
-    if (CWnd* permanent = FromHandlePermanent(child)) {
-        return permanent;
-    }
-    auto& slot = m_temporaries[child];
-    if (!slot || slot->GetSafeHwnd() != child) {
-        slot.reset();
-        for (const WrapperFactory& factory : Factories()) {
-            if ((slot = factory(child))) {
-                break;
-            }
-        }
-        if (!slot) {
-            slot = std::make_unique<CWnd>();
-        }
-        slot->Attach(child, false);
-    }
-    return slot.get();
-}
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM, LPARAM lParam) {
-    if (GetSafeHwnd() == nullptr) {
-        return 0;
-    }
-    switch (message) {
-    case WM_SETTEXT:
-        SetWindowText(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
-        return TRUE;
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(GetWindowText().size());
-    default:
-        return 0;
-    }
+    return ObjectOfChild(child);
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) {
