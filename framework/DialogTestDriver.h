@@ -2,8 +2,8 @@
 
 // For tests: drives a dialog's controls as a user does, finding each control
 // by its id. Both halves give the same calls: Click, Type, Clear, Key, Choose,
-// DoubleClickRow; Text, Items, Selected, RowRect; Enabled, Shown, Checked,
-// ReadOnly, TabStop, HasFocus; MenuItemEnabled; WaitFor. The Qt half gives the
+// DoubleClickRow, CloseBox; Text, Items, Selected, RowRect; Enabled, Shown,
+// Checked, CheckState, ReadOnly, TabStop, HasFocus; MenuItemEnabled; WaitFor. The Qt half gives the
 // widgets themselves too (Control, Key with a Qt key). Include only in test
 // programs.
 #ifdef _WIN32
@@ -19,6 +19,7 @@
 #include "framework/Wnd.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -93,6 +94,23 @@ inline bool Shown(CWnd& dialog, int nID) {
 // Whether a check box or radio button is checked.
 inline bool Checked(CWnd& dialog, int nID) {
     return Control<QAbstractButton>(dialog, nID).isChecked();
+}
+
+// A check box's state: BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
+inline int CheckState(CWnd& dialog, int nID) {
+    auto* box = qobject_cast<QCheckBox*>(&Control<QAbstractButton>(dialog, nID));
+    if (box != nullptr && box->checkState() == Qt::PartiallyChecked) {
+        return BST_INDETERMINATE;
+    }
+    return Checked(dialog, nID) ? BST_CHECKED : BST_UNCHECKED;
+}
+
+// A click on the dialog's close box.
+inline void CloseBox(CWnd& dialog) {
+    if (dialog.GetSafeHwnd() == nullptr) {
+        throw std::runtime_error("no dialog");
+    }
+    dialog.GetSafeHwnd()->close();
 }
 
 // Whether an edit shows its text without taking typing.

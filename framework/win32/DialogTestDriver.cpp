@@ -74,10 +74,24 @@ void Key(CWnd& dialog, int nID, Keys key) {
     if (GetFocus() != hWnd) {
         SetFocus(hWnd);
     }
-    const WPARAM vk = keys[static_cast<int>(key)];
-    Press(hWnd, vk);
-    if (vk == VK_BACK) {
-        SendMessageW(hWnd, WM_CHAR, VK_BACK, 1); // the key's character, as the system sends it
+    HWND hDlg = dialog.GetSafeHwnd();
+    const auto hand = [hDlg](MSG& msg) {
+        if (hDlg == nullptr || !IsDialogMessageW(hDlg, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    };
+    for (const UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        MSG msg{};
+        msg.hwnd = hWnd;
+        msg.message = message;
+        msg.wParam = keys[static_cast<int>(key)];
+        msg.lParam = message == WM_KEYDOWN ? 1 : static_cast<LPARAM>(0xC0000001);
+        hand(msg);
+        // What the key posted: its character.
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            hand(msg);
+        }
     }
 }
 
@@ -161,6 +175,17 @@ bool Shown(CWnd& dialog, int nID) {
 
 bool Checked(CWnd& dialog, int nID) {
     return SendMessageW(ControlWindow(dialog, nID), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+int CheckState(CWnd& dialog, int nID) {
+    return static_cast<int>(SendMessageW(ControlWindow(dialog, nID), BM_GETCHECK, 0, 0));
+}
+
+void CloseBox(CWnd& dialog) {
+    if (dialog.GetSafeHwnd() == nullptr) {
+        throw std::runtime_error("no dialog");
+    }
+    SendMessageW(dialog.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 bool ReadOnly(CWnd& dialog, int nID) {

@@ -23,7 +23,9 @@ void Click(CWnd& dialog, int nID);
 // keyboard's character message, so that the edit's own rules (digits only,
 // its limit) refuse what they refuse.
 void Type(CWnd& dialog, int nID, const std::string& text);
-// A key pressed and released in the control, which has the focus.
+// A key pressed and released in the control, which has the focus, handed
+// on as the modal loop hands it: through the dialog manager, so that Enter
+// presses the default button and Esc Cancel, and a key's character follows it.
 void Key(CWnd& dialog, int nID, Keys key);
 // Empties an edit as a user does: all of its text selected, then Delete.
 void Clear(CWnd& dialog, int nID);
@@ -48,6 +50,10 @@ bool Enabled(CWnd& dialog, int nID);
 bool Shown(CWnd& dialog, int nID);
 // Whether a check box or radio button is checked.
 bool Checked(CWnd& dialog, int nID);
+// A check box's state: BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
+int CheckState(CWnd& dialog, int nID);
+// A click on the dialog's close box.
+void CloseBox(CWnd& dialog);
 // Whether an edit shows its text without taking typing.
 bool ReadOnly(CWnd& dialog, int nID);
 // Whether the Tab key stops at the control.

@@ -140,6 +140,11 @@ CWnd* CWnd::GetDlgItem(int nID) const {
             slot = std::make_unique<CWnd>();
         }
         slot->Attach(child, false);
+        // A temporary object does not claim the control: one bound to it
+        // later (DDX_Control) is what GetDlgItem gives from then on.
+        if (FromHandlePermanent(child) == slot.get()) {
+            RemovePropW(child, kWindowObject);
+        }
     }
     return slot.get();
 }
