@@ -26,14 +26,12 @@ using namespace folder_picker;
 using testing_support::kSeparator;
 using testing_support::PathOf;
 
-// Whether the dialog is still on the screen. The Windows half never shows
-// the seam's dialog: there a dialog that stayed open shows in what the next
+// That the dialog is still on the screen. The Windows half never shows the
+// seam's dialog: there a dialog that stayed open shows in what the next
 // click does.
-bool StillShown(CDialog& dlg) {
+void ExpectStillShown([[maybe_unused]] CDialog& dlg) {
 #ifndef _WIN32
-    return dlg.GetDialogWidget()->isVisible();
-#else
-    return dlg.GetSafeHwnd() != nullptr;
+    EXPECT_TRUE(dlg.GetDialogWidget()->isVisible());
 #endif
 }
 
@@ -176,7 +174,7 @@ TEST_F(FolderPicker, AsksBeforeReplacingAFileNamedBufferAndWritesNothingToIt) {
     seam.AnswerMessageBox(IDYES);
     ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
                   Click(dlg, IDOK); // No: the picker stays open
-                  EXPECT_TRUE(StillShown(dlg));
+                  ExpectStillShown(dlg);
                   EXPECT_EQ(seam.MessageBoxes().size(), 1u);
                   Click(dlg, IDOK); // Yes
                   return IDOK;
