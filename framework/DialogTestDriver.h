@@ -2,10 +2,10 @@
 
 // For tests: drives a dialog's controls as a user does, finding each control
 // by its id. Both halves give the same calls: Click, Type, Clear, Key, Choose,
-// DoubleClickRow, CloseBox; Text, Items, Selected, RowRect; Enabled, Shown,
-// Checked, CheckState, ReadOnly, TabStop, HasFocus; MenuItemEnabled; WaitFor. The Qt half gives the
-// widgets themselves too (Control, Key with a Qt key). Include only in test
-// programs.
+// DoubleClickRow, CloseBox, SetEnabled; Text, Items, StaticTexts, Selected,
+// RowRect; Enabled, Shown, Checked, CheckState, ReadOnly, Framed, HasPicture, TabStop, HasFocus;
+// MenuItemEnabled; WaitFor. The Qt half gives the widgets themselves too (Control, Key with a Qt
+// key). Include only in test programs.
 #ifdef _WIN32
 #include "framework/win32/DialogTestDriver.h"
 #else
@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -68,8 +69,8 @@ inline void Key(CWnd& dialog, int nID, Qt::Key key) {
 
 // A key pressed and released in the control.
 inline void Key(CWnd& dialog, int nID, Keys key) {
-    static const Qt::Key keys[] = {Qt::Key_Home,   Qt::Key_End,      Qt::Key_Up,
-                                   Qt::Key_Down,   Qt::Key_Return,   Qt::Key_Escape,
+    static const Qt::Key keys[] = {Qt::Key_Home,   Qt::Key_End,      Qt::Key_Up,     Qt::Key_Down,
+                                   Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Return, Qt::Key_Escape,
                                    Qt::Key_Delete, Qt::Key_Backspace};
     Key(dialog, nID, keys[static_cast<int>(key)]);
 }
@@ -111,6 +112,36 @@ inline void CloseBox(CWnd& dialog) {
         throw std::runtime_error("no dialog");
     }
     dialog.GetSafeHwnd()->close();
+}
+
+// Greys the control out or lets it take the mouse and keys again, as the
+// program does.
+inline void SetEnabled(CWnd& dialog, int nID, bool bEnabled) {
+    Control(dialog, nID).setEnabled(bEnabled);
+}
+
+// Whether an edit has a frame drawn round it.
+inline bool Framed(CWnd& dialog, int nID) {
+    return Control<QLineEdit>(dialog, nID).hasFrame();
+}
+
+// Whether an icon control shows a picture.
+inline bool HasPicture(CWnd& dialog, int nID) {
+    return !Control<QLabel>(dialog, nID).pixmap().isNull();
+}
+
+// The texts of the dialog's static controls (texts and icons), in the
+// order of its template.
+inline std::vector<std::string> StaticTexts(CWnd& dialog) {
+    std::vector<std::string> texts;
+    QWidget* window = dialog.GetSafeHwnd();
+    if (window == nullptr) {
+        throw std::runtime_error("no dialog");
+    }
+    for (auto* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        texts.push_back(label->text().toStdString());
+    }
+    return texts;
 }
 
 // Whether an edit shows its text without taking typing.

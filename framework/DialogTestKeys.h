@@ -5,6 +5,6 @@
 
 namespace dialog_test {
 
-enum class Keys { Home, End, Up, Down, Return, Escape, Delete, Backspace };
+enum class Keys { Home, End, Up, Down, Left, Right, Return, Escape, Delete, Backspace };
 
 } // namespace dialog_test

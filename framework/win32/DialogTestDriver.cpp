@@ -68,8 +68,8 @@ void Type(CWnd& dialog, int nID, const std::string& text) {
 }
 
 void Key(CWnd& dialog, int nID, Keys key) {
-    static const WPARAM keys[] = {VK_HOME,   VK_END,    VK_UP,     VK_DOWN,
-                                  VK_RETURN, VK_ESCAPE, VK_DELETE, VK_BACK};
+    static const WPARAM keys[] = {VK_HOME,  VK_END,    VK_UP,     VK_DOWN,   VK_LEFT,
+                                  VK_RIGHT, VK_RETURN, VK_ESCAPE, VK_DELETE, VK_BACK};
     HWND hWnd = ControlWindow(dialog, nID);
     if (GetFocus() != hWnd) {
         SetFocus(hWnd);
@@ -186,6 +186,35 @@ void CloseBox(CWnd& dialog) {
         throw std::runtime_error("no dialog");
     }
     SendMessageW(dialog.GetSafeHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void SetEnabled(CWnd& dialog, int nID, bool bEnabled) {
+    EnableWindow(ControlWindow(dialog, nID), bEnabled ? TRUE : FALSE);
+}
+
+bool Framed(CWnd& dialog, int nID) {
+    HWND hWnd = ControlWindow(dialog, nID);
+    return (GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_BORDER) != 0 ||
+           (GetWindowLongPtrW(hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
+}
+
+bool HasPicture(CWnd& dialog, int nID) {
+    return SendMessageW(ControlWindow(dialog, nID), STM_GETICON, 0, 0) != 0;
+}
+
+std::vector<std::string> StaticTexts(CWnd& dialog) {
+    HWND hDlg = dialog.GetSafeHwnd();
+    if (hDlg == nullptr) {
+        throw std::runtime_error("no dialog");
+    }
+    std::vector<std::string> texts;
+    for (HWND child = GetWindow(hDlg, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsClass(child, L"Static")) {
+            texts.push_back(win32::TextOf(child));
+        }
+    }
+    return texts;
 }
 
 bool ReadOnly(CWnd& dialog, int nID) {

@@ -54,6 +54,16 @@ bool Checked(CWnd& dialog, int nID);
 int CheckState(CWnd& dialog, int nID);
 // A click on the dialog's close box.
 void CloseBox(CWnd& dialog);
+// Greys the control out or lets it take the mouse and keys again, as the
+// program does.
+void SetEnabled(CWnd& dialog, int nID, bool bEnabled);
+// Whether an edit has a frame drawn round it.
+bool Framed(CWnd& dialog, int nID);
+// Whether an icon control shows a picture.
+bool HasPicture(CWnd& dialog, int nID);
+// The texts of the dialog's static controls (texts and icons), in the
+// order of its template.
+std::vector<std::string> StaticTexts(CWnd& dialog);
 // Whether an edit shows its text without taking typing.
 bool ReadOnly(CWnd& dialog, int nID);
 // Whether the Tab key stops at the control.
