@@ -56,6 +56,12 @@ QWidget* CWnd::GetSafeHwnd() const {
     return m_widget.data();
 }
 
+void CWnd::Disclaim() {
+    if (m_widget && FromHandlePermanent(m_widget) == this) {
+        m_widget->setProperty(kWindowObject, QVariant());
+    }
+}
+
 CWnd* CWnd::FromHandlePermanent(QWidget* pWidget) {
     if (pWidget == nullptr) {
         return nullptr;

@@ -47,6 +47,9 @@ CWnd* CWnd::ObjectOfChild(HWND child) const {
             slot = std::make_unique<CWnd>();
         }
         slot->Attach(child, false);
+        // A temporary object does not claim the control: one bound to it
+        // later (DDX_Control) is what GetDlgItem gives from then on.
+        slot->Disclaim();
     }
     return slot.get();
 }

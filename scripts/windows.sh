@@ -44,6 +44,8 @@ mkdir -p "$WINEPREFIX" "$HOME" "$root/wine-temp"
 # window's tests draw there (a display of their own would find no desktop).
 xvfb_pid=''
 if command -v Xvfb >/dev/null; then
+  # An earlier run's number is not this server's.
+  rm -f "$root/xvfb-display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/xvfb-display" 2>/dev/null &
   xvfb_pid=$!
   for _ in $(seq 50); do

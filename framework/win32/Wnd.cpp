@@ -54,6 +54,12 @@ HWND CWnd::GetSafeHwnd() const {
     return m_widget != nullptr && ::IsWindow(m_widget) ? m_widget : nullptr;
 }
 
+void CWnd::Disclaim() {
+    if (m_widget != nullptr && FromHandlePermanent(m_widget) == this) {
+        RemovePropW(m_widget, kWindowObject);
+    }
+}
+
 CWnd* CWnd::FromHandlePermanent(HWND pWidget) {
     if (pWidget == nullptr) {
         return nullptr;
