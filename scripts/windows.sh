@@ -111,8 +111,13 @@ if ! timeout 1800 python3 tests/cli/cli_test.py "${cli[@]}" -v; then
 fi
 phase_done "CLI process tests"
 
-# 6. The installer, then run silently, checked and removed under Wine
-# (tests/smoke/installer_wine.sh); screenshots in the build's screenshots/.
+# 6. The window driven by keys and clicks (tests/smoke/vesk_wine.sh), then the
+# installer, run silently, checked and removed (tests/smoke/installer_wine.sh);
+# screenshots of the window and its dialogs in the build's screenshots/.
+if ! bash tests/smoke/vesk_wine.sh "$BUILD"; then
+  status=1
+fi
+phase_done "window smoke test"
 if setup=$(bash packaging/windows/make-installer.sh "$BUILD"); then
   phase_done installer
   if ! bash tests/smoke/installer_wine.sh "$BUILD" "$setup"; then

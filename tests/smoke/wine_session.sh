@@ -69,7 +69,7 @@ reg_value() {
   local name=${2:-}
   local args=(/ve)
   [ -z "$name" ] || args=(/v "$name")
-  wine reg query "$1" "${args[@]}" 2>/dev/null | tr -d '\r' |
+  { wine reg query "$1" "${args[@]}" 2>/dev/null || true; } | tr -d '\r' |
     awk -v n="${name:-(Default)}" '{ line = $0; sub(/^ +/, "", line) }
       index(line, n "    ") == 1 { line = substr(line, length(n) + 5); sub(/^REG_[A-Z_]+ +/, "", line); print line; exit }'
 }
