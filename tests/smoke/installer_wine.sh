@@ -5,7 +5,8 @@
 #      %LOCALAPPDATA%\Programs\Vesk, byte for byte the programs packed; the
 #      Start-menu entry; the .vsk file type (HKCU\Software\Classes) opening
 #      files with the installed vesk.exe; the entry of the list of programs;
-#   2. vesk-cli.exe runs from there, and vesk.exe shows its window
+#   2. both programs import Windows' own DLLs only; vesk-cli.exe runs from
+#      there, and vesk.exe shows its window
 #      "Untitled - Vesk" and ends at Alt+F4;
 #   3. the file type vesk.exe registers at its start is the one the installer
 #      wrote (left out while vesk.exe registers none);
@@ -57,7 +58,19 @@ check_value "$uninstall_key" DisplayName "Vesk"
 check_value "$uninstall_key" UninstallString "\"$(win_path "$dir/uninstall.exe")\""
 echo "installer: installed in $(win_path "$dir"), with the Start-menu entry, the file type and the uninstall entry"
 
-# 2. The installed programs run.
+# 2. The installed programs need no DLL beyond Windows' own (those in the
+# prefix's system32; no compiler runtime, zlib or libcrypto beside them), and
+# they run.
+system32=$WINEPREFIX/drive_c/windows/system32
+for program in vesk.exe vesk-cli.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$dir/$program" | awk '/DLL Name:/ { print $3 }')
+  [ -n "$dlls" ] || fail "no imported DLLs read from $program"
+  for dll in $dlls; do
+    [ -n "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ] ||
+      fail "$program needs $dll, which is not one of Windows' own"
+  done
+  echo "installer: $program needs Windows' own DLLs only: $(echo $dlls)"
+done
 wine "$dir/vesk-cli.exe" --help >"$shots/installed-cli-help.txt" 2>&1 ||
   fail "the installed vesk-cli.exe --help ended with status $?"
 file_type() { wine reg query "$classes\\.vsk" /s 2>/dev/null | tr -d '\r'; wine reg query "$classes\\Vesk.Document" /s 2>/dev/null | tr -d '\r'; }
