@@ -58,7 +58,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$work/display" ] || die "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 # A server of this prefix left by an earlier run goes first; then one that
 # stays up for the whole run, warmed by a first start.
 wineserver -k 2>/dev/null || true

@@ -31,7 +31,7 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vesk'
 settings_key='HKCU\Software\Orvane Software\Vesk'
 local_app_data=$(unix_path "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')")
 app_data=$(unix_path "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
-[ -d "$local_app_data" ] && [ -d "$app_data" ] || fail "no user folders in the Wine prefix"
+if [ ! -d "$local_app_data" ] || [ ! -d "$app_data" ]; then fail "no user folders in the Wine prefix"; fi
 dir=$local_app_data/Programs/Vesk
 link="$app_data/Microsoft/Windows/Start Menu/Programs/Vesk.lnk"
 [ ! -e "$dir" ] || fail "$dir is there before the install (an earlier run left it)"
@@ -58,18 +58,24 @@ check_value "$uninstall_key" DisplayName "Vesk"
 check_value "$uninstall_key" UninstallString "\"$(win_path "$dir/uninstall.exe")\""
 echo "installer: installed in $(win_path "$dir"), with the Start-menu entry, the file type and the uninstall entry"
 
-# 2. The installed programs need no DLL beyond Windows' own (those in the
-# prefix's system32; no compiler runtime, zlib or libcrypto beside them), and
-# they run.
+# 2. The installed programs need no DLL beyond Windows' own: each they import
+# is in the prefix's system32 and none is a compiler runtime, zlib, OpenSSL or
+# Qt (Wine ships a zlib1.dll of its own, Windows does not); and they run.
 system32=$WINEPREFIX/drive_c/windows/system32
 for program in vesk.exe vesk-cli.exe; do
-  dlls=$(x86_64-w64-mingw32-objdump -p "$dir/$program" | awk '/DLL Name:/ { print $3 }')
-  [ -n "$dlls" ] || fail "no imported DLLs read from $program"
-  for dll in $dlls; do
+  mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$dir/$program" | awk '/DLL Name:/ { print $3 }')
+  [ ${#dlls[@]} -gt 0 ] || fail "no imported DLLs read from $program"
+  for dll in "${dlls[@]}"; do
+    shopt -s nocasematch
+    case $dll in
+    zlib*.dll | libstdc++* | libgcc* | libwinpthread* | libcrypto* | libssl* | qt*)
+      fail "$program needs $dll, which is not one of Windows' own" ;;
+    esac
+    shopt -u nocasematch
     [ -n "$(find "$system32" -maxdepth 1 -iname "$dll" -print -quit)" ] ||
       fail "$program needs $dll, which is not one of Windows' own"
   done
-  echo "installer: $program needs Windows' own DLLs only: $(echo $dlls)"
+  echo "installer: $program needs Windows' own DLLs only: ${dlls[*]}"
 done
 wine "$dir/vesk-cli.exe" --help >"$shots/installed-cli-help.txt" 2>&1 ||
   fail "the installed vesk-cli.exe --help ended with status $?"

@@ -110,7 +110,7 @@ box2=$(next_box prompt-disk-2 "$box1")
 [ -f "$work/drive/photos.001" ] || fail "no piece photos.001 in the drive at the prompt for disk 2"
 mv "$work/drive/photos.001" "$work/disk1/"
 xdotool key Return
-box3=$(next_box prompt-disk-1-again "$box1" "$box2")
+next_box prompt-disk-1-again "$box1" "$box2" >/dev/null
 [ -f "$work/drive/photos.002" ] || fail "no piece photos.002 in the drive at the prompt for the description"
 mv "$work/drive/photos.002" "$work/disk2/"
 mv "$work/disk1/photos.001" "$work/drive/"
@@ -207,10 +207,9 @@ done
 [ -n "$(ls -A "$work/out2")" ] || fail "the long unpack did not start"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 xdotool key --clearmodifiers alt+F4
-question=$(next_box stop-question)
+next_box stop-question >/dev/null
 xdotool key Return
 wait_gone "$vesk_pid" 30 || fail "vesk.exe did not end after Yes to stopping the copy"
 wait "$vesk_pid" || fail "vesk.exe ended with status $? after stopping the copy"
 [ -z "$(ls -A "$work/out2")" ] || fail "stopping the copy left $(ls -A "$work/out2" | tr '\n' ' ')in out2"
 echo "vesk-wine: a close during a long copy asked, and Yes ended vesk.exe leaving no half-written file"
-: "$question"

@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # Helpers of the Wine smoke tests, sourced by them. They run inside
 # scripts/windows.sh's session: WINEPREFIX, HOME and DISPLAY point into the
 # build folder and its X server, Wine's server is up.
 #   smoke_begin NAME      checks the session and the tools, starts openbox
+#                         (its log in $shots, the caller's screenshot folder)
 #   fail MESSAGE          ends the test
 #   skip_step MESSAGE     says that a step is left out and why
 #   wait_window REGEX [SECONDS]   the id of the visible window of that title
@@ -37,7 +39,7 @@ smoke_begin() {
   # A window manager, as a desktop has: it gives the keyboard to the window
   # clicked or activated, and Alt+F4 reaches the window as a close request.
   if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    openbox >"$shots/openbox.log" 2>&1 &
+    openbox >"${shots:?}/openbox.log" 2>&1 &
     smoke_pids+=($!)
     local _
     for _ in $(seq 100); do
