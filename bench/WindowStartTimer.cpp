@@ -1,7 +1,10 @@
 // Times Windows programs' starts for bench/windows-start.sh: each round starts
 // every program given, in an order rotated by one each round, and measures
-// from CreateProcess to its window "Untitled - Vesk" being visible and the
-// program waiting for input (its first paint done), then ends the program.
+// from CreateProcess to its window "Untitled - Vesk" being visible, then
+// (WaitForInputIdle) to its waiting for input, then ends the program. Wine's
+// WaitForInputIdle returns at once for a program that has shown its window,
+// so under Wine the figure is the time to ShowWindow; the first paint that
+// follows is not in it, for either program.
 //
 //   vesk-window-start.exe ROUNDS PROGRAM...
 //

@@ -2,9 +2,9 @@
 # The Windows window's start under Wine: vesk.exe against bench/
 # SamePartsWin32Window (a plain Windows API window with the same menus,
 # toolbar, list and status bar, built with the same compiler, options and
-# manifest), from CreateProcess to the window "Untitled - Vesk" shown and
-# idle (its first paint done), timed by bench/WindowStartTimer inside one
-# Wine process, Wine's server already running.
+# manifest), from CreateProcess to the window "Untitled - Vesk" shown (under
+# Wine: to ShowWindow, the first paint not counted), timed by
+# bench/WindowStartTimer inside one Wine process, Wine's server already running.
 #
 #   bench/windows-start.sh WINDOWS_BUILD_DIR     (make bench, when a Windows build is there)
 #
@@ -13,9 +13,9 @@
 # starts each once, the order swapped each round; the first start of each is
 # a warm-up and not counted. Runs in the build's own Wine prefix and home
 # (made by scripts/windows.sh, else made here) on a private Xvfb, with the
-# settings left by earlier starts removed first, so every start is a first
-# start with default settings. Goal: the median of the per-round ratios
-# <= 1.10.
+# settings left by earlier runs removed first: the warm-up start writes the
+# defaults, which every counted start reads (each is ended, not closed, so
+# none writes them again). Goal: the median of the per-round ratios <= 1.10.
 set -euo pipefail
 export LC_ALL=C
 die() {
