@@ -67,7 +67,7 @@ Section "Vesk"
   WriteRegStr HKCU "Software\Classes\.vsk" "" "${TYPE_ID}"
   WriteRegStr HKCU "Software\Classes\.vsk\ShellNew" "NullFile" ""
   WriteRegStr HKCU "Software\Classes\${TYPE_ID}" "" "${TYPE_NAME}"
-  WriteRegStr HKCU "Software\Classes\${TYPE_ID}\DefaultIcon" "" "$\"$INSTDIR\vesk.exe$\",1"
+  WriteRegStr HKCU "Software\Classes\${TYPE_ID}\DefaultIcon" "" "$INSTDIR\vesk.exe,1"
   WriteRegStr HKCU "Software\Classes\${TYPE_ID}\shell\open\command" "" \
     "$\"$INSTDIR\vesk.exe$\" --from-desktop $\"%1$\""
 

@@ -52,7 +52,7 @@ check_value() { # KEY NAME EXPECTED
 }
 check_value "$classes\\.vsk" "" "Vesk.Document"
 check_value "$classes\\Vesk.Document" "" "Vesk Archive"
-check_value "$classes\\Vesk.Document\\DefaultIcon" "" "\"$installed\",1"
+check_value "$classes\\Vesk.Document\\DefaultIcon" "" "$installed,1"
 check_value "$classes\\Vesk.Document\\shell\\open\\command" "" "\"$installed\" --from-desktop \"%1\""
 check_value "$uninstall_key" DisplayName "Vesk"
 check_value "$uninstall_key" UninstallString "\"$(win_path "$dir/uninstall.exe")\""
