@@ -1,5 +1,7 @@
 // The document: the memory table, and a blank description opened while the
-// program runs.
+// program runs. The Qt build alone: these cases run the program through the
+// shell tests' program (tests/shell), which is built for Qt only so far.
+#ifndef _WIN32
 #include "shell/VeskProgram.h"
 
 namespace {
@@ -81,3 +83,4 @@ TEST_F(DocumentTest, TheTitleIsTheNameAfterTheLastSeparator) {
 }
 
 } // namespace
+#endif

@@ -17,15 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
 #include <QMenu>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -49,7 +50,7 @@ bool IsTemporary(const std::string& name) {
 
 // The bytes a temporary in folder holds so far; -1 when there is none. The
 // run goes on meanwhile: a temporary may go between two looks.
-long long TemporaryBytes(const std::string& folder) {
+[[maybe_unused]] long long TemporaryBytes(const std::string& folder) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         if (IsTemporary(entry.path().filename().string())) {
@@ -60,6 +61,7 @@ long long TemporaryBytes(const std::string& folder) {
     return -1;
 }
 
+#ifndef _WIN32
 // Runs fn every few milliseconds on the interface thread, while an event loop runs.
 class Ticker {
 public:
@@ -112,10 +114,11 @@ private:
     int m_paints = 0;
     std::string m_statusWhenClosed = "(not closed)";
 };
+#endif
 
 enum class Kind { New, Unpack };
 
-const char* NameOf(Kind run) {
+[[maybe_unused]] const char* NameOf(Kind run) {
     return run == Kind::New ? "New" : "Unpack";
 }
 
@@ -199,6 +202,9 @@ protected:
     std::uint32_t delay = 1000; // microseconds per transfer
 };
 
+// These cases watch the window through Qt's events (paint events, a hidden
+// window, key clicks on the widgets): the Qt build alone has them.
+#ifndef _WIN32
 TEST_F(LongRun, TheWindowPaintsAndATimerFiresDuringTheSteps) {
     for (Kind run : {Kind::New, Kind::Unpack}) {
         SCOPED_TRACE(NameOf(run));
@@ -403,13 +409,15 @@ TEST_F(LongRun, ABoxTheEngineRaisesInAStepIsShownOnTheInterfaceThreadAndTheStepW
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+#endif
+
 TEST_F(LongRun, EachFileDialogOpensInTheFolderOfTheLastChoice) {
     // Started from elsewhere: the folder the program was started from is
     // only where the first dialog opens.
-    const QString saved = QDir::currentPath();
+    const fs::path saved = fs::current_path();
     fs::create_directories(dir / "start");
     fs::create_directories(dir / "restored");
-    QDir::setCurrent(QString::fromStdString(dir / "start"));
+    fs::current_path(PathOf(dir / "start"));
     {
         RunningApp app;
         delay = 0;
@@ -422,8 +430,8 @@ TEST_F(LongRun, EachFileDialogOpensInTheFolderOfTheLastChoice) {
         EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
         EXPECT_EQ(ReadBytes(dir / "restored/photos.bin"), original);
     }
-    const std::string current = QDir::currentPath().toStdString();
-    QDir::setCurrent(saved);
+    const std::string current = Utf8Of(fs::current_path());
+    fs::current_path(saved);
 
     std::vector<std::pair<std::string, std::string>> dialogs;
     for (const auto& call : CTestSeam::Get().FileDialogs()) {

@@ -1,5 +1,8 @@
 // The list view: its window, the rows it builds from the engine, and the
-// Unpack command's state.
+// Unpack command's state. The Qt build alone: these cases read the list's and
+// the bars' widgets through the shell tests' program (tests/shell), which is
+// built for Qt only so far.
+#ifndef _WIN32
 #include "shell/VeskProgram.h"
 
 #include "res/ResourceIds.h"
@@ -126,3 +129,4 @@ TEST_F(ViewTest, ClickingOrDoubleClickingARowDoesNothing) {
 }
 
 } // namespace
+#endif

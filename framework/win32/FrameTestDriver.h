@@ -1,0 +1,38 @@
+#pragma once
+
+// For tests on Windows: the main frame as its user sees it, read from the
+// system's own menu, toolbar and progress control, and time passing on the
+// interface thread with its messages dispatched.
+
+#include <functional>
+
+class CFrameWnd;
+class CListCtrl;
+class CProgressCtrl;
+class CWnd;
+
+namespace frame_test {
+
+// Whether the command's menu item and toolbar button are enabled (each that
+// exists); false when the frame has neither.
+bool CommandEnabled(CFrameWnd& frame, unsigned nID);
+// The position the bar's control shows; throws std::runtime_error when the
+// bar has no control.
+int ShownPosition(CProgressCtrl& bar);
+// Calls hook with each new position the bar's control shows, for as long as
+// the control lives.
+void WatchPosition(CProgressCtrl& bar, std::function<void(int)> hook);
+// Calls hook after each row the list's control takes in, for as long as the
+// control lives.
+void WatchRowsInserted(CListCtrl& list, std::function<void()> hook);
+// Whether the control is shown in its window, whether or not that window is
+// on the screen yet (a dialog's controls, while it is being set up); throws
+// std::runtime_error when there is no such control.
+bool ControlShown(CWnd& parent, int nID);
+// Dispatches the interface thread's messages until condition holds or the
+// time has passed; whether it holds.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds);
+// Dispatches the interface thread's messages for the time given.
+void Wait(int milliseconds);
+
+} // namespace frame_test
