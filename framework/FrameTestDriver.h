@@ -16,12 +16,17 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
 #include <QObject>
 #include <QProgressBar>
 #include <QTest>
+#include <QToolBar>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -83,6 +88,85 @@ inline bool ControlShown(CWnd& parent, int nID) {
     }
     return !control->GetSafeHwnd()->isHidden();
 }
+
+// The user's ways to give the frame a command and to close it.
+// Chooses the command's item on the menu.
+inline void ChooseMenuItem(CFrameWnd& frame, unsigned nID) {
+    for (QAction* action : frame.GetCommandActions(nID)) {
+        if (qobject_cast<QMenu*>(action->parent()) != nullptr) {
+            action->trigger();
+            return;
+        }
+    }
+    throw std::runtime_error("no menu item " + std::to_string(nID));
+}
+
+// Clicks the command's toolbar button.
+inline void ClickToolButton(CFrameWnd& frame, unsigned nID) {
+    for (QAction* action : frame.GetCommandActions(nID)) {
+        if (auto* bar = qobject_cast<QToolBar*>(action->parent())) {
+            if (QWidget* button = bar->widgetForAction(action)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+    }
+    throw std::runtime_error("no toolbar button " + std::to_string(nID));
+}
+
+// Presses Ctrl and the letter (an upper-case one) on the frame, and lets the
+// press arrive.
+inline void PressControlKey(CFrameWnd& frame, char letter) {
+    QApplication::setActiveWindow(frame.GetSafeHwnd());
+    QTest::keyClick(frame.GetSafeHwnd(), static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')),
+                    Qt::ControlModifier);
+    QCoreApplication::processEvents();
+}
+
+// Clicks the frame's close box.
+inline void ClickCloseBox(CFrameWnd& frame) {
+    frame.GetSafeHwnd()->close();
+}
+
+// Hears of the frame's paints (its own and its children's) and of the frame
+// leaving the screen, for as long as the watch lives.
+class FrameWatch {
+public:
+    FrameWatch(CFrameWnd& frame, std::function<void()> onPaint, std::function<void()> onHide)
+        : m_filter(std::make_unique<Filter>(frame.GetSafeHwnd(), std::move(onPaint),
+                                            std::move(onHide))) {
+        QApplication::instance()->installEventFilter(m_filter.get());
+    }
+    ~FrameWatch() { QApplication::instance()->removeEventFilter(m_filter.get()); }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+private:
+    class Filter : public QObject {
+    public:
+        Filter(QWidget* window, std::function<void()> onPaint, std::function<void()> onHide)
+            : m_window(window), m_onPaint(std::move(onPaint)), m_onHide(std::move(onHide)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget == nullptr || widget->window() != m_window) {
+                return false;
+            }
+            if (event->type() == QEvent::Paint) {
+                m_onPaint();
+            }
+            if (event->type() == QEvent::Hide && widget == m_window) {
+                m_onHide();
+            }
+            return false;
+        }
+
+    private:
+        QWidget* m_window;
+        std::function<void()> m_onPaint;
+        std::function<void()> m_onHide;
+    };
+    std::unique_ptr<Filter> m_filter;
+};
 
 // Handles the interface thread's events until condition holds or the time has
 // passed; whether it holds.

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace frame_test {
 
@@ -136,6 +137,127 @@ bool ControlShown(CWnd& parent, int nID) {
         throw std::runtime_error("no control " + std::to_string(nID));
     }
     return (GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void ChooseMenuItem(CFrameWnd& frame, unsigned nID) {
+    HWND hFrame = frame.GetSafeHwnd();
+    HMENU menu = hFrame != nullptr ? GetMenu(hFrame) : nullptr;
+    if (menu == nullptr || GetMenuState(menu, nID, MF_BYCOMMAND) == UINT(-1)) {
+        throw std::runtime_error("no menu item " + std::to_string(nID));
+    }
+    // What the menu sends once its item is chosen.
+    SendMessageW(hFrame, WM_COMMAND, MAKEWPARAM(nID, 0), 0);
+}
+
+void ClickToolButton(CFrameWnd& frame, unsigned nID) {
+    HWND hFrame = frame.GetSafeHwnd();
+    HWND bar =
+        hFrame != nullptr ? ::GetDlgItem(hFrame, static_cast<int>(AFX_IDW_TOOLBAR)) : nullptr;
+    const LRESULT index = bar != nullptr ? SendMessageW(bar, TB_COMMANDTOINDEX, nID, 0) : -1;
+    RECT rect{};
+    if (index < 0 || !SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(index),
+                                   reinterpret_cast<LPARAM>(&rect))) {
+        throw std::runtime_error("no toolbar button " + std::to_string(nID));
+    }
+    const LPARAM where = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    SendMessageW(bar, WM_LBUTTONUP, 0, where);
+}
+
+void PressControlKey(CFrameWnd& frame, char letter) {
+    HWND hFrame = frame.GetSafeHwnd();
+    if (hFrame == nullptr) {
+        throw std::runtime_error("the frame has no window");
+    }
+    // Ctrl is held while the letter's press goes through the loop.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    const BYTE control = keys[VK_CONTROL];
+    keys[VK_CONTROL] |= 0x80;
+    SetKeyboardState(keys);
+    const auto vk = static_cast<WPARAM>(static_cast<unsigned char>(letter));
+    PostMessageW(hFrame, WM_KEYDOWN, vk, 1);
+    PostMessageW(hFrame, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
+    MSG msg;
+    while (PeekMessageW(&msg, hFrame, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        if (!win32::TranslateFrameAccelerator(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = control;
+    SetKeyboardState(keys);
+}
+
+void ClickCloseBox(CFrameWnd& frame) {
+    if (HWND hFrame = frame.GetSafeHwnd()) {
+        // What the caption's close box sends.
+        SendMessageW(hFrame, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+}
+
+struct FrameWatch::State {
+    HWND frame = nullptr;
+    std::vector<HWND> windows; // the frame and its children, each watched
+    std::function<void()> onPaint;
+    std::function<void()> onHide;
+    bool hidden = false;
+};
+
+namespace {
+
+LRESULT CALLBACK WatchFrame(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                            DWORD_PTR data) {
+    auto* state = reinterpret_cast<FrameWatch::State*>(data);
+    if (message == WM_PAINT) {
+        state->onPaint();
+    }
+    const bool hides =
+        hWnd == state->frame &&
+        (message == WM_DESTROY || (message == WM_SHOWWINDOW && wParam == FALSE) ||
+         (message == WM_WINDOWPOSCHANGED &&
+          (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW) != 0));
+    if (hides && !state->hidden) {
+        state->hidden = true;
+        state->onHide();
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hWnd, &WatchFrame, id);
+        std::erase(state->windows, hWnd);
+    }
+    return DefSubclassProc(hWnd, message, wParam, lParam);
+}
+
+constexpr UINT_PTR kFrameWatchId = 0x7E57;
+
+BOOL CALLBACK WatchChild(HWND hWnd, LPARAM data) {
+    auto* state = reinterpret_cast<FrameWatch::State*>(data);
+    if (SetWindowSubclass(hWnd, &WatchFrame, kFrameWatchId, reinterpret_cast<DWORD_PTR>(state))) {
+        state->windows.push_back(hWnd);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+FrameWatch::FrameWatch(CFrameWnd& frame, std::function<void()> onPaint,
+                       std::function<void()> onHide)
+    : m_state(std::make_unique<State>()) {
+    m_state->frame = frame.GetSafeHwnd();
+    m_state->onPaint = std::move(onPaint);
+    m_state->onHide = std::move(onHide);
+    if (m_state->frame == nullptr) {
+        throw std::runtime_error("the frame has no window");
+    }
+    WatchChild(m_state->frame, reinterpret_cast<LPARAM>(m_state.get()));
+    EnumChildWindows(m_state->frame, &WatchChild, reinterpret_cast<LPARAM>(m_state.get()));
+}
+
+FrameWatch::~FrameWatch() {
+    for (HWND hWnd : m_state->windows) {
+        RemoveWindowSubclass(hWnd, &WatchFrame, kFrameWatchId);
+    }
 }
 
 bool WaitFor(const std::function<bool()>& condition, int milliseconds) {

@@ -5,6 +5,7 @@
 // interface thread with its messages dispatched.
 
 #include <functional>
+#include <memory>
 
 class CFrameWnd;
 class CListCtrl;
@@ -29,6 +30,34 @@ void WatchRowsInserted(CListCtrl& list, std::function<void()> hook);
 // on the screen yet (a dialog's controls, while it is being set up); throws
 // std::runtime_error when there is no such control.
 bool ControlShown(CWnd& parent, int nID);
+// The user's ways to give the frame a command and to close it, as the
+// system's menu, toolbar, keyboard and caption send them.
+// Chooses the command's item on the menu.
+void ChooseMenuItem(CFrameWnd& frame, unsigned nID);
+// Clicks the command's toolbar button: a press and release of the mouse
+// button in its middle.
+void ClickToolButton(CFrameWnd& frame, unsigned nID);
+// Presses Ctrl and the letter (an upper-case one) on the frame, and lets the
+// press arrive through the message loop's accelerators.
+void PressControlKey(CFrameWnd& frame, char letter);
+// Clicks the frame's close box.
+void ClickCloseBox(CFrameWnd& frame);
+
+// Hears of the frame's paints (its own and its children's) and of the frame
+// leaving the screen, for as long as the watch lives.
+class FrameWatch {
+public:
+    FrameWatch(CFrameWnd& frame, std::function<void()> onPaint, std::function<void()> onHide);
+    ~FrameWatch();
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
 // Dispatches the interface thread's messages until condition holds or the
 // time has passed; whether it holds.
 bool WaitFor(const std::function<bool()>& condition, int milliseconds);
