@@ -89,6 +89,32 @@ inline bool ControlShown(CWnd& parent, int nID) {
     return !control->GetSafeHwnd()->isHidden();
 }
 
+// Whether the command's toolbar button is enabled; throws when it has none.
+inline bool ToolButtonEnabled(CFrameWnd& frame, unsigned nID) {
+    for (QAction* action : frame.GetCommandActions(nID)) {
+        if (auto* bar = qobject_cast<QToolBar*>(action->parent())) {
+            if (QWidget* button = bar->widgetForAction(action)) {
+                return button->isEnabled();
+            }
+        }
+    }
+    throw std::runtime_error("no toolbar button " + std::to_string(nID));
+}
+
+// Clicks the list's row with the left button, twice as a double-click when
+// asked.
+inline void ClickRow(CListCtrl& list, int nRow, bool bDouble) {
+    auto* view = qobject_cast<QAbstractItemView*>(list.GetSafeHwnd());
+    if (view == nullptr || view->model() == nullptr) {
+        throw std::runtime_error("the list has no control");
+    }
+    const QPoint where = view->visualRect(view->model()->index(nRow, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, where);
+    if (bDouble) {
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, where);
+    }
+}
+
 // The user's ways to give the frame a command and to close it.
 // Chooses the command's item on the menu.
 inline void ChooseMenuItem(CFrameWnd& frame, unsigned nID) {

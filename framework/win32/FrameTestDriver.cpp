@@ -139,6 +139,41 @@ bool ControlShown(CWnd& parent, int nID) {
     return (GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
+bool ToolButtonEnabled(CFrameWnd& frame, unsigned nID) {
+    HWND hFrame = frame.GetSafeHwnd();
+    HWND bar =
+        hFrame != nullptr ? ::GetDlgItem(hFrame, static_cast<int>(AFX_IDW_TOOLBAR)) : nullptr;
+    if (bar == nullptr || SendMessageW(bar, TB_COMMANDTOINDEX, nID, 0) < 0) {
+        throw std::runtime_error("no toolbar button " + std::to_string(nID));
+    }
+    return SendMessageW(bar, TB_ISBUTTONENABLED, nID, 0) != 0;
+}
+
+void ClickRow(CListCtrl& list, int nRow, bool bDouble) {
+    HWND hList = list.GetSafeHwnd();
+    RECT rect{};
+    rect.left = LVIR_LABEL;
+    if (hList == nullptr || !SendMessageW(hList, LVM_GETITEMRECT, static_cast<WPARAM>(nRow),
+                                          reinterpret_cast<LPARAM>(&rect))) {
+        throw std::runtime_error("no row " + std::to_string(nRow));
+    }
+    const LPARAM where = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    // The release waits in the queue before the press: the list looks there
+    // for it to tell a click from the start of a drag.
+    const auto press = [&](UINT message) {
+        PostMessageW(hList, WM_LBUTTONUP, 0, where);
+        SendMessageW(hList, message, MK_LBUTTON, where);
+        MSG msg;
+        while (PeekMessageW(&msg, hList, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        }
+    };
+    press(WM_LBUTTONDOWN);
+    if (bDouble) {
+        press(WM_LBUTTONDBLCLK);
+    }
+}
+
 void ChooseMenuItem(CFrameWnd& frame, unsigned nID) {
     HWND hFrame = frame.GetSafeHwnd();
     HMENU menu = hFrame != nullptr ? GetMenu(hFrame) : nullptr;

@@ -30,6 +30,13 @@ void WatchRowsInserted(CListCtrl& list, std::function<void()> hook);
 // on the screen yet (a dialog's controls, while it is being set up); throws
 // std::runtime_error when there is no such control.
 bool ControlShown(CWnd& parent, int nID);
+// Whether the command's toolbar button is enabled; throws std::runtime_error
+// when it has none.
+bool ToolButtonEnabled(CFrameWnd& frame, unsigned nID);
+// Clicks the list's row with the left button (a press and release in its
+// middle), and a double-click's second press after it when asked.
+void ClickRow(CListCtrl& list, int nRow, bool bDouble);
+
 // The user's ways to give the frame a command and to close it, as the
 // system's menu, toolbar, keyboard and caption send them.
 // Chooses the command's item on the menu.
