@@ -89,6 +89,10 @@ temp=$(head -n 1 "$root/wine-step.log")
 for variable in TEMP TMP; do
   wine_step "setting $variable" wine reg add 'HKCU\Environment' /v "$variable" /t REG_SZ /d "$temp" /f
 done
+# The windows are not handed to a window manager (there is none on the X
+# server): else Wine waits two seconds for one at every window that closes.
+wine_step "leaving windows unmanaged" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
+  /t REG_SZ /d N /f
 phase_done "Wine prefix"
 
 # 4. The platform, engine and framework tests under Wine (ctest runs them

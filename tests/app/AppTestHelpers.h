@@ -7,8 +7,10 @@
 #include "dialogs/ArchiveParamsDlg.h"
 #include "framework/DialogTestDriver.h"
 #include "framework/TestSeam.h"
+#include "platform/Path.h"
 #include "res/DialogIds.h"
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -50,6 +52,22 @@ inline void AnswerSizeInBytes(CArchiveParamsDlg& d, const std::string& size, boo
         ((d.GetDlgItem(IDC_WRITE_CHECKSUMS)->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0)) {
         Click(d, IDC_WRITE_CHECKSUMS);
     }
+}
+
+// Whether the check box or radio button shows its check.
+inline bool IsChecked(CWnd& dialog, int nID) {
+    return (dialog.GetDlgItem(nID)->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0;
+}
+
+// A piece's name as the next-disk dialog shows it: in upper case where file
+// names have no case (Windows), else as it is.
+inline std::string AsPromptShowsIt(std::string name) {
+    if (!platform::kFileNamesHaveCase) {
+        for (char& c : name) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return name;
 }
 
 // The names in a folder.

@@ -1,6 +1,8 @@
 // The archive parameters as the New command takes them into the engine.
 #include "RunningApp.h"
 
+#include "AppTestHelpers.h"
+
 #include "dialogs/ArchiveParamsDlg.h"
 #include "framework/DialogTestDriver.h"
 #include "framework/TestSeam.h"
@@ -16,6 +18,7 @@
 namespace {
 
 using namespace dialog_test;
+using testing_support::IsChecked;
 
 using Act = std::function<void(CArchiveParamsDlg&)>;
 
@@ -208,8 +211,8 @@ TEST(AskPackParameters, EveryNewRunOpensOnTheDefaults) {
     RunningApp app;
     for (int run = 0; run < 2; ++run) {
         CTestSeam::Get().ExpectDialog<CArchiveParamsDlg>([&](CArchiveParamsDlg& dlg) {
-            EXPECT_TRUE(Control<QAbstractButton>(dlg, IDC_DISK_FLOPPY).isChecked());
-            EXPECT_FALSE(Control<QAbstractButton>(dlg, IDC_PROMPT_EACH_FILE).isChecked());
+            EXPECT_TRUE(IsChecked(dlg, IDC_DISK_FLOPPY));
+            EXPECT_FALSE(IsChecked(dlg, IDC_PROMPT_EACH_FILE));
             Click(dlg, IDC_DISK_ZIP);
             Click(dlg, IDC_PROMPT_EACH_FILE);
             return IDOK;

@@ -11,26 +11,19 @@
 #include "framework/BackgroundStep.h"
 #include "framework/DialogTestDriver.h"
 #include "framework/FileDialog.h"
+#include "framework/FrameTestDriver.h"
+#include "framework/IntervalTimer.h"
 #include "framework/TestSeam.h"
 #include "platform/File.h"
 #include "res/DialogIds.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QDir>
-#include <QEvent>
-#include <QMenu>
-#include <QTest>
-#include <QThread>
-#include <QTimer>
-#include <QToolBar>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,57 +53,51 @@ long long TemporaryBytes(const std::string& folder) {
     return -1;
 }
 
-// Runs fn every few milliseconds on the interface thread, while an event loop runs.
+// Runs fn every few milliseconds on the interface thread, while its events
+// are handled (the window's own timer).
 class Ticker {
 public:
-    explicit Ticker(std::function<void()> fn) {
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, fn] {
+    Ticker(CWnd& window, std::function<void()> fn) {
+        m_timer.Start(window, 2, [this, fn] {
             if (CBackgroundStep::IsRunning()) {
                 ++m_ticksDuringSteps;
             }
             fn();
         });
-        m_timer.start();
     }
     int TicksDuringSteps() const { return m_ticksDuringSteps; }
 
 private:
-    QTimer m_timer;
+    CIntervalTimer m_timer;
     int m_ticksDuringSteps = 0;
 };
 
-// Counts the paint events the main window and its children receive while a
-// step runs, and what the status bar says when the window is hidden (closed).
-class WindowWatch : public QObject {
+// Counts the paints the main window and its children take while a step runs,
+// and what the status bar says when the window leaves the screen (closed).
+class WindowWatch {
 public:
-    explicit WindowWatch(RunningApp& app) : m_app(app), m_window(app.Frame().GetSafeHwnd()) {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~WindowWatch() override { QApplication::instance()->removeEventFilter(this); }
+    explicit WindowWatch(RunningApp& app)
+        : m_watch(
+              app.Frame(),
+              [this] {
+                  if (CBackgroundStep::IsRunning()) {
+                      ++m_paints;
+                  }
+              },
+              [this, &app] {
+                  m_statusWhenClosed = app.Status();
+                  m_rowsWhenClosed = app.Rows().size();
+              }) {}
     int PaintsDuringSteps() const { return m_paints; }
     const std::string& StatusWhenClosed() const { return m_statusWhenClosed; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || widget->window() != m_window) {
-            return false;
-        }
-        if (event->type() == QEvent::Paint && CBackgroundStep::IsRunning()) {
-            ++m_paints;
-        }
-        if (event->type() == QEvent::Hide && widget == m_window) {
-            m_statusWhenClosed = m_app.Status();
-        }
-        return false;
-    }
+    // The rows the list showed then (the Windows list goes with its window).
+    std::size_t RowsWhenClosed() const { return m_rowsWhenClosed; }
 
 private:
-    RunningApp& m_app;
-    QWidget* m_window;
     int m_paints = 0;
     std::string m_statusWhenClosed = "(not closed)";
+    std::size_t m_rowsWhenClosed = 0;
+    frame_test::FrameWatch m_watch;
 };
 
 enum class Kind { New, Unpack };
@@ -209,7 +196,7 @@ TEST_F(LongRun, TheWindowPaintsAndATimerFiresDuringTheSteps) {
         // Each transfer waits long until the window has painted during a
         // step and the timer has fired then; after that the run hurries on.
         delay = 20000;
-        Ticker ticker([&] {
+        Ticker ticker(app.Frame(), [&] {
             app.Frame().Invalidate();
             if (watch.PaintsDuringSteps() > 0 && CBackgroundStep::IsRunning()) {
                 platform::File::SetDelayPerTransfer(0);
@@ -230,23 +217,11 @@ TEST_F(LongRun, AFileHandedOverWaitsAndCommandsAreDroppedDuringAStep) {
     MakeArchive(app);
     fs::create_directories(dir / "other");
     WriteBytes(dir / "other/later.vsk", BinaryDescription("movie.mkv", 2));
-    QWidget* window = app.Frame().GetSafeHwnd();
-    QApplication::setActiveWindow(window);
-    QAction* openItem = nullptr;
-    for (QAction* action : app.Frame().GetCommandActions(ID_FILE_OPEN)) {
-        if (qobject_cast<QMenu*>(action->parent()) != nullptr) {
-            openItem = action;
-        }
-    }
-    ASSERT_NE(openItem, nullptr);
-    QToolBar* toolBar = app.Frame().m_wndToolBar.GetToolBar();
-    QWidget* newButton = toolBar->widgetForAction(app.Frame().m_wndToolBar.GetButtonAction(0));
-    ASSERT_NE(newButton, nullptr);
 
     std::string captionDuringStep;
     std::size_t dialogsDuringStep = 0;
     bool sent = false;
-    Ticker ticker([&] {
+    Ticker ticker(app.Frame(), [&] {
         if (sent || !CBackgroundStep::IsRunning()) {
             return;
         }
@@ -254,11 +229,10 @@ TEST_F(LongRun, AFileHandedOverWaitsAndCommandsAreDroppedDuringAStep) {
         // The desktop hands over a file; the user picks File Open, clicks
         // New on the toolbar and presses Ctrl+N and Ctrl+O.
         app.App().OnShellOpen(dir / "other/later.vsk");
-        openItem->trigger();
-        QTest::mouseClick(newButton, Qt::LeftButton);
-        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
-        QCoreApplication::processEvents();
+        frame_test::ChooseMenuItem(app.Frame(), ID_FILE_OPEN);
+        frame_test::ClickToolButton(app.Frame(), ID_FILE_NEW);
+        frame_test::PressControlKey(app.Frame(), 'N');
+        frame_test::PressControlKey(app.Frame(), 'O');
         captionDuringStep = app.Frame().GetWindowText();
         dialogsDuringStep = CTestSeam::Get().FileDialogs().size();
     });
@@ -278,10 +252,10 @@ TEST_F(LongRun, AFileHandedOverWaitsAndCommandsAreDroppedDuringAStep) {
 
     // Once the command has ended the handed file opens; the dropped commands
     // never run (they would ask for a file the test did not script).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.Rows().size() == 3; }, 5000));
+    ASSERT_TRUE(frame_test::WaitFor([&] { return app.Rows().size() == 3; }, 5000));
     EXPECT_EQ(app.Frame().GetWindowText(), "later.vsk - Vesk");
     EXPECT_EQ(app.Rows()[1][0], "later.001");
-    QTest::qWait(50);
+    frame_test::Wait(50);
     EXPECT_EQ(CTestSeam::Get().FileDialogs().size(), 2u);
     EXPECT_EQ(CTestSeam::Get().DialogsShown(), 0);
 }
@@ -298,7 +272,6 @@ TEST_F(LongRun, YesToStopAtACloseEndsTheRunAsACancelLeavingNoPartFileThenCloses)
         }
         RunningApp app;
         WindowWatch watch(app);
-        QWidget* window = app.Frame().GetSafeHwnd();
         CTestSeam::MessageBoxCall question;
         CTestSeam::Get().AnswerMessageBox([&](const CTestSeam::MessageBoxCall& box) {
             question = box;
@@ -306,13 +279,13 @@ TEST_F(LongRun, YesToStopAtACloseEndsTheRunAsACancelLeavingNoPartFileThenCloses)
         });
         // The close box is clicked once the second piece is partly written.
         long long partAtClose = -1;
-        Ticker ticker([&] {
+        Ticker ticker(app.Frame(), [&] {
             const long long part = TemporaryBytes(dir / "out");
             const bool second = run == Kind::New ? fs::exists(dir / "out/photos.001")
                                                  : part > static_cast<long long>(kPiece);
             if (partAtClose < 0 && second && part > 0 && CBackgroundStep::IsRunning()) {
                 partAtClose = part;
-                window->close();
+                frame_test::ClickCloseBox(app.Frame());
             }
         });
         Start(app, run);
@@ -325,8 +298,8 @@ TEST_F(LongRun, YesToStopAtACloseEndsTheRunAsACancelLeavingNoPartFileThenCloses)
         const char* cancelled =
             run == Kind::New ? "Vesk Archive Aborted" : "Aborted Unpacking Vesk Archive";
         EXPECT_EQ(app.Status(), cancelled);
-        EXPECT_TRUE(window->isVisible());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+        EXPECT_TRUE(app.Frame().IsWindowVisible());
+        ASSERT_TRUE(frame_test::WaitFor([&] { return !app.Frame().IsWindowVisible(); }, 5000));
         EXPECT_EQ(watch.StatusWhenClosed(), cancelled);
 
         // No temporary and no part of a file; what the run finished stays.
@@ -338,7 +311,7 @@ TEST_F(LongRun, YesToStopAtACloseEndsTheRunAsACancelLeavingNoPartFileThenCloses)
         }
         EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
         EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
-        EXPECT_EQ(app.Rows().size(), run == Kind::New ? 0u : 4u);
+        EXPECT_EQ(watch.RowsWhenClosed(), run == Kind::New ? 0u : 4u);
         EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
     }
 }
@@ -349,17 +322,16 @@ TEST_F(LongRun, NoToStopAtACloseLetsTheRunFinishAndTheWindowStays) {
         CTestSeam::Get().Reset();
         EmptyOut();
         RunningApp app;
-        QWidget* window = app.Frame().GetSafeHwnd();
         int asked = 0;
         CTestSeam::Get().AnswerMessageBox([&](const CTestSeam::MessageBoxCall&) {
             ++asked;
             return static_cast<int>(IDNO);
         });
         bool closed = false;
-        Ticker ticker([&] {
+        Ticker ticker(app.Frame(), [&] {
             if (!closed && TemporaryBytes(dir / "out") > 0 && CBackgroundStep::IsRunning()) {
                 closed = true;
-                window->close();
+                frame_test::ClickCloseBox(app.Frame());
             }
         });
         Start(app, run);
@@ -368,8 +340,8 @@ TEST_F(LongRun, NoToStopAtACloseLetsTheRunFinishAndTheWindowStays) {
         EXPECT_EQ(app.Status(),
                   run == Kind::New ? "Vesk Archive Created" : "Vesk Archive Unpacked");
         EXPECT_EQ(Contents(dir / "out"), Completed(run));
-        QTest::qWait(50);
-        EXPECT_TRUE(window->isVisible());
+        frame_test::Wait(50);
+        EXPECT_TRUE(app.Frame().IsWindowVisible());
     }
 }
 
@@ -381,17 +353,22 @@ TEST_F(LongRun, ABoxTheEngineRaisesInAStepIsShownOnTheInterfaceThreadAndTheStepW
         bool duringStep = false;
         std::string status;
     } seen;
+    const std::thread::id interfaceThread = std::this_thread::get_id();
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "missing/photos.bin");
     CTestSeam::Get().AnswerMessageBox([&](const CTestSeam::MessageBoxCall&) {
-        seen = {QThread::currentThread() == QApplication::instance()->thread(),
-                CBackgroundStep::IsRunning(), app.Status()};
+        seen = {std::this_thread::get_id() == interfaceThread, CBackgroundStep::IsRunning(),
+                app.Status()};
         return static_cast<int>(IDOK);
     });
     app.Unpack();
 
     ASSERT_EQ(CTestSeam::Get().MessageBoxes().size(), 1u);
     const auto& box = CTestSeam::Get().MessageBoxes()[0];
+#ifdef _WIN32
+    EXPECT_EQ(box.text, "Error creating output file.\nPath not found");
+#else
     EXPECT_EQ(box.text, "Error creating output file.\nNo such file or directory");
+#endif
     EXPECT_EQ(box.caption, "Vesk");
     EXPECT_TRUE(seen.onInterfaceThread);
     // BeginUnpack raised it on the worker and waited: its step was still
@@ -406,10 +383,10 @@ TEST_F(LongRun, ABoxTheEngineRaisesInAStepIsShownOnTheInterfaceThreadAndTheStepW
 TEST_F(LongRun, EachFileDialogOpensInTheFolderOfTheLastChoice) {
     // Started from elsewhere: the folder the program was started from is
     // only where the first dialog opens.
-    const QString saved = QDir::currentPath();
+    const fs::path saved = fs::current_path();
     fs::create_directories(dir / "start");
     fs::create_directories(dir / "restored");
-    QDir::setCurrent(QString::fromStdString(dir / "start"));
+    fs::current_path(PathOf(dir / "start"));
     {
         RunningApp app;
         delay = 0;
@@ -422,8 +399,8 @@ TEST_F(LongRun, EachFileDialogOpensInTheFolderOfTheLastChoice) {
         EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
         EXPECT_EQ(ReadBytes(dir / "restored/photos.bin"), original);
     }
-    const std::string current = QDir::currentPath().toStdString();
-    QDir::setCurrent(saved);
+    const std::string current = Utf8Of(fs::current_path());
+    fs::current_path(saved);
 
     std::vector<std::pair<std::string, std::string>> dialogs;
     for (const auto& call : CTestSeam::Get().FileDialogs()) {

@@ -22,8 +22,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -75,7 +76,7 @@ public:
     explicit BarRecorder(RunningApp& app) : m_app(app) { app.Frame().SetCopyTick(0); }
     // Call once the bar exists; the hook runs at each new position.
     void Watch(std::function<void(int)> hook = {}) {
-        QObject::connect(m_app.Bar(), &QProgressBar::valueChanged, [this, hook](int value) {
+        m_app.Bar()->OnValueChanged([this, hook](int value) {
             m_values.push_back(value);
             if (hook) {
                 hook(value);
@@ -213,7 +214,7 @@ TEST_F(NewCommand, PromptsForEachDiskInOrderOrNotAtAll) {
         EXPECT_EQ(run.Rows(), rows);
         EXPECT_EQ(run.Doc().GetTitle(), "photos.vsk");
         ASSERT_NE(run.Bar(), nullptr);
-        EXPECT_EQ(run.Bar()->value(), 0);
+        EXPECT_EQ(run.Bar()->Value(), 0);
         EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
     }
 }
@@ -268,7 +269,7 @@ TEST_F(NewCommand, CancelAtADiskPromptStopsWithThePiecesWrittenSoFar) {
         EXPECT_TRUE(run.Rows().empty());
         EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
         ASSERT_NE(run.Bar(), nullptr);
-        EXPECT_EQ(run.Bar()->value(), c.bar);
+        EXPECT_EQ(run.Bar()->Value(), c.bar);
         // Only a run that reached its last piece names the document.
         EXPECT_EQ(run.Doc().GetTitle() == "photos.vsk", c.okBefore == 3);
     }
@@ -319,7 +320,7 @@ TEST_F(NewCommand, NoMemoryForTheSecondPieceKeepsTheFirstPiecesSteps) {
     EXPECT_EQ(box.style, MB_OK);
     EXPECT_EQ(app.Status(), "Creating Vesk Archive...");
     ASSERT_NE(app.Bar(), nullptr);
-    EXPECT_EQ(app.Bar()->value(), 25);
+    EXPECT_EQ(app.Bar()->Value(), 25);
     EXPECT_EQ(Files(dir / "out"), std::set<std::string>{"photos.001"});
     EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
     EXPECT_TRUE(app.Rows().empty());
@@ -333,7 +334,7 @@ TEST_F(NewCommand, ASourceThatShrinksWhilePackedIsAnErrorNotACreatedArchive) {
     // After the first piece someone cuts the file to a piece and a half.
     bar.Watch([&](int value) {
         if (value == 1) {
-            ASSERT_EQ(::truncate(Source().c_str(), 150), 0);
+            std::filesystem::resize_file(PathOf(Source()), 150);
         }
     });
     ScriptNew(Description(), Source(), {"100", false, false});
@@ -342,7 +343,7 @@ TEST_F(NewCommand, ASourceThatShrinksWhilePackedIsAnErrorNotACreatedArchive) {
 
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"End of file reached before expected."});
     EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
-    EXPECT_EQ(app.Bar()->value(), 0);
+    EXPECT_EQ(app.Bar()->Value(), 0);
     EXPECT_EQ(ReadBytes(Out("photos.001")), source.substr(0, 100));
     EXPECT_FALSE(std::filesystem::exists(Description()));
     EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
@@ -530,7 +531,7 @@ TEST_F(NewCommand, AFullDiskEndsTheRunNamingThePieceAndTheReason) {
     EXPECT_EQ(box.caption, "Vesk");
     EXPECT_EQ(box.style, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
-    EXPECT_EQ(app.Bar()->value(), 0);
+    EXPECT_EQ(app.Bar()->Value(), 0);
     EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
     EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
     // The piece that did not fit is gone with its temporary; the first stays whole.
@@ -611,7 +612,7 @@ TEST_F(NewCommand, APieceThatCannotBeFlushedEndsTheRunBeforeTheNextPrompt) {
         EXPECT_EQ(texts[1].rfind(Out("photos.001") + "\n", 0), 0u) << texts[1];
         EXPECT_EQ(run.Doc().GetTitle(), c.title);
         EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
-        EXPECT_EQ(run.Bar()->value(), 0);
+        EXPECT_EQ(run.Bar()->Value(), 0);
         EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
         EXPECT_FALSE(std::filesystem::exists(Out("photos.002")));
         EXPECT_FALSE(std::filesystem::exists(Description()));
@@ -718,6 +719,7 @@ TEST_F(NewCommand, FilesInTheWayAreAskedAboutOnceAndNoRemovesOnlyWhatTheRunWrote
           {"photos.007", keep},
           {"photos.0100", keep}}},
     };
+    std::string linkCasesLeft; // where the system makes no links
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
@@ -726,12 +728,19 @@ TEST_F(NewCommand, FilesInTheWayAreAskedAboutOnceAndNoRemovesOnlyWhatTheRunWrote
         std::filesystem::create_directory(out);
         WriteBytes(Source(), source);
         WriteBytes(dir / "keep.txt", keep);
+        bool linkRefused = false;
         for (const auto& [name, bytes] : c.planted) {
             if (bytes.rfind("link to ", 0) == 0) {
-                std::filesystem::create_symlink(bytes.substr(8), Out(name));
+                std::error_code error;
+                std::filesystem::create_symlink(PathOf(bytes.substr(8)), PathOf(Out(name)), error);
+                linkRefused = linkRefused || error;
             } else {
                 WriteBytes(Out(name), bytes);
             }
+        }
+        if (linkRefused) {
+            linkCasesLeft += std::string(linkCasesLeft.empty() ? "" : "; ") + c.name;
+            continue;
         }
         ScriptNew(Description(), Source(), {"1000", false, false});
         for (int answer : c.answers) {
@@ -753,6 +762,11 @@ TEST_F(NewCommand, FilesInTheWayAreAskedAboutOnceAndNoRemovesOnlyWhatTheRunWrote
         EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());
         EXPECT_FALSE(CTestSeam::Get().HasUnansweredScripts());
     }
+    if (!linkCasesLeft.empty()) {
+        GTEST_SKIP() << "this system makes no symbolic links (Wine does not), so these cases ran "
+                        "on Linux only: "
+                     << linkCasesLeft;
+    }
 }
 
 TEST_F(NewCommand, ASourceThatGrowsWhilePackedIsAFailureWithNoDescription) {
@@ -763,7 +777,8 @@ TEST_F(NewCommand, ASourceThatGrowsWhilePackedIsAFailureWithNoDescription) {
     // After the first piece someone appends to the file.
     bar.Watch([&](int value) {
         if (value == 1) {
-            std::ofstream(Source(), std::ios::binary | std::ios::app) << PatternBytes(500, 2);
+            std::ofstream(PathOf(Source()), std::ios::binary | std::ios::app)
+                << PatternBytes(500, 2);
         }
     });
     ScriptNew(Description(), Source(), {"1000", false, false});
@@ -778,7 +793,7 @@ TEST_F(NewCommand, ASourceThatGrowsWhilePackedIsAFailureWithNoDescription) {
                              "once nothing is writing to it any more."});
     EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_OK | MB_ICONSTOP);
     EXPECT_EQ(app.Status(), "Error Creating Vesk Archive");
-    EXPECT_EQ(app.Bar()->value(), 0);
+    EXPECT_EQ(app.Bar()->Value(), 0);
     // The piece in progress is gone and none beyond the planned three was begun.
     EXPECT_EQ(Contents(dir / "out"), (FolderContents{{"photos.001", source.substr(0, 1000)},
                                                      {"photos.002", source.substr(1000, 1000)}}));
@@ -796,8 +811,10 @@ TEST_F(NewCommand, ATextDescriptionRefusesANameItCannotGiveBack) {
     const Case cases[] = {
         {"99 bytes fit a line", std::string(95, 'n') + ".bin", false},
         {"100 bytes do not", std::string(96, 'n') + ".bin", true},
+#ifndef _WIN32 // Windows file names hold no line breaks
         {"a line feed", "photos\nbin", true},
         {"a carriage return", "photos\rbin", true},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -846,6 +863,7 @@ TEST_F(NewCommand, AFolderOrFifoWhereVeskReadsOrWritesIsRefusedWithItsReason) {
          Out("photos.002") + "\nNot a regular file (a folder); only a file or a link is replaced" +
              tail,
          {{"photos.002", "a folder"}}},
+#ifndef _WIN32 // Windows keeps no FIFOs among its files
         {"a FIFO at the description's name",
          [&] { ASSERT_EQ(::mkfifo(Description().c_str(), 0644), 0); },
          Description() + "\nNot a regular file (a FIFO); only a file or a link is replaced" + tail,
@@ -858,6 +876,7 @@ TEST_F(NewCommand, AFolderOrFifoWhereVeskReadsOrWritesIsRefusedWithItsReason) {
          Source() + "\nNot a regular file (a FIFO)\n\nThe file to split cannot be read. Nothing "
                     "was written. Choose another file.",
          {}},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -995,7 +1014,7 @@ TEST_F(NewCommand, AFileThatCannotBeWrittenDuringTheRunEndsItWithThePathAndTheRe
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
         EXPECT_EQ(CTestSeam::Get().MessageBoxes()[0].style, MB_OK | MB_ICONSTOP);
         EXPECT_EQ(run.Status(), "Error Creating Vesk Archive");
-        EXPECT_EQ(run.Bar()->value(), 0);
+        EXPECT_EQ(run.Bar()->Value(), 0);
         EXPECT_EQ(Files(dir / "out"), c.files);
         EXPECT_TRUE(run.Rows().empty());
         EXPECT_FALSE(run.Engine().m_fileIn.IsOpen());

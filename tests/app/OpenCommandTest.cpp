@@ -4,15 +4,12 @@
 
 #include "AppTestHelpers.h"
 #include "TempDir.h"
+#include "framework/FrameTestDriver.h"
 #include "framework/TestSeam.h"
 #include "framework/WinApp.h"
 #include "res/ResourceIds.h"
 
 #include <gtest/gtest.h>
-
-#include <QAbstractItemView>
-#include <QAction>
-#include <QObject>
 
 #include <filesystem>
 
@@ -34,12 +31,7 @@ protected:
     // Whether the Unpack menu item is enabled after the idle pass.
     bool UnpackEnabled() const {
         AfxGetApp()->OnIdle(0);
-        for (QAction* action : app.Frame().GetCommandActions(ID_FILE_UNPACK)) {
-            if (!action->isEnabled()) {
-                return false;
-            }
-        }
-        return !app.Frame().GetCommandActions(ID_FILE_UNPACK).empty();
+        return frame_test::CommandEnabled(app.Frame(), ID_FILE_UNPACK);
     }
     TempDir dir;
     RunningApp app;
@@ -86,11 +78,9 @@ TEST_F(OpenCommand, ListsEitherFormWithItsTitleAndEnablesUnpack) {
 
 TEST_F(OpenCommand, ShowsReadingWhileTheListIsRefilledThenLoaded) {
     WriteBytes(dir / "photos.vsk", BinaryDescription("photos.bin", 2));
-    auto* list = qobject_cast<QAbstractItemView*>(app.View().GetListCtrl().GetSafeHwnd());
-    ASSERT_NE(list, nullptr);
     std::vector<std::string> whileRowsAppear;
-    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
-                     [&] { whileRowsAppear.push_back(app.Status()); });
+    frame_test::WatchRowsInserted(app.View().GetListCtrl(),
+                                  [&] { whileRowsAppear.push_back(app.Status()); });
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "photos.vsk");
     app.Open();
     EXPECT_EQ(whileRowsAppear, std::vector<std::string>(3, "Reading Vesk Archive..."));
@@ -125,11 +115,13 @@ TEST_F(OpenCommand, AnEmptyUnreadableOrForeignFileStillCountsAsLoaded) {
          "Dear reader,\r\nthis is no archive.\r\n",
          {"This is not a valid vesk file, or the package is damaged\n"},
          ""},
+#ifndef _WIN32 // Windows has no file whose reading fails so, to link to
         // Reading it fails with an I/O error, as on a damaged disk.
         {"unreadable.vsk",
          "",
          {dir / "unreadable.vsk" + "\nInput/output error\n\n" + CVeskDoc::kUnreadableText},
          "/proc/self/mem"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,17 +4,16 @@
 // gives the file back byte for byte.
 #include "RunningApp.h"
 
+#include "AppTestHelpers.h"
 #include "TempDir.h"
 #include "dialogs/ArchiveParamsDlg.h"
 #include "dialogs/NextDiskDlg.h"
 #include "framework/DialogTestDriver.h"
+#include "framework/FrameTestDriver.h"
 #include "framework/TestSeam.h"
 #include "res/DialogIds.h"
 
 #include <gtest/gtest.h>
-
-#include <QLineEdit>
-#include <QWidget>
 
 #include <filesystem>
 #include <string>
@@ -38,7 +37,7 @@ std::vector<std::string> PackWithRecovery(RunningApp& app, const TempDir& dir,
         Type(d, IDC_SIZE, "8");
         Choose(d, IDC_SIZE_UNIT, 1);
         Click(d, IDC_PROMPT_EACH_FILE);
-        Control<QLineEdit>(d, IDC_RECOVERY_DISKS).clear();
+        d.GetDlgItem(IDC_RECOVERY_DISKS)->SetWindowText("");
         Type(d, IDC_RECOVERY_DISKS, recoveryTyped);
         return IDOK;
     });
@@ -80,7 +79,7 @@ TEST(RecoveryCommand, NewAsksForTheRecoveryDiskAndUnpackRebuildsALostPieceFromIt
 
     // The choice is kept for the next New.
     seam.ExpectDialog<CArchiveParamsDlg>([](CArchiveParamsDlg& d) {
-        EXPECT_EQ(Control<QLineEdit>(d, IDC_RECOVERY_DISKS).text().toStdString(), "1");
+        EXPECT_EQ(Text(d, IDC_RECOVERY_DISKS), "1");
         return IDCANCEL;
     });
     EXPECT_FALSE(app.View().AskPackParameters());
@@ -98,20 +97,21 @@ TEST(RecoveryCommand, NewAsksForTheRecoveryDiskAndUnpackRebuildsALostPieceFromIt
     seam.AnswerFileDialog(IDOK, dir / "restored/holiday.jpg");
     std::vector<std::string> asked;
     seam.ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
-        asked.push_back(Control<QLineEdit>(dlg, IDC_NEXT_PIECE_NAME).text().toStdString());
-        EXPECT_TRUE(Control<QWidget>(dlg, IDC_NEXT_LOST).isVisible());
+        asked.push_back(Text(dlg, IDC_NEXT_PIECE_NAME));
+        EXPECT_TRUE(frame_test::ControlShown(dlg, IDC_NEXT_LOST));
         Click(dlg, IDC_NEXT_LOST);
         return static_cast<int>(IDOK); // the click ended it first
     });
     seam.ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
-        asked.push_back(Control<QLineEdit>(dlg, IDC_NEXT_PIECE_NAME).text().toStdString());
-        EXPECT_FALSE(Control<QWidget>(dlg, IDC_NEXT_LOST).isVisible());
-        Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+        asked.push_back(Text(dlg, IDC_NEXT_PIECE_NAME));
+        EXPECT_FALSE(frame_test::ControlShown(dlg, IDC_NEXT_LOST));
+        dlg.GetDlgItem(IDC_NEXT_PATH)->SetWindowText("");
         Type(dlg, IDC_NEXT_PATH, dir / "recovery");
         return static_cast<int>(IDOK);
     });
     later.Unpack();
-    EXPECT_EQ(asked, (std::vector<std::string>{"holiday.002", "holiday.vsk.vol*.par2"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{AsPromptShowsIt("holiday.002"), "holiday.vsk.vol*.par2"}));
     EXPECT_EQ(later.Status(), "Vesk Archive Unpacked");
     EXPECT_EQ(ReadBytes(dir / "restored/holiday.jpg"), original);
     EXPECT_TRUE(seam.MessageBoxes().empty());

@@ -10,16 +10,32 @@
 
 #include "res/ResourceIds.h"
 
+#include "framework/FrameTestDriver.h"
 #include "framework/ProgressCtrl.h"
 #include "framework/WinApp.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QProgressBar>
-
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+// The progress bar as the user sees it while it is shown.
+class ShownBar {
+public:
+    explicit ShownBar(CProgressCtrl& bar) : m_bar(bar) {}
+    // The position its control shows.
+    int Value() const { return frame_test::ShownPosition(m_bar); }
+    // Calls hook with each new position its control shows.
+    void OnValueChanged(std::function<void(int)> hook) const {
+        frame_test::WatchPosition(m_bar, std::move(hook));
+    }
+
+private:
+    CProgressCtrl& m_bar;
+};
 
 class RunningApp {
 public:
@@ -27,6 +43,7 @@ public:
         m_app.SetArguments({"vesk"});
         m_app.InitApplication();
         EXPECT_TRUE(m_app.InitInstance());
+        m_bar.emplace(Frame().m_wndProgress);
     }
 
     CVeskApp& App() { return m_app; }
@@ -44,15 +61,11 @@ public:
 
     std::string Status() const { return Frame().GetMessageText(); }
     // Whether Unpack is enabled on the menu and the toolbar after the idle pass.
-    bool UnpackEnabled() const {
+    bool UnpackEnabled() const { return CommandEnabled(ID_FILE_UNPACK); }
+    // Whether the command's menu item and toolbar button are enabled after the idle pass.
+    bool CommandEnabled(UINT nID) const {
         const_cast<CVeskApp&>(m_app).OnIdle(0);
-        const std::vector<QAction*> actions = Frame().GetCommandActions(ID_FILE_UNPACK);
-        for (QAction* action : actions) {
-            if (!action->isEnabled()) {
-                return false;
-            }
-        }
-        return !actions.empty();
+        return frame_test::CommandEnabled(Frame(), nID);
     }
 
     // The list as the user reads it: each row's two columns.
@@ -65,10 +78,9 @@ public:
         return rows;
     }
 
-    // The progress bar's widget while it is shown, else nullptr.
-    QProgressBar* Bar() const {
-        auto* bar = qobject_cast<QProgressBar*>(Frame().m_wndProgress.GetSafeHwnd());
-        return bar != nullptr && bar->isVisible() ? bar : nullptr;
+    // The progress bar while it is shown, else nullptr.
+    const ShownBar* Bar() const {
+        return Frame().m_wndProgress.IsWindowVisible() ? &*m_bar : nullptr;
     }
 
 private:
@@ -80,4 +92,5 @@ private:
     }
 
     CVeskApp m_app;
+    std::optional<ShownBar> m_bar;
 };

@@ -2,6 +2,8 @@
 // in the engine and the main frame.
 #include "RunningApp.h"
 
+#include "AppTestHelpers.h"
+
 #include "TempDir.h"
 #include "dialogs/SettingsDlg.h"
 #include "framework/DialogTestDriver.h"
@@ -11,16 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-
 #include <functional>
 #include <string>
 
 namespace {
 
 using namespace dialog_test;
+using testing_support::IsChecked;
 
 struct State {
     std::uint16_t memoryIndex;
@@ -123,12 +122,10 @@ TEST(SettingsCommand, OkAndCancelLeaveTheChoicesInTheEngineAndTheFrame) {
         RunningApp app;
         Set(app, c.before);
         CTestSeam::Get().ExpectDialog<CSettingsDlg>([&](CSettingsDlg& dlg) {
-            EXPECT_EQ(dlg.GetDialogWidget()->windowTitle().toStdString(), "Settings");
-            EXPECT_EQ(Control<QComboBox>(dlg, IDC_MEMORY).currentText().toStdString(), c.shown);
-            EXPECT_EQ(Control<QCheckBox>(dlg, IDC_SAVE_ON_EXIT).isChecked(),
-                      c.before.saveSettings == 1);
-            EXPECT_EQ(Control<QCheckBox>(dlg, IDC_SAVE_WINDOW).isChecked(),
-                      c.before.saveWindow == 1);
+            EXPECT_EQ(dlg.GetWindowText(), "Settings");
+            EXPECT_EQ(Text(dlg, IDC_MEMORY), c.shown);
+            EXPECT_EQ(IsChecked(dlg, IDC_SAVE_ON_EXIT), c.before.saveSettings == 1);
+            EXPECT_EQ(IsChecked(dlg, IDC_SAVE_WINDOW), c.before.saveWindow == 1);
             c.act(dlg);
             return c.button;
         });

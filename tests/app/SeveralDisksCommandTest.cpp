@@ -12,6 +12,7 @@
 #include "dialogs/ArchiveParamsDlg.h"
 #include "dialogs/NextDiskDlg.h"
 #include "framework/DialogTestDriver.h"
+#include "framework/FrameTestDriver.h"
 #include "framework/OldStyleFileDialog.h"
 #include "framework/TestSeam.h"
 #include "platform/MountedVolumes.h"
@@ -19,9 +20,6 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
-
-#include <QLineEdit>
-#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -62,6 +60,16 @@ std::string PieceName(unsigned n) {
 // removable when below media/. Disks "pulled" are taken out of the table.
 class FakeDisks {
 public:
+#ifdef _WIN32
+    static constexpr bool kPossible = false;
+    static constexpr const char* kWhyNot =
+        "Windows has no mount table to make up: it lists its drives itself, and no folder can "
+        "be mounted as a disk for a test";
+#else
+    static constexpr bool kPossible = true;
+    static constexpr const char* kWhyNot = "";
+#endif
+
     explicit FakeDisks(const TempDir& dir) : m_dir(dir) {
         fs::create_directories(m_dir / "sys");
         fs::create_directories(m_dir / "by-label");
@@ -73,12 +81,16 @@ public:
         m_previous = platform::MountedVolumes::SetSources(sources);
         Write();
     }
-    ~FakeDisks() { platform::MountedVolumes::SetSources(m_previous); }
+    ~FakeDisks() {
+        platform::MountedVolumes::SetSources(m_previous);
+    }
     FakeDisks(const FakeDisks&) = delete;
     FakeDisks& operator=(const FakeDisks&) = delete;
 
     // A stick at media/u/NAME, made when it is first plugged in.
-    std::string Stick(const std::string& name) const { return m_dir / ("media/u/" + name); }
+    std::string Stick(const std::string& name) const {
+        return m_dir / ("media/u/" + name);
+    }
     void PlugIn(const std::string& name) {
         fs::create_directories(Stick(name));
         Mount(Stick(name));
@@ -144,7 +156,7 @@ protected:
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/joined.bin");
         for (const std::string& folder : folders) {
             CTestSeam::Get().ExpectDialog<CNextDiskDlg>([folder](CNextDiskDlg& dlg) {
-                Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+                dlg.GetDlgItem(IDC_NEXT_PATH)->SetWindowText("");
                 Type(dlg, IDC_NEXT_PATH, folder);
                 return IDOK;
             });
@@ -164,6 +176,9 @@ std::string Propose(const std::string& what, const std::string& folder) {
 }
 
 TEST_F(SeveralDisksCommand, PiecesGoToTheStickJustPluggedInAndTheDescriptionBackToDisk1) {
+    if (!FakeDisks::kPossible) {
+        GTEST_SKIP() << FakeDisks::kWhyNot;
+    }
     for (const bool stick1StaysIn : {false, true}) {
         SCOPED_TRACE(stick1StaysIn ? "stick 1 stays plugged in" : "each stick pulled");
         CTestSeam::Get().Reset();
@@ -233,6 +248,9 @@ TEST_F(SeveralDisksCommand, PiecesGoToTheStickJustPluggedInAndTheDescriptionBack
 }
 
 TEST_F(SeveralDisksCommand, WhenTheFolderIsGoneTheFolderPickerAsksAndNoThereToo) {
+    if (!FakeDisks::kPossible) {
+        GTEST_SKIP() << FakeDisks::kWhyNot;
+    }
     FakeDisks disks(dir);
     disks.PlugIn("STICK1");
     WriteBytes(Source(), PatternBytes(1500));
@@ -276,6 +294,9 @@ TEST_F(SeveralDisksCommand, WhenTheFolderIsGoneTheFolderPickerAsksAndNoThereToo)
 // file, so that it never judges these pieces; No writes no description and
 // leaves both as they were.
 TEST_F(SeveralDisksCommand, AnEarlierArchiveOnTheDescriptionsDiskIsAskedAbout) {
+    if (!FakeDisks::kPossible) {
+        GTEST_SKIP() << FakeDisks::kWhyNot;
+    }
     for (const int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
         CTestSeam::Get().Reset();
@@ -329,6 +350,9 @@ TEST_F(SeveralDisksCommand, AnEarlierArchiveOnTheDescriptionsDiskIsAskedAbout) {
 }
 
 TEST_F(SeveralDisksCommand, ADiskWithoutRoomIsRefusedBeforeAnyByteAndTheNextOneTakesThePieces) {
+    if (!FakeDisks::kPossible) {
+        GTEST_SKIP() << FakeDisks::kWhyNot;
+    }
     SmallDisk first(64);
     SmallDisk second(64);
     if (!first.Mounted() || !second.Mounted()) {
@@ -363,6 +387,9 @@ TEST_F(SeveralDisksCommand, ADiskWithoutRoomIsRefusedBeforeAnyByteAndTheNextOneT
 }
 
 TEST_F(SeveralDisksCommand, ADiskThatFillsMidPieceGivesThePieceWholeToTheNextDisk) {
+    if (!FakeDisks::kPossible) {
+        GTEST_SKIP() << FakeDisks::kWhyNot;
+    }
     SmallDisk first(64);
     SmallDisk second(64);
     if (!first.Mounted() || !second.Mounted()) {
@@ -400,6 +427,9 @@ TEST_F(SeveralDisksCommand, ADiskThatFillsMidPieceGivesThePieceWholeToTheNextDis
 // The piece fills disk 1: the description, whichever file found no room,
 // goes with its checksum file onto the next disk, and nothing of them stays.
 TEST_F(SeveralDisksCommand, ADescriptionWithoutRoomGoesWithItsChecksumFileOntoAnotherDisk) {
+    if (!FakeDisks::kPossible) {
+        GTEST_SKIP() << FakeDisks::kWhyNot;
+    }
     SmallDisk first(64);
     SmallDisk second(64);
     if (!first.Mounted() || !second.Mounted()) {
@@ -449,6 +479,9 @@ protected:
 };
 
 TEST_F(UnpackFromSticks, APieceOnAStickIsProposedAndOneOnAStickPluggedInMeanwhileFilledIn) {
+    if (!FakeDisks::kPossible) {
+        GTEST_SKIP() << FakeDisks::kWhyNot;
+    }
     FakeDisks disks(dir);
     disks.PlugIn("DISK3");
     disks.PlugIn("DISK2");
@@ -462,26 +495,26 @@ TEST_F(UnpackFromSticks, APieceOnAStickIsProposedAndOneOnAStickPluggedInMeanwhil
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/photos.bin");
     std::vector<std::string> shown; // the path field, the status bar
     CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
-        auto& field = Control<QLineEdit>(dlg, IDC_NEXT_PATH);
-        shown.push_back(field.text().toStdString());
+        const auto field = [&dlg] { return Text(dlg, IDC_NEXT_PATH); };
+        shown.push_back(field());
         // The watch reads the mount table on a thread of its own: each look
         // is taken once its answer has come.
         const auto look = [&dlg] {
-            EXPECT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.IsCheckingVolumes(); }, 5000));
+            EXPECT_TRUE(frame_test::WaitFor([&dlg] { return !dlg.IsCheckingVolumes(); }, 5000));
             dlg.CheckNewVolumes();
-            EXPECT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.IsCheckingVolumes(); }, 5000));
+            EXPECT_TRUE(frame_test::WaitFor([&dlg] { return !dlg.IsCheckingVolumes(); }, 5000));
         };
         look(); // nothing new: nothing changes
-        shown.push_back(field.text().toStdString());
+        shown.push_back(field());
         fs::rename(dir / "held/photos.002", dir / "pulled-DISK2/photos.002");
         disks.PlugBack("DISK2");
         look();
-        shown.push_back(field.text().toStdString());
+        shown.push_back(field());
         shown.push_back(app.Status());
         return IDOK;
     });
     CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
-        shown.push_back(Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString());
+        shown.push_back(Text(dlg, IDC_NEXT_PATH));
         shown.push_back(app.Status());
         return IDOK;
     });
@@ -503,6 +536,9 @@ TEST_F(UnpackFromSticks, APieceOnAStickIsProposedAndOneOnAStickPluggedInMeanwhil
 // An older archive's photos.002 of the same length on a stick (a small tmpfs):
 // the dialog is filled in with it, and nothing of it is joined before OK.
 TEST_F(UnpackFromSticks, AnOlderArchivesPieceOnAStickIsOnlyFilledInAndJoinedAtOkAlone) {
+    if (!FakeDisks::kPossible) {
+        GTEST_SKIP() << FakeDisks::kWhyNot;
+    }
     SmallDisk stick(64);
     if (!stick.Mounted()) {
         GTEST_SKIP() << SmallDisk::kWhyNot;
@@ -520,7 +556,7 @@ TEST_F(UnpackFromSticks, AnOlderArchivesPieceOnAStickIsOnlyFilledInAndJoinedAtOk
         CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/photos.bin");
         std::vector<std::string> shown; // the path field, the status bar, out/ meanwhile
         CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
-            shown.push_back(Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString());
+            shown.push_back(Text(dlg, IDC_NEXT_PATH));
             shown.push_back(app.Status());
             for (const auto& [name, bytes] : Contents(dir / "out")) {
                 shown.push_back(bytes); // the output being joined, under its temporary name

@@ -7,13 +7,11 @@
 #include "HangingProbe.h"
 #include "SlowMount.h"
 #include "TempDir.h"
+#include "framework/IntervalTimer.h"
 #include "framework/TestSeam.h"
 #include "platform/MountedVolumes.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -28,33 +26,40 @@ using namespace testing_support;
 // The longest the interface thread may go without running its timers: well
 // below a question's wait (2 s here, 20 s for the FUSE mount), and above what
 // building the dialogs takes in a sanitized build on a busy machine.
-constexpr qint64 kLongestGap = 1000;
+constexpr long long kLongestGap = 1000;
 
-// The longest time the interface thread went without running a timer of 10 ms.
+// The longest time the interface thread went without running a timer of 10 ms
+// (one of the window's own, as its progress bar's).
 class TimerGaps {
 public:
-    TimerGaps() {
-        m_clock.start();
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
+    using Clock = std::chrono::steady_clock;
+    explicit TimerGaps(CWnd& window) : m_last(Clock::now()) {
+        m_timer.Start(window, 10, [this] {
+            m_longest = std::max(m_longest, SinceLast());
+            m_last = Clock::now();
             ++m_ticks;
         });
-        m_timer.start();
     }
-    qint64 LongestMilliseconds() const { return std::max(m_longest, m_clock.elapsed()); }
+    long long LongestMilliseconds() const { return std::max(m_longest, SinceLast()); }
     int Ticks() const { return m_ticks; }
 
 private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
+    long long SinceLast() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_last).count();
+    }
+
+    CIntervalTimer m_timer;
+    Clock::time_point m_last;
+    long long m_longest = 0;
     int m_ticks = 0;
 };
 
 } // namespace
 
 TEST(SlowVolumeCommand, APackOntoAVolumeThatDoesNotAnswerKeepsTheWindowAlive) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no mount table to make up: it lists its drives itself";
+#endif
     TempDir dir;
     const std::string stick = dir / "media/STICK";
     std::filesystem::create_directories(stick);
@@ -85,7 +90,7 @@ TEST(SlowVolumeCommand, APackOntoAVolumeThatDoesNotAnswerKeepsTheWindowAlive) {
             seam.AnswerMessageBox(IDOK); // the disk prompts
         }
         const auto start = std::chrono::steady_clock::now();
-        const TimerGaps gaps;
+        const TimerGaps gaps(app.Frame());
         app.New();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,7 +136,7 @@ TEST(SlowVolumeCommand, APackAndAnUnpackOntoAMountWhoseStatfsHangsKeepTheWindowA
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     {
-        const TimerGaps gaps; // while the command runs, not the test's own steps
+        const TimerGaps gaps(app.Frame()); // while the command runs, not the test's own steps
         EXPECT_LT(seconds([&] { app.New(); }), 5.0);
         EXPECT_LT(gaps.LongestMilliseconds(), kLongestGap) << gaps.Ticks() << " ticks";
     }
@@ -151,7 +156,7 @@ TEST(SlowVolumeCommand, APackAndAnUnpackOntoAMountWhoseStatfsHangsKeepTheWindowA
     EXPECT_EQ(app.Status(), "Vesk Archive Loaded");
     seam.AnswerFileDialog(IDOK, slow / "joined.bin");
     {
-        const TimerGaps gaps;
+        const TimerGaps gaps(app.Frame());
         EXPECT_LT(seconds([&] { app.Unpack(); }), 5.0);
         EXPECT_LT(gaps.LongestMilliseconds(), kLongestGap) << gaps.Ticks() << " ticks";
     }

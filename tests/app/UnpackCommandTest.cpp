@@ -3,7 +3,9 @@
 // the closing texts; checked on what the window shows and what the output holds.
 #include "RunningApp.h"
 
+#ifndef _WIN32
 #include "../dialogs/FolderPicker.h"
+#endif
 #include "AppTestHelpers.h"
 #include "FolderContents.h"
 #include "SmallDisk.h"
@@ -16,16 +18,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QLineEdit>
-
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -34,11 +34,13 @@ using namespace testing_support;
 using Rows = std::vector<std::vector<std::string>>;
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
 }
+#endif
 
 std::string PieceName(unsigned n) {
     std::string digits = std::to_string(n);
@@ -71,8 +73,7 @@ protected:
         // The bar exists before the run, so that every position it takes is seen.
         app.Frame().ShowProgressBar();
         if (!watching) {
-            QObject::connect(app.Bar(), &QProgressBar::valueChanged,
-                             [this](int value) { positions.push_back(value); });
+            app.Bar()->OnValueChanged([this](int value) { positions.push_back(value); });
             watching = true;
         }
     }
@@ -88,10 +89,9 @@ protected:
     // what the field held) and presses OK, or presses Cancel.
     void ExpectPrompt(const std::string& dirToType, int button = IDOK) {
         CTestSeam::Get().ExpectDialog<CNextDiskDlg>([=, this](CNextDiskDlg& dlg) {
-            prompts.push_back({Control<QLineEdit>(dlg, IDC_NEXT_PIECE_NAME).text().toStdString(),
-                               Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString(),
-                               app.Bar()->value()});
-            Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+            prompts.push_back(
+                {Text(dlg, IDC_NEXT_PIECE_NAME), Text(dlg, IDC_NEXT_PATH), app.Bar()->Value()});
+            dlg.GetDlgItem(IDC_NEXT_PATH)->SetWindowText("");
             Type(dlg, IDC_NEXT_PATH, dirToType);
             return button;
         });
@@ -179,12 +179,12 @@ TEST_F(UnpackCommand, MissingPiecesAreAskedForAndTakenOnceFromTheDirectoryGiven)
     ASSERT_EQ(prompts.size(), 2u);
     // The first piece: the output's directory is proposed, no steps yet.
     // The name as it is: file names on this system have case.
-    EXPECT_EQ(prompts[0].pieceName, "photos.001");
+    EXPECT_EQ(prompts[0].pieceName, AsPromptShowsIt("photos.001"));
     EXPECT_EQ(prompts[0].path, dir / "out");
     EXPECT_EQ(prompts[0].bar, 0);
     // The third: the directory confirmed last is proposed; the first piece's
     // steps were counted once.
-    EXPECT_EQ(prompts[1].pieceName, "photos.003");
+    EXPECT_EQ(prompts[1].pieceName, AsPromptShowsIt("photos.003"));
     EXPECT_EQ(prompts[1].path, disk1);
     EXPECT_EQ(prompts[1].bar, 50);
     EXPECT_EQ(ReadBytes(Output()), original);
@@ -198,6 +198,10 @@ TEST_F(UnpackCommand, MissingPiecesAreAskedForAndTakenOnceFromTheDirectoryGiven)
 // program was started from, and the folder picked there is where the piece is
 // looked for.
 TEST_F(UnpackCommand, TheFolderPickerPointsTheDialogAtTheDisk) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the folder picker's rows are double-clicked through Qt's list widget "
+                    "(tests/dialogs/FolderPicker.h), which has no Windows half yet";
+#else
     const std::string top = fs::path(dir.Path()).filename().string();
     struct Case {
         const char* name;
@@ -213,8 +217,10 @@ TEST_F(UnpackCommand, TheFolderPickerPointsTheDialogAtTheDisk) {
          dir / "out",
          {top, "disk2"}},
     };
-    const QString saved = QDir::currentPath();
-    QDir::setCurrent("/");
+    // The current folder is one the picker has no reason to show.
+    const fs::path saved = fs::current_path();
+    const fs::path root = PathOf(dir.Path()).root_path();
+    fs::current_path(root);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
@@ -225,7 +231,7 @@ TEST_F(UnpackCommand, TheFolderPickerPointsTheDialogAtTheDisk) {
         std::string field;
         CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
             if (!c.typed.empty()) {
-                Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+                dlg.GetDlgItem(IDC_NEXT_PATH)->SetWindowText("");
                 Type(dlg, IDC_NEXT_PATH, c.typed);
             }
             CTestSeam::Get().ExpectDialog([&](CWnd& picker) {
@@ -235,7 +241,7 @@ TEST_F(UnpackCommand, TheFolderPickerPointsTheDialogAtTheDisk) {
                 return static_cast<int>(IDOK);
             });
             Click(dlg, IDC_NEXT_BROWSE);
-            field = Control<QLineEdit>(dlg, IDC_NEXT_PATH).text().toStdString();
+            field = Text(dlg, IDC_NEXT_PATH);
             return IDOK;
         });
         app.Unpack();
@@ -247,9 +253,10 @@ TEST_F(UnpackCommand, TheFolderPickerPointsTheDialogAtTheDisk) {
         EXPECT_EQ(ReadBytes(Output()), original);
         EXPECT_EQ(app.Status(), "Vesk Archive Unpacked");
         EXPECT_FALSE(fs::exists(dir / "disk2/Buffer"));
-        EXPECT_EQ(QDir::currentPath(), "/");
+        EXPECT_EQ(fs::current_path(), root);
     }
-    QDir::setCurrent(saved);
+    fs::current_path(saved);
+#endif
 }
 
 TEST_F(UnpackCommand, CancelAtTheThirdPieceStopsAndUnpackStaysAvailable) {
@@ -260,11 +267,11 @@ TEST_F(UnpackCommand, CancelAtTheThirdPieceStopsAndUnpackStaysAvailable) {
     app.Unpack();
 
     ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_EQ(prompts[0].pieceName, "photos.003");
+    EXPECT_EQ(prompts[0].pieceName, AsPromptShowsIt("photos.003"));
     EXPECT_EQ(prompts[0].bar, 50);
     EXPECT_EQ(app.Status(), "Aborted Unpacking Vesk Archive");
     EXPECT_EQ(app.Rows(), ExpectedRows(4));
-    EXPECT_EQ(app.Bar()->value(), 0);
+    EXPECT_EQ(app.Bar()->Value(), 0);
 
     // The command is still there: the next run, with the disk given, joins all.
     CTestSeam::Get().AnswerFileDialog(IDOK, dir / "out/again.bin");
@@ -317,7 +324,7 @@ TEST_F(UnpackCommand, NoMemoryIsToldForTheFirstPieceOnlyAndEndsInErrors) {
         }
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
-        EXPECT_EQ(app.Bar()->value(), 0);
+        EXPECT_EQ(app.Bar()->Value(), 0);
         EXPECT_EQ(app.Rows(), ExpectedRows(3));
         EXPECT_EQ(CTestSeam::Get().DialogsShown(), 0);
     }
@@ -360,7 +367,11 @@ TEST_F(UnpackCommand, RefusalsAreExplainedAndCreateNothing) {
          "The output file would replace the archive's description, its checksum file or one "
          "of its pieces. Choose another name or folder."},
         {"output cannot be created", "", "missing/photos.bin",
+#ifdef _WIN32
+         "Error creating output file.\nPath not found"},
+#else
          "Error creating output file.\nNo such file or directory"},
+#endif
         {"a folder at the output's name", "", "out",
          dir / "out" +
              "\nNot a regular file (a folder); only a file or a link is replaced\n\nNothing was "
@@ -392,7 +403,7 @@ TEST_F(UnpackCommand, RefusalsAreExplainedAndCreateNothing) {
         EXPECT_EQ(ReadBytes(Piece(2)), pieceBefore);
         EXPECT_EQ(ReadBytes(dir / "arc/photos.vsk"), descriptionBefore);
         EXPECT_FALSE(fs::exists(dir / "out/photos.bin"));
-        EXPECT_EQ(app.Bar()->value(), 0);
+        EXPECT_EQ(app.Bar()->Value(), 0);
     }
 }
 
@@ -436,7 +447,7 @@ TEST_F(UnpackCommand, AFullDiskEndsTheRunAndKeepsTheEarlierFile) {
         EXPECT_EQ(box.caption, "Vesk");
         EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONSTOP));
         EXPECT_EQ(app.Status(), "Errors Unpacking Vesk Archive");
-        EXPECT_EQ(app.Bar()->value(), 0);
+        EXPECT_EQ(app.Bar()->Value(), 0);
         EXPECT_FALSE(app.Engine().m_fileOut.IsOpen());
         EXPECT_FALSE(app.Engine().m_fileIn.IsOpen());
         // Neither a temporary nor a part of the file is left.
@@ -506,7 +517,7 @@ TEST_F(UnpackCommand, AnEarlierOutputStaysAsItWasUntilTheNewOneIsComplete) {
          "Aborted Unpacking Vesk Archive", false},
         {"No to a piece of the wrong length", true,
          [&] {
-             ASSERT_EQ(::truncate(Piece(2).c_str(), 80), 0);
+             fs::resize_file(PathOf(Piece(2)), 80);
              CTestSeam::Get().AnswerMessageBox(IDNO);
          },
          "Aborted Unpacking Vesk Archive", false},
@@ -517,6 +528,7 @@ TEST_F(UnpackCommand, AnEarlierOutputStaysAsItWasUntilTheNewOneIsComplete) {
          },
          "Errors Unpacking Vesk Archive", false},
     };
+    std::string linkCasesLeft; // where the system makes no links
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTestSeam::Get().Reset();
@@ -524,7 +536,12 @@ TEST_F(UnpackCommand, AnEarlierOutputStaysAsItWasUntilTheNewOneIsComplete) {
         MakeArchive(3);
         WriteBytes(dir / "keep.txt", earlier);
         if (c.link) {
-            fs::create_symlink("../keep.txt", Output());
+            std::error_code error;
+            fs::create_symlink("../keep.txt", PathOf(Output()), error);
+            if (error) {
+                linkCasesLeft += std::string(linkCasesLeft.empty() ? "" : "; ") + c.name;
+                continue;
+            }
         } else {
             WriteBytes(Output(), earlier);
             fs::permissions(Output(), fs::perms(0640));
@@ -541,11 +558,18 @@ TEST_F(UnpackCommand, AnEarlierOutputStaysAsItWasUntilTheNewOneIsComplete) {
         const std::string before = c.link ? "link to ../keep.txt" : earlier;
         EXPECT_EQ(Contents(dir / "out"),
                   (FolderContents{{"photos.bin", c.replaced ? original : before}}));
+#ifndef _WIN32 // Windows files have no mode of owner, group and others
         if (!fs::is_symlink(Output())) {
             // The file that replaced one keeps its mode.
             EXPECT_EQ(fs::status(Output()).permissions() & fs::perms::all,
                       c.link && c.replaced ? fs::perms(0666 & ~CurrentUmask()) : fs::perms(0640));
         }
+#endif
+    }
+    if (!linkCasesLeft.empty()) {
+        GTEST_SKIP() << "this system makes no symbolic links (Wine does not), so these cases ran "
+                        "on Linux only: "
+                     << linkCasesLeft;
     }
 }
 
@@ -603,7 +627,7 @@ TEST_F(UnpackCommand, APieceOfTheWrongLengthIsJoinedOnlyWhenTheUserSaysSo) {
         CTestSeam::Get().Reset();
         RemoveEarlierRun();
         MakeArchive(c.pieces);
-        ASSERT_EQ(::truncate(Piece(2).c_str(), 80), 0);
+        fs::resize_file(PathOf(Piece(2)), 80);
         const std::string joined = original.substr(0, 180) + original.substr(200);
         CTestSeam::Get().AnswerFileDialog(IDOK, Output());
         if (c.elsewhere) {
@@ -642,11 +666,18 @@ TEST_F(UnpackCommand, APieceThatIsThereButCannotBeReadIsExplainedBeforeTheNextDi
         std::string kind;
     };
     const Case cases[] = {
-        {"a folder", [](const std::string& path) { fs::create_directory(path); }, "Is a directory",
+        {"a folder", [](const std::string& path) { fs::create_directory(path); },
+#ifdef _WIN32 // the file layer says what it is, not the system's "Access is denied"
+         "Not a regular file (a folder)",
+#else
+         "Is a directory",
+#endif
          "a folder"},
-        // Refused without waiting for a writer.
+    // Refused without waiting for a writer.
+#ifndef _WIN32 // Windows keeps no FIFOs among its files
         {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
          "Not a regular file (a FIFO)", "a FIFO"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -660,7 +691,7 @@ TEST_F(UnpackCommand, APieceThatIsThereButCannotBeReadIsExplainedBeforeTheNextDi
         std::size_t boxesBeforePrompt = 0;
         CTestSeam::Get().ExpectDialog<CNextDiskDlg>([&](CNextDiskDlg& dlg) {
             boxesBeforePrompt = CTestSeam::Get().MessageBoxes().size();
-            Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+            dlg.GetDlgItem(IDC_NEXT_PATH)->SetWindowText("");
             Type(dlg, IDC_NEXT_PATH, disk2);
             return IDOK;
         });
