@@ -84,9 +84,9 @@ private:
     // The recovery volumes looked for, and asked for while too few are found.
     std::optional<Outcome> FindEnoughRecovery(const std::string& setName,
                                               const std::vector<std::string>& lostNames);
-    // The lost pieces rebuilt in the folder workPath from set, and each
-    // written into its place in the output.
-    void RebuildInto(const recovery::Par2SetReader& set, const std::string& workPath);
+    // The lost pieces rebuilt from set and the pieces joined, read back
+    // from the output, each straight into its place there.
+    void RebuildInPlace(const recovery::Par2SetReader& set);
     // The recovery set's files in the archive's folder, the plan's and on
     // the removable volumes, and the ones in extra.
     std::vector<std::string> RecoveryFolders() const;

@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/OpenFiles.h"
 #include "platform/Path.h"
 #include "platform/Sha256.h"
 
@@ -48,15 +49,19 @@ std::string Digits(std::uint32_t value, std::size_t width) {
     return text;
 }
 
-// The inputs' files: one handle each, kept open while there are few of them,
-// else opened for each read, so that a set of thousands of pieces does not
-// run out of handles. Each input is read by one thread at a time.
+// The inputs' files: one handle each, kept open while the system lets this
+// process hold them all (a set at the floppy size has hundreds of pieces:
+// each is opened once), else opened for each read, so that a set of tens of
+// thousands of pieces does not run out of handles. Each input is read by one
+// thread at a time.
 class InputFiles {
 public:
-    static constexpr std::size_t kMaxKeptOpen = 128;
+    // Handles left for everything else.
+    static constexpr std::size_t kHandlesSpared = 64;
 
     explicit InputFiles(const std::vector<Par2Input>& inputs)
-        : m_inputs(inputs), m_kept(inputs.size() <= kMaxKeptOpen ? inputs.size() : 0) {}
+        : m_inputs(inputs),
+          m_kept(inputs.size() + kHandlesSpared <= platform::OpenFileLimit() ? inputs.size() : 0) {}
 
     static std::uint64_t LengthOf(const std::string& path) {
         platform::File file;

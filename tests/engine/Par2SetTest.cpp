@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -451,6 +452,10 @@ public:
         getrlimit(RLIMIT_NOFILE, &m_before);
         rlimit lowered = m_before;
         lowered.rlim_cur = files;
+        // The program raises its own soft limit to the hard one: as root the
+        // hard one is lowered too (and raised again afterwards).
+        if (geteuid() == 0)
+            lowered.rlim_max = files;
         setrlimit(RLIMIT_NOFILE, &lowered);
     }
     ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &m_before); }
