@@ -38,6 +38,9 @@ public:
     void Encode(const std::uint8_t* const* inputs, std::size_t length,
                 std::uint8_t* const* recovery) const;
 
+    // The encoder's threads, for the caller's work between rounds: one pool,
+    // so that no other threads wait on the same cores.
+    RangeWorkers& Workers() const { return *m_workers; }
     std::size_t InputCount() const { return m_inputCount; }
     std::size_t RecoveryCount() const { return m_recoveryCount; }
 

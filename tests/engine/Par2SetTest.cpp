@@ -417,7 +417,8 @@ TEST_F(Par2SetTest, ASetFromTheSourceIsTheSetOfItsPiecesAndAChangedSourceLeavesN
     fromPieces.SetChunkSize(4096);
     fromPieces.Write(m_dir / "pieces");
     Par2SetWriter fromSource("photos.vsk", inputs, 2, 3);
-    fromSource.SetMemoryLimit(7 * 1000); // 7 buffers of 1000 bytes: chunks of 960
+    // 5 inputs and two rounds of 2 recovery ranges: 9 buffers of 1000 bytes, chunks of 960.
+    fromSource.SetMemoryLimit(9 * 1000);
     EXPECT_EQ(fromSource.ChunkSize(), 960u);
     const std::vector<std::string> written =
         fromSource.Write(m_dir / "source", {m_dir / "source", m_dir / "source"}, false);
