@@ -76,6 +76,7 @@ fuzz:
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+	@bash bench/recovery.sh $(BUILD)
 
 # The two Debian packages, $(PKG_BUILD)/vesk-cli_VERSION_ARCH.deb and
 # vesk_VERSION_ARCH.deb (scripts/build-package.sh: CPack, for /usr with Debian's

@@ -166,7 +166,9 @@ void UnpackRun::RebuildInPlace(const recovery::Par2SetReader& set) {
     const std::uint64_t end = m_engine.m_fileOut.GetLength();
     recovery::Par2Repair repair(set, joined, m_engine.m_fileOut, pieces,
                                 recovery::ArchiveRecovery::Threads());
-    repair.SetMemoryLimit(static_cast<std::uint64_t>(m_engine.m_nBufferLimit) + (8u << 20));
+    // Within the memory chosen: the program's own few MiB are the rest of
+    // the 8 MiB it may take beyond it.
+    repair.SetMemoryLimit(m_engine.m_nBufferLimit);
     const ChecksumVerdict& checksums = m_engine.m_checksumVerdict;
     if (checksums.state == ChecksumVerdict::State::Usable &&
         checksums.pieceDigests.size() == m_engine.m_pieces.size()) {
