@@ -13,6 +13,7 @@
 #include "platform/Path.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -52,18 +53,30 @@ std::vector<std::string> UnpackRun::RecoveryFolders() const {
 }
 
 std::optional<UnpackRun::Outcome> UnpackRun::LosePiece() {
-    // Its length is the set's: the index beside the description says it.
-    const recovery::Par2SetReader set = ReadSet(recovery::ArchiveRecovery::FindSetFiles(
-        recovery::ArchiveRecovery::SetName(m_engine.m_strOpenedPath), RecoveryFolders()));
+    // Its length is the set's: the index beside the description says it,
+    // else a recovery volume's copy of the set's packets (a volume is read
+    // whole to check its slice: only when the index does not say it).
+    const std::string setName = recovery::ArchiveRecovery::SetName(m_engine.m_strOpenedPath);
+    const std::vector<std::string> files =
+        recovery::ArchiveRecovery::FindSetFiles(setName, RecoveryFolders());
+    std::vector<std::string> indexes;
+    std::copy_if(
+        files.begin(), files.end(), std::back_inserter(indexes),
+        [&](const std::string& f) { return platform::FileNameOf(f) == setName + ".par2"; });
     const std::string& name = m_engine.m_pieces[m_missingIndex];
-    for (const recovery::Par2FileEntry& entry : set.Files()) {
-        if (entry.described && entry.name == name && entry.length > 0) {
-            m_lost.push_back(m_missingIndex);
-            m_result =
-                m_questions.Join([this, &entry] { return m_engine.SkipLostPiece(entry.length); });
-            m_missingIndex = UINT32_MAX; // the next piece is looked for afresh
-            m_replacedIndex = UINT32_MAX;
-            return std::nullopt;
+    const std::vector<std::string>* const lists[] = {&indexes, &files};
+    for (const std::vector<std::string>* read : lists) {
+        const recovery::Par2SetReader set = ReadSet(*read);
+        for (const recovery::Par2FileEntry& entry : set.Files()) {
+            if (entry.described && entry.name == name && entry.length > 0) {
+                m_lost.push_back(m_missingIndex);
+                const std::uint64_t length = entry.length;
+                m_result =
+                    m_questions.Join([this, length] { return m_engine.SkipLostPiece(length); });
+                m_missingIndex = UINT32_MAX; // the next piece is looked for afresh
+                m_replacedIndex = UINT32_MAX;
+                return std::nullopt;
+            }
         }
     }
     m_questions.RebuildFailed("the recovery data beside the description does not describe " + name +
@@ -74,12 +87,11 @@ std::optional<UnpackRun::Outcome> UnpackRun::LosePiece() {
 // Enough recovery volumes for the lost pieces, asked for while there are too
 // few: nothing when they are there, else how the run ends.
 std::optional<UnpackRun::Outcome>
-UnpackRun::FindEnoughRecovery(const std::string& setName,
-                              const std::vector<std::string>& lostNames) {
+UnpackRun::FindEnoughRecovery(const std::string& setName, const std::vector<std::string>& lostNames,
+                              recovery::Par2SetReader& found) {
     for (;;) {
         const std::vector<std::string> folders = RecoveryFolders();
-        const recovery::Par2SetReader found =
-            ReadSet(recovery::ArchiveRecovery::FindSetFiles(setName, folders));
+        found = ReadSet(recovery::ArchiveRecovery::FindSetFiles(setName, folders));
         const std::size_t slices = found.RecoverySlices().size();
         if (slices >= m_lost.size()) {
             break;
@@ -116,11 +128,11 @@ std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
     for (std::uint32_t index : m_lost) {
         lostNames.push_back(m_engine.m_pieces[index]);
     }
-    if (const std::optional<Outcome> ended = FindEnoughRecovery(setName, lostNames)) {
+    // The set as found there, read once: each volume is read whole to check it.
+    recovery::Par2SetReader set;
+    if (const std::optional<Outcome> ended = FindEnoughRecovery(setName, lostNames, set)) {
         return ended;
     }
-    const recovery::Par2SetReader set =
-        ReadSet(recovery::ArchiveRecovery::FindSetFiles(setName, RecoveryFolders()));
     // The pieces joined are read back from the output, where each lost one
     // is rebuilt into the place kept for it: nothing is copied.
     m_questions.Rebuilding(lostNames, m_plan.output);
