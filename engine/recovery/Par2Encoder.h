@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/RangeWorkers.h"
 
 #include <cstddef>
@@ -50,6 +51,9 @@ private:
     std::unique_ptr<RangeWorkers> m_workers;
     // m_factors[r * inputs + i] = constant(i)^r
     std::vector<std::uint16_t> m_factors;
+    // Their products, made once (a round may give each input a few KiB
+    // only), while they take at most 1 MiB: else made for each call.
+    std::vector<GaloisField16::Products> m_products;
 };
 
 } // namespace recovery
