@@ -71,6 +71,15 @@ PackRun::Step PackRun::MakeRecoverySet(std::vector<std::string>& written) {
     packed.descriptionPath = m_engine.m_strDescriptionPath;
     packed.pieces = m_engine.m_pieces;
     packed.sha256 = m_engine.PackedPieceDigests();
+    // Taken as the pieces were hashed: the source read again is then only
+    // checked by each piece's CRC-32, not hashed again.
+    bool summed = m_engine.PackedPieceSums().size() == packed.pieces.size();
+    for (const recovery::Par2Sums& sums : m_engine.PackedPieceSums()) {
+        summed = summed && sums.md5;
+    }
+    if (summed) {
+        packed.sums = m_engine.PackedPieceSums();
+    }
     try {
         packed.lengths = recovery::ArchiveRecovery::PieceLengths(
             m_engine.m_nSourceLength, m_engine.m_nPieceSize,
