@@ -65,6 +65,9 @@ PackRun::Step PackRun::RecoveryDisks() {
 
 PackRun::Step PackRun::MakeRecoverySet(std::vector<std::string>& written) {
     const std::string descriptionFolder = platform::FolderOf(m_engine.m_strDescriptionPath);
+    // Every piece is hashed by now: the recovery set's buffers and threads
+    // take the memory the pieces' hashing had.
+    m_engine.EndPieceHashing();
     recovery::PackedSource packed;
     packed.sourcePath = m_engine.m_strSourcePath;
     packed.identity = m_sourceIdentity;

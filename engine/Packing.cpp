@@ -766,6 +766,13 @@ void CArchiveEngine::DropPieceHash() {
     }
 }
 
+void CArchiveEngine::EndPieceHashing() {
+    DropPieceHash();
+    m_hashedPieces.clear();
+    m_hashPool.reset();
+    m_hashingCopy.reset();
+}
+
 void CArchiveEngine::TakePieceDigests() {
     for (const auto& piece : m_hashedPieces) {
         m_pieceDigests.push_back(m_hashPool->Digest(*piece));

@@ -33,7 +33,7 @@ struct Piece {
 
 // The CRC-32 of crc's bytes followed by n zero bytes.
 std::uint32_t Crc32WithZeros(std::uint32_t crc, std::uint64_t n) {
-    static const std::uint8_t zeros[64 * 1024] = {};
+    const std::uint8_t zeros[4096] = {};
     for (; n > 0;) {
         const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof zeros));
         crc = Crc32(crc, zeros, part);
@@ -126,7 +126,11 @@ Par2SetWriter::Par2SetWriter(std::string setName, std::vector<Par2Input> inputs,
       m_threads(threads) {}
 
 void Par2SetWriter::SetMemoryLimit(std::uint64_t bytes) {
-    // The inputs' ranges of a round and two rounds of recovery ranges.
+    // What each input holds besides its range comes out of the limit first;
+    // the rest is the inputs' ranges of a round and two rounds of recovery
+    // ranges.
+    const std::uint64_t tables = m_inputs.size() * kBytesPerInput;
+    bytes = bytes > tables ? bytes - tables : 0;
     const std::uint64_t buffers = m_inputs.size() + 2 * m_recoveryCount;
     const std::uint64_t chunk = bytes / std::max<std::uint64_t>(buffers, 1) / 64 * 64;
     m_chunkSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(chunk, 64, 4 << 20));
@@ -279,9 +283,18 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
     }
     if (round != 0)
         workers.RunEach(m_recoveryCount, [&](std::size_t r) { writeRecovery(r, round - 1); });
+    // The rounds' buffers go before the packets take their memory.
+    std::vector<std::uint8_t>().swap(inputBuffer);
+    std::vector<std::uint8_t>().swap(recoveryBuffer);
 
-    // The critical packets, now that every checksum is known.
+    // The critical packets, now that every checksum is known: grown once
+    // (a few hundred KiB at thousands of pieces).
     std::string critical = Par2Packet::Build(setId, Par2Packet::kMainType, mainBody);
+    std::size_t criticalSize = critical.size() + Par2Packet::kHeaderSize + 256;
+    for (const Piece& piece : pieces)
+        criticalSize +=
+            2 * Par2Packet::kHeaderSize + 3 * 16 + 8 + 16 + 20 + piece.input->name.size() + 4;
+    critical.reserve(criticalSize);
     for (Piece& piece : pieces) {
         const Par2Input& input = *piece.input;
         if (files.LengthOf(input.path) < input.offset + piece.length ||
