@@ -297,8 +297,9 @@ public:
     // After a pack's WriteDescription with m_bTakePar2Sums: each piece's sums,
     // or none when its pieces were not hashed from their files.
     const std::vector<recovery::Par2Sums>& PackedPieceSums() const { return m_pieceSums; }
-    // After a pack's last piece: the threads that hashed the pieces go, and
-    // their buffers with them, for the memory of what comes after.
+    // After a pack's last piece or a join's: the threads that hashed the
+    // pieces go, and their buffers with them, for the memory of what comes
+    // after (the recovery set, a rebuild).
     void EndPieceHashing();
     // Set by the caller: join pieces whatever their lengths.
     std::int32_t m_bIgnoreLengths = 0;

@@ -769,7 +769,13 @@ void CArchiveEngine::DropPieceHash() {
 void CArchiveEngine::EndPieceHashing() {
     DropPieceHash();
     m_hashedPieces.clear();
-    m_hashPool.reset();
+    // A piece still held (hashed ahead of a join) keeps the pool.
+    const bool held = m_joinedAhead.hashing ||
+                      std::any_of(m_hashedAhead.begin(), m_hashedAhead.end(),
+                                  [](const HashedAhead& ahead) { return ahead.piece != nullptr; });
+    if (!held) {
+        m_hashPool.reset();
+    }
     m_hashingCopy.reset();
 }
 
