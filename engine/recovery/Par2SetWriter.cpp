@@ -126,11 +126,9 @@ Par2SetWriter::Par2SetWriter(std::string setName, std::vector<Par2Input> inputs,
       m_threads(threads) {}
 
 void Par2SetWriter::SetMemoryLimit(std::uint64_t bytes) {
-    // What each input holds besides its range comes out of the limit first;
-    // the rest is the inputs' ranges of a round and two rounds of recovery
-    // ranges.
-    const std::uint64_t tables = m_inputs.size() * kBytesPerInput;
-    bytes = bytes > tables ? bytes - tables : 0;
+    // The inputs' ranges of a round and two rounds of recovery ranges. The
+    // inputs' tables (about 1 KiB each) are not counted: at thousands of
+    // pieces they would shrink the rounds, whose count is what costs there.
     const std::uint64_t buffers = m_inputs.size() + 2 * m_recoveryCount;
     const std::uint64_t chunk = bytes / std::max<std::uint64_t>(buffers, 1) / 64 * 64;
     m_chunkSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(chunk, 64, 4 << 20));

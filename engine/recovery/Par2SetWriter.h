@@ -56,13 +56,8 @@ public:
 
     // Bytes of each piece read per round; a multiple of 64.
     void SetChunkSize(std::size_t bytes) { m_chunkSize = bytes; }
-    // The chunk for which the buffers and the inputs' tables take at most
-    // bytes in all (down to chunks of 64 bytes).
+    // The chunk for which the buffers take at most bytes in all.
     void SetMemoryLimit(std::uint64_t bytes);
-    // What a run holds for each input besides its buffer: its names, handle,
-    // sums and packets, and the pack's own lines of its piece (measured at
-    // thousands of pieces).
-    static constexpr std::uint64_t kBytesPerInput = 1024;
     std::size_t ChunkSize() const { return m_chunkSize; }
     // Hash every input with SHA-256 as it is read (as when one is given).
     void SetComputeSha256(bool compute) { m_computeSha256 = compute; }

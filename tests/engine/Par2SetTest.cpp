@@ -434,9 +434,8 @@ TEST_F(Par2SetTest, ASetFromTheSourceIsTheSetOfItsPiecesAndAChangedSourceLeavesN
         fromPieces.SetChunkSize(4096);
         fromPieces.Write(m_dir / "pieces");
         Par2SetWriter fromSource("photos.vsk", inputs, 2, 3);
-        // 5 inputs and two rounds of 2 recovery ranges beside the inputs' tables:
-        // 9 buffers of 1000 bytes, chunks of 960.
-        fromSource.SetMemoryLimit(5 * Par2SetWriter::kBytesPerInput + 9 * 1000);
+        // 5 inputs and two rounds of 2 recovery ranges: 9 buffers of 1000 bytes, chunks of 960.
+        fromSource.SetMemoryLimit(9 * 1000);
         EXPECT_EQ(fromSource.ChunkSize(), 960u);
         const std::vector<std::string> written =
             fromSource.Write(m_dir / "source", {m_dir / "source", m_dir / "source"}, false);
@@ -497,7 +496,7 @@ TEST_F(Par2SetTest, ManyPiecesInLittleMemoryAndTheChecksumFileAsAProof) {
     for (const std::string& piece : m_pieces)
         paths.push_back(m_dir / piece);
     Par2SetWriter writer("photos.vsk", paths, 2);
-    writer.SetMemoryLimit(200 * Par2SetWriter::kBytesPerInput + 64 * 1024);
+    writer.SetMemoryLimit(64 * 1024);
     EXPECT_EQ(writer.ChunkSize(), 320u);
     writer.Write(m_dir.Path());
     if (HavePar2()) {
