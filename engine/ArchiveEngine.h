@@ -291,6 +291,16 @@ public:
     engine::ChecksumVerdict JudgeChecksumFile() const;
     // After a pack's WriteDescription: the SHA-256 of each piece, as the checksum file has them.
     const std::vector<std::string>& PackedPieceDigests() const { return m_pieceDigests; }
+    // Set by the caller before a pack: each piece's PAR 2.0 sums are taken
+    // as it is hashed, for its recovery set.
+    bool m_bTakePar2Sums = false;
+    // After a pack's WriteDescription with m_bTakePar2Sums: each piece's sums,
+    // or none when its pieces were not hashed from their files.
+    const std::vector<recovery::Par2Sums>& PackedPieceSums() const { return m_pieceSums; }
+    // After a pack's last piece or a join's: the threads that hashed the
+    // pieces go, and their buffers with them, for the memory of what comes
+    // after (the recovery set, a rebuild).
+    void EndPieceHashing();
     // Set by the caller: join pieces whatever their lengths.
     std::int32_t m_bIgnoreLengths = 0;
     // Set by the caller before BeginUnpack: further folders the run will look
@@ -475,6 +485,7 @@ private:
     platform::Sha256 m_wholeHash;               // of the file packed or joined so far
     platform::Sha256 m_pieceHash;               // of the piece being written or joined
     std::vector<std::string> m_pieceDigests;    // while packing, of the pieces written
+    std::vector<recovery::Par2Sums> m_pieceSums; // with m_bTakePar2Sums, the same
     std::vector<std::string> m_expectedDigests; // while unpacking: the pieces'
     EngineResult WriteChecksumFile();
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.

@@ -65,12 +65,24 @@ PackRun::Step PackRun::RecoveryDisks() {
 
 PackRun::Step PackRun::MakeRecoverySet(std::vector<std::string>& written) {
     const std::string descriptionFolder = platform::FolderOf(m_engine.m_strDescriptionPath);
+    // Every piece is hashed by now: the recovery set's buffers and threads
+    // take the memory the pieces' hashing had.
+    m_engine.EndPieceHashing();
     recovery::PackedSource packed;
     packed.sourcePath = m_engine.m_strSourcePath;
     packed.identity = m_sourceIdentity;
     packed.descriptionPath = m_engine.m_strDescriptionPath;
     packed.pieces = m_engine.m_pieces;
     packed.sha256 = m_engine.PackedPieceDigests();
+    // Taken as the pieces were hashed: the source read again is then only
+    // checked by each piece's CRC-32, not hashed again.
+    bool summed = m_engine.PackedPieceSums().size() == packed.pieces.size();
+    for (const recovery::Par2Sums& sums : m_engine.PackedPieceSums()) {
+        summed = summed && sums.md5;
+    }
+    if (summed) {
+        packed.sums = m_engine.PackedPieceSums();
+    }
     try {
         packed.lengths = recovery::ArchiveRecovery::PieceLengths(
             m_engine.m_nSourceLength, m_engine.m_nPieceSize,

@@ -78,6 +78,7 @@ PackEnding PackRun::Ending(PackStop stop, EngineResult result) const {
 
 PackRun::Step PackRun::Begin() {
     m_engine.m_bReplaceExisting = m_manner.replaceAgreed;
+    m_engine.m_bTakePar2Sums = m_recoveryCount != 0;
     const EngineResult begun = m_engine.BeginPack(
         m_engine.m_strSourcePath, m_engine.m_strSourceName, m_engine.m_strDescriptionPath,
         m_engine.m_strDescriptionName, m_engine.m_nPieceSize);
@@ -326,6 +327,7 @@ void PackRun::NewDisk(const std::string& folder, bool always) {
                : !m_manner.replaceAskedOnEveryDisk &&
                      !platform::IsSameFile(folder, m_engine.CurrentPackDir())) {
         m_engine.m_bReplaceExisting = m_manner.replaceAgreed;
+        m_engine.m_bTakePar2Sums = m_recoveryCount != 0;
     }
 }
 

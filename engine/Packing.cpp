@@ -125,6 +125,7 @@ void CArchiveEngine::ResetForPack(std::string sourcePath, std::string sourceName
     m_pieces.clear();
     m_written.clear();
     m_pieceDigests.clear();
+    m_pieceSums.clear();
     DropPieceHash();
     m_hashedPieces.clear();
     m_wholeHash = platform::Sha256();
@@ -674,7 +675,7 @@ EngineResult CArchiveEngine::CopyPiece(char* buffer, std::size_t chunk, std::uin
             m_fileOut.Close();
             return EngineResult::CreateFailed;
         }
-        m_hashingPiece = HashPool().Start(std::move(reader));
+        m_hashingPiece = HashPool().Start(std::move(reader), m_bTakePar2Sums);
         try {
             const EngineResult copied = CopyPieceBytes(buffer, chunk, capacity);
             if (copied != EngineResult::Ok) {
@@ -765,9 +766,23 @@ void CArchiveEngine::DropPieceHash() {
     }
 }
 
+void CArchiveEngine::EndPieceHashing() {
+    DropPieceHash();
+    m_hashedPieces.clear();
+    // A piece still held (hashed ahead of a join) keeps the pool.
+    const bool held = m_joinedAhead.hashing ||
+                      std::any_of(m_hashedAhead.begin(), m_hashedAhead.end(),
+                                  [](const HashedAhead& ahead) { return ahead.piece != nullptr; });
+    if (!held) {
+        m_hashPool.reset();
+    }
+    m_hashingCopy.reset();
+}
+
 void CArchiveEngine::TakePieceDigests() {
     for (const auto& piece : m_hashedPieces) {
         m_pieceDigests.push_back(m_hashPool->Digest(*piece));
+        m_pieceSums.push_back(engine::PieceHashPool::Sums(*piece));
     }
     m_hashedPieces.clear();
 }

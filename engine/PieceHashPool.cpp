@@ -1,5 +1,6 @@
 #include "engine/PieceHashPool.h"
 
+#include "engine/recovery/Crc32.h"
 #include "platform/FileError.h"
 #include "platform/Processors.h"
 
@@ -46,8 +47,12 @@ PieceHashPool::~PieceHashPool() {
     }
 }
 
-std::shared_ptr<PieceHashPool::Piece> PieceHashPool::Start(std::unique_ptr<platform::File> reader) {
+std::shared_ptr<PieceHashPool::Piece> PieceHashPool::Start(std::unique_ptr<platform::File> reader,
+                                                           bool par2Sums) {
     auto piece = std::make_shared<Piece>(std::move(reader));
+    if (par2Sums) {
+        piece->m_md5 = std::make_shared<recovery::Md5>();
+    }
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [&] { return m_inFlight < kPiecesInFlight; });
@@ -96,6 +101,10 @@ std::string PieceHashPool::Digest(Piece& piece) {
     return piece.m_hash.HexDigest();
 }
 
+recovery::Par2Sums PieceHashPool::Sums(const Piece& piece) {
+    return piece.m_md5 ? recovery::Par2Sums{piece.m_md5, piece.m_crc32} : recovery::Par2Sums{};
+}
+
 void PieceHashPool::Work(char* buffer) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -125,6 +134,10 @@ void PieceHashPool::Work(char* buffer) {
                                                   " bytes; it changed while it was read");
                 }
                 piece->m_hash.Add(buffer, got);
+                if (piece->m_md5) {
+                    piece->m_md5->Add(buffer, got);
+                    piece->m_crc32 = recovery::Crc32(piece->m_crc32, buffer, got);
+                }
                 lock.lock();
                 piece->m_hashed += got;
             } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/recovery/Par2SetWriter.h"
 #include "platform/File.h"
 #include "platform/Memory.h"
 #include "platform/Sha256.h"
@@ -36,8 +37,10 @@ public:
 
     class Piece;
     // Starts hashing the bytes of the open reader as Advance says they are
-    // written; waits while kPiecesInFlight pieces are not done.
-    std::shared_ptr<Piece> Start(std::unique_ptr<platform::File> reader);
+    // written; waits while kPiecesInFlight pieces are not done. With par2Sums
+    // the piece's MD5 and CRC-32 are taken on the way too (for its recovery
+    // set, whose second read of the source then hashes nothing).
+    std::shared_ptr<Piece> Start(std::unique_ptr<platform::File> reader, bool par2Sums = false);
     // The piece holds at least written bytes now.
     void Advance(Piece& piece, std::uint64_t written);
     // The piece is complete at length bytes: nothing more comes.
@@ -49,6 +52,8 @@ public:
     // FileError its reading met, or one saying the file held fewer bytes
     // than it was said to have.
     std::string Digest(Piece& piece);
+    // After Digest: the sums Start was asked for, else empty ones.
+    static recovery::Par2Sums Sums(const Piece& piece);
 
     std::size_t Threads() const { return m_threads.size(); }
     // For a pool that hashes behind a writer or a copy on another thread: a
@@ -85,6 +90,8 @@ private:
     std::unique_ptr<platform::File> m_reader;
     std::condition_variable m_progress; // more written, finished or abandoned
     platform::Sha256 m_hash;
+    std::shared_ptr<recovery::Md5> m_md5; // with par2 sums
+    std::uint32_t m_crc32 = 0;
     std::uint64_t m_written = 0;
     std::uint64_t m_hashed = 0;
     bool m_finished = false;

@@ -157,6 +157,9 @@ std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
 }
 
 void UnpackRun::RebuildInPlace(const recovery::Par2SetReader& set) {
+    // Every piece joined is hashed by now: the rebuild's buffers and threads
+    // take the memory the pieces' hashing had.
+    m_engine.EndPieceHashing();
     std::map<std::string, std::uint64_t> lengths;
     for (const recovery::Par2FileEntry& entry : set.Files()) {
         lengths[entry.name] = entry.length;

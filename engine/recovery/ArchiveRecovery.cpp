@@ -74,14 +74,17 @@ unsigned ArchiveRecovery::Threads() {
 std::vector<Par2Input> ArchiveRecovery::InputsFromSource(const std::string& sourcePath,
                                                          const std::vector<std::string>& pieces,
                                                          const std::vector<std::uint64_t>& lengths,
-                                                         const std::vector<std::string>& sha256) {
-    if (lengths.size() != pieces.size() || (!sha256.empty() && sha256.size() != pieces.size()))
+                                                         const std::vector<std::string>& sha256,
+                                                         const std::vector<Par2Sums>& sums) {
+    if (lengths.size() != pieces.size() || (!sha256.empty() && sha256.size() != pieces.size()) ||
+        (!sums.empty() && sums.size() != pieces.size()))
         throw std::invalid_argument("one length and one checksum for each piece are needed");
     std::vector<Par2Input> inputs;
     std::uint64_t offset = 0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         inputs.push_back({pieces[k], sourcePath, offset, lengths[k],
-                          sha256.empty() ? std::string() : sha256[k]});
+                          sha256.empty() ? std::string() : sha256[k],
+                          sums.empty() ? Par2Sums{} : sums[k]});
         offset += lengths[k];
     }
     return inputs;
@@ -109,10 +112,10 @@ std::vector<std::string> ArchiveRecovery::WriteFromSource(
         throw platform::FileError(packed.sourcePath,
                                   "the file is not the one packed, or it has changed since: its "
                                   "recovery data cannot be made from it");
-    Par2SetWriter writer(
-        SetName(packed.descriptionPath),
-        InputsFromSource(packed.sourcePath, packed.pieces, packed.lengths, packed.sha256),
-        recoveryCount, Threads());
+    Par2SetWriter writer(SetName(packed.descriptionPath),
+                         InputsFromSource(packed.sourcePath, packed.pieces, packed.lengths,
+                                          packed.sha256, packed.sums),
+                         recoveryCount, Threads());
     writer.SetMemoryLimit(memoryLimit);
     std::vector<std::string> written = writer.Write(indexFolder, volumeFolders, true);
     // Changed while it was read: its checksums caught any byte, this the rest.
@@ -135,8 +138,12 @@ std::vector<std::string> ArchiveRecovery::Protect(const ArchiveFiles& archive,
     const std::string folder = platform::FolderPartOf(archive.descriptionPath);
     std::vector<Par2Input> inputs;
     for (std::size_t k = 0; k < archive.pieces.size(); ++k)
-        inputs.push_back({archive.pieces[k], platform::JoinPath(folder, archive.pieces[k]), 0, 0,
-                          archive.sha256.empty() ? std::string() : archive.sha256[k]});
+        inputs.push_back({archive.pieces[k],
+                          platform::JoinPath(folder, archive.pieces[k]),
+                          0,
+                          0,
+                          archive.sha256.empty() ? std::string() : archive.sha256[k],
+                          {}});
     Par2SetWriter writer(SetName(archive.descriptionPath), std::move(inputs), recoveryCount,
                          Threads());
     writer.SetMemoryLimit(memoryLimit);

@@ -31,6 +31,7 @@ struct PackedSource {
     std::vector<std::string> pieces;
     std::vector<std::uint64_t> lengths; // of each piece (PieceLengths)
     std::vector<std::string> sha256;    // of each piece, as the checksum file has them
+    std::vector<Par2Sums> sums;         // of each piece, as the pack took them, or none
 };
 
 // What the recovery data found says of the pieces, for verify.
@@ -65,11 +66,13 @@ public:
 
     // After a pack: the set's inputs from the source read again, piece k
     // being lengths[k] bytes of it after the pieces before; each is checked
-    // against its SHA-256 (from the pack's checksum file) as it is read.
+    // against its SHA-256 (from the pack's checksum file) as it is read, or,
+    // with the sums the pack took, against their CRC-32.
     static std::vector<Par2Input> InputsFromSource(const std::string& sourcePath,
                                                    const std::vector<std::string>& pieces,
                                                    const std::vector<std::uint64_t>& lengths,
-                                                   const std::vector<std::string>& sha256);
+                                                   const std::vector<std::string>& sha256,
+                                                   const std::vector<Par2Sums>& sums = {});
 
     // The pieces' lengths as a pack run cuts them: the first smaller by the
     // room kept beside it, the last the rest.

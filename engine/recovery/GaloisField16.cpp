@@ -13,14 +13,14 @@ namespace {
 struct Tables {
     // exp is doubled so that log a + log b needs no reduction.
     std::array<std::uint16_t, 2 * GaloisField16::kOrder> exp{};
-    std::array<std::uint32_t, 65536> log{};
+    std::array<std::uint16_t, 65536> log{}; // below kOrder: 16 bits hold it
 
     Tables() {
         std::uint32_t value = 1;
         for (std::uint32_t i = 0; i < GaloisField16::kOrder; ++i) {
             exp[i] = static_cast<std::uint16_t>(value);
             exp[i + GaloisField16::kOrder] = static_cast<std::uint16_t>(value);
-            log[value] = i;
+            log[value] = static_cast<std::uint16_t>(i);
             value <<= 1;
             if (value & 0x10000)
                 value ^= GaloisField16::kGenerator;

@@ -23,6 +23,10 @@ constexpr std::size_t kHandlesSpared = 64;
 // Of a good slice, the bytes a thread reads and takes out at a time: they
 // stay in its cache for the k multiply-adds.
 constexpr std::size_t kStep = 128 * 1024;
+// What the set read holds for each of its files besides the rounds'
+// buffers: its packets, its check, its handle (measured at hundreds of
+// pieces: about 1.5 KiB).
+constexpr std::uint64_t kBytesPerFile = 1536;
 
 void OpenForReading(platform::File& file, const std::string& path) {
     if (!file.Open(path))
@@ -327,11 +331,15 @@ void Par2Repair::SetUpEquations(Rebuilding& job) const {
 void Par2Repair::SizeRounds(Rebuilding& job) const {
     const std::size_t k = job.k;
     // A round holds the residues and the rebuilt ranges of the k lost slices
-    // and, for each thread, one step of one good slice at a time.
-    job.step = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, m_sliceSize));
+    // and, for each thread, one step of one good slice at a time (at most
+    // half of what the set's tables leave of the limit).
+    const std::uint64_t tables = std::uint64_t{m_checks.size()} * kBytesPerFile;
+    const std::uint64_t limit = m_memoryLimit > tables ? m_memoryLimit - tables : 0;
+    const std::uint64_t halfAStep = limit / (2 * std::uint64_t{m_threads}) / 64 * 64;
+    job.step = static_cast<std::size_t>(
+        std::min<std::uint64_t>({kStep, m_sliceSize, std::max<std::uint64_t>(64, halfAStep)}));
     const std::uint64_t steps = std::uint64_t{m_threads} * job.step;
-    const std::uint64_t left =
-        m_memoryLimit > 2 * steps ? m_memoryLimit - steps : m_memoryLimit / 2;
+    const std::uint64_t left = limit > steps ? limit - steps : 0;
     const std::uint64_t fitting = std::max<std::uint64_t>(64, left / (2 * k + 1) / 64 * 64);
     job.chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
         std::max<std::uint64_t>(64, std::min<std::uint64_t>(fitting, m_chunkSize) / 64 * 64),

@@ -28,8 +28,19 @@ struct Piece {
     Md5::Digest fileId{};
     std::unique_ptr<Md5> wholeMd5;
     std::unique_ptr<platform::Sha256> sha256;
-    std::uint32_t sliceCrc = 0;
+    std::uint32_t crc = 0; // of the bytes read, without the slice's padding
 };
+
+// The CRC-32 of crc's bytes followed by n zero bytes.
+std::uint32_t Crc32WithZeros(std::uint32_t crc, std::uint64_t n) {
+    const std::uint8_t zeros[4096] = {};
+    for (; n > 0;) {
+        const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(n, sizeof zeros));
+        crc = Crc32(crc, zeros, part);
+        n -= part;
+    }
+    return crc;
+}
 
 std::size_t ReadFully(platform::File& file, std::uint8_t* buffer, std::size_t n) {
     std::size_t got = 0;
@@ -106,7 +117,7 @@ Par2SetWriter::Par2SetWriter(std::string setName, std::vector<std::string> piece
     : m_setName(std::move(setName)), m_recoveryCount(recoveryCount), m_threads(threads) {
     // Lengths 0: taken from the files themselves.
     for (std::string& path : piecePaths)
-        m_inputs.push_back({platform::FileNameOf(path), std::move(path), 0, 0, ""});
+        m_inputs.push_back({platform::FileNameOf(path), std::move(path), 0, 0, "", {}});
 }
 
 Par2SetWriter::Par2SetWriter(std::string setName, std::vector<Par2Input> inputs,
@@ -115,7 +126,9 @@ Par2SetWriter::Par2SetWriter(std::string setName, std::vector<Par2Input> inputs,
       m_threads(threads) {}
 
 void Par2SetWriter::SetMemoryLimit(std::uint64_t bytes) {
-    // The inputs' ranges of a round and two rounds of recovery ranges.
+    // The inputs' ranges of a round and two rounds of recovery ranges. The
+    // inputs' tables (about 1 KiB each) are not counted: at thousands of
+    // pieces they would shrink the rounds, whose count is what costs there.
     const std::uint64_t buffers = m_inputs.size() + 2 * m_recoveryCount;
     const std::uint64_t chunk = bytes / std::max<std::uint64_t>(buffers, 1) / 64 * 64;
     m_chunkSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(chunk, 64, 4 << 20));
@@ -171,9 +184,10 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
         Par2Packet::AppendU64(idInput, piece.length);
         idInput += input.name;
         piece.fileId = Md5::Of(idInput.data(), idInput.size());
-        piece.wholeMd5 = std::make_unique<Md5>();
-        piece.sha256 = std::make_unique<platform::Sha256>();
-        piece.sliceCrc = 0u;
+        if (!input.sums.md5) {
+            piece.wholeMd5 = std::make_unique<Md5>();
+            piece.sha256 = std::make_unique<platform::Sha256>();
+        }
         sliceSize = std::max(sliceSize, (piece.length + 3) / 4 * 4);
     }
     m_sha256s.clear();
@@ -251,10 +265,14 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
             }
             std::fill(buffer + got, buffer + n, 0);
             inputs[item] = offset < piece.length ? buffer : nullptr;
+            // Bytes hashed already as they were packed are only checked to
+            // be the same, by their CRC-32.
+            piece.crc = Crc32(piece.crc, buffer, got);
+            if (!piece.wholeMd5)
+                return;
             piece.wholeMd5->Add(buffer, got);
             if (m_computeSha256 || !piece.input->sha256.empty())
                 piece.sha256->Add(buffer, got);
-            piece.sliceCrc = Crc32(piece.sliceCrc, buffer, n);
         });
         for (std::size_t r = 0; r < m_recoveryCount; ++r)
             outputs[r] = recoveryBuffer.data() + ((round % 2) * m_recoveryCount + r) * chunk;
@@ -263,15 +281,27 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
     }
     if (round != 0)
         workers.RunEach(m_recoveryCount, [&](std::size_t r) { writeRecovery(r, round - 1); });
+    // The rounds' buffers go before the packets take their memory.
+    std::vector<std::uint8_t>().swap(inputBuffer);
+    std::vector<std::uint8_t>().swap(recoveryBuffer);
 
-    // The critical packets, now that every checksum is known.
+    // The critical packets, now that every checksum is known: grown once
+    // (a few hundred KiB at thousands of pieces).
     std::string critical = Par2Packet::Build(setId, Par2Packet::kMainType, mainBody);
+    std::size_t criticalSize = critical.size() + Par2Packet::kHeaderSize + 256;
+    for (const Piece& piece : pieces)
+        criticalSize +=
+            2 * Par2Packet::kHeaderSize + 3 * 16 + 8 + 16 + 20 + piece.input->name.size() + 4;
+    critical.reserve(criticalSize);
     for (Piece& piece : pieces) {
         const Par2Input& input = *piece.input;
         if (files.LengthOf(input.path) < input.offset + piece.length ||
             (input.length == 0 && files.LengthOf(input.path) != piece.length))
             throw platform::FileError(input.path, "the file changed its length while it was read");
-        if (!input.sha256.empty() && piece.sha256->HexDigest() != input.sha256)
+        const bool changed =
+            input.sums.md5 ? piece.crc != input.sums.crc32
+                           : !input.sha256.empty() && piece.sha256->HexDigest() != input.sha256;
+        if (changed)
             throw platform::FileError(input.path,
                                       input.length == 0
                                           ? "the piece does not match its checksum"
@@ -280,8 +310,9 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
         std::string description;
         Par2Packet::AppendDigest(description, piece.fileId);
         // One slice per piece: the slice's MD5 is the file's with its padding.
-        const Md5::Digest sliceMd5 = piece.wholeMd5->DigestWithZeros(sliceSize - piece.length);
-        Par2Packet::AppendDigest(description, piece.wholeMd5->Finish());
+        const Md5& md5 = input.sums.md5 ? *input.sums.md5 : *piece.wholeMd5;
+        const Md5::Digest sliceMd5 = md5.DigestWithZeros(sliceSize - piece.length);
+        Par2Packet::AppendDigest(description, md5.DigestWithZeros(0));
         Par2Packet::AppendDigest(description, piece.md5First16k);
         Par2Packet::AppendU64(description, piece.length);
         Par2Packet::AppendPadded(description, input.name);
@@ -289,14 +320,14 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
         std::string checksums;
         Par2Packet::AppendDigest(checksums, piece.fileId);
         Par2Packet::AppendDigest(checksums, sliceMd5);
-        Par2Packet::AppendU32(checksums, piece.sliceCrc);
+        Par2Packet::AppendU32(checksums, Crc32WithZeros(piece.crc, sliceSize - piece.length));
         critical += Par2Packet::Build(setId, Par2Packet::kSliceChecksumType, checksums);
     }
     if (m_computeSha256) {
         m_sha256s.resize(pieces.size());
         for (const Piece& piece : pieces)
             m_sha256s[static_cast<std::size_t>(piece.input - m_inputs.data())] =
-                piece.sha256->HexDigest();
+                piece.sha256 ? piece.sha256->HexDigest() : piece.input->sha256;
     }
     std::string creator;
     Par2Packet::AppendPadded(creator, kVeskVersionText);

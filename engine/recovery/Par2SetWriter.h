@@ -1,22 +1,36 @@
 #pragma once
 
+#include "engine/recovery/Md5.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace recovery {
 
+// What a pack took of a piece as it hashed it: the MD5 of its bytes (the
+// hash's state, so that the slice's digest adds the padding to it) and their
+// CRC-32. Empty (md5 null) when it took none.
+struct Par2Sums {
+    std::shared_ptr<const Md5> md5;
+    std::uint32_t crc32 = 0;
+};
+
 // One file of the set: its name in the set and where its bytes lie (a piece
 // file from its start, or a part of the source a piece was cut from). With
 // sha256 given, the bytes read must have that digest (lower-case hex), else
 // nothing is written: the pieces were damaged, or the source changed.
+// With sums given, the bytes are not hashed again: their MD5 is the one
+// given, and their CRC-32 must be the one given (instead of the SHA-256).
 struct Par2Input {
     std::string name;
     std::string path;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     std::string sha256;
+    Par2Sums sums;
 };
 
 // Writes a PAR 2.0 recovery set over an archive's pieces, one input slice

@@ -1,4 +1,6 @@
 #include "engine/recovery/ArchiveRecovery.h"
+#include "engine/recovery/Crc32.h"
+#include "engine/recovery/Md5.h"
 #include "engine/recovery/Par2Packet.h"
 #include "engine/recovery/Par2Repair.h"
 #include "engine/recovery/Par2SetReader.h"
@@ -394,58 +396,73 @@ std::size_t FilesIn(const std::string& folder) {
 } // namespace
 
 // After a pack the set is made from the source read again, each piece's part
-// of it checked against the piece's checksum: the same files as from the
-// pieces themselves; a source changed since is refused and leaves nothing.
+// of it checked against the piece's checksum, or, with the sums the pack took
+// as it hashed the piece (MD5 and CRC-32), only against its CRC-32 and not
+// hashed again: the same files as from the pieces themselves either way; a
+// source changed since is refused and leaves nothing.
 TEST_F(Par2SetTest, ASetFromTheSourceIsTheSetOfItsPiecesAndAChangedSourceLeavesNothing) {
-    const std::vector<std::size_t> sizes = {21000, 30000, 30000, 30000, 7777};
-    std::string source;
-    for (std::size_t size : sizes)
-        source += testing_support::PatternBytes(size, static_cast<unsigned>(source.size()));
-    std::filesystem::create_directory(PathOf(m_dir / "pieces"));
-    std::filesystem::create_directory(PathOf(m_dir / "source"));
-    WriteBytes(m_dir / "source/photos.tar", source);
-    std::vector<Par2Input> inputs;
-    std::vector<std::string> paths;
-    std::uint64_t offset = 0;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const std::string name = "photos.00" + std::to_string(i + 1);
-        const std::string bytes = source.substr(offset, sizes[i]);
-        WriteBytes(m_dir / ("pieces/" + name), bytes);
-        paths.push_back(m_dir / ("pieces/" + name));
-        inputs.push_back({name, m_dir / "source/photos.tar", offset, sizes[i], Sha256Of(bytes)});
-        offset += sizes[i];
-    }
-    Par2SetWriter fromPieces("photos.vsk", paths, 2, 2);
-    fromPieces.SetChunkSize(4096);
-    fromPieces.Write(m_dir / "pieces");
-    Par2SetWriter fromSource("photos.vsk", inputs, 2, 3);
-    // 5 inputs and two rounds of 2 recovery ranges: 9 buffers of 1000 bytes, chunks of 960.
-    fromSource.SetMemoryLimit(9 * 1000);
-    EXPECT_EQ(fromSource.ChunkSize(), 960u);
-    const std::vector<std::string> written =
-        fromSource.Write(m_dir / "source", {m_dir / "source", m_dir / "source"}, false);
-    ASSERT_EQ(written.size(), 3u);
-    for (const std::string& path : written)
-        EXPECT_EQ(ReadBytes(path),
-                  ReadBytes(m_dir / ("pieces/" + testing_support::Utf8Of(PathOf(path).filename()))))
-            << path;
-    if (HavePar2()) {
-        EXPECT_EQ(RunPar2(m_dir / "pieces", "verify photos.vsk.par2"), 0);
-    }
+    for (const bool withSums : {false, true}) {
+        SCOPED_TRACE(withSums ? "with the pack's sums" : "with the checksums");
+        std::filesystem::remove_all(PathOf(m_dir / "pieces"));
+        std::filesystem::remove_all(PathOf(m_dir / "source"));
+        const std::vector<std::size_t> sizes = {21000, 30000, 30000, 30000, 7777};
+        std::string source;
+        for (std::size_t size : sizes)
+            source += testing_support::PatternBytes(size, static_cast<unsigned>(source.size()));
+        std::filesystem::create_directory(PathOf(m_dir / "pieces"));
+        std::filesystem::create_directory(PathOf(m_dir / "source"));
+        WriteBytes(m_dir / "source/photos.tar", source);
+        std::vector<Par2Input> inputs;
+        std::vector<std::string> paths;
+        std::uint64_t offset = 0;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string name = "photos.00" + std::to_string(i + 1);
+            const std::string bytes = source.substr(offset, sizes[i]);
+            WriteBytes(m_dir / ("pieces/" + name), bytes);
+            paths.push_back(m_dir / ("pieces/" + name));
+            Par2Sums sums;
+            if (withSums) {
+                auto md5 = std::make_shared<Md5>();
+                md5->Add(bytes.data(), bytes.size());
+                sums = {md5, Crc32(0, bytes.data(), bytes.size())};
+            }
+            inputs.push_back({name, m_dir / "source/photos.tar", offset, sizes[i],
+                              withSums ? std::string() : Sha256Of(bytes), sums});
+            offset += sizes[i];
+        }
+        Par2SetWriter fromPieces("photos.vsk", paths, 2, 2);
+        fromPieces.SetChunkSize(4096);
+        fromPieces.Write(m_dir / "pieces");
+        Par2SetWriter fromSource("photos.vsk", inputs, 2, 3);
+        // 5 inputs and two rounds of 2 recovery ranges: 9 buffers of 1000 bytes, chunks of 960.
+        fromSource.SetMemoryLimit(9 * 1000);
+        EXPECT_EQ(fromSource.ChunkSize(), 960u);
+        const std::vector<std::string> written =
+            fromSource.Write(m_dir / "source", {m_dir / "source", m_dir / "source"}, false);
+        ASSERT_EQ(written.size(), 3u);
+        for (const std::string& path : written)
+            EXPECT_EQ(
+                ReadBytes(path),
+                ReadBytes(m_dir / ("pieces/" + testing_support::Utf8Of(PathOf(path).filename()))))
+                << path;
+        if (HavePar2()) {
+            EXPECT_EQ(RunPar2(m_dir / "pieces", "verify photos.vsk.par2"), 0);
+        }
 
-    for (const std::string& path : written)
-        std::filesystem::remove(PathOf(path));
-    source[30000 + 21000 + 5] ^= 1; // in the third piece
-    WriteBytes(m_dir / "source/photos.tar", source);
-    try {
-        fromSource.Write(m_dir / "source");
-        FAIL() << "a set was made from a changed source";
-    } catch (const platform::FileError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  m_dir / "source/photos.tar" +
-                      ": the bytes of photos.003 are no longer those packed: the file changed");
+        for (const std::string& path : written)
+            std::filesystem::remove(PathOf(path));
+        source[30000 + 21000 + 5] ^= 1; // in the third piece
+        WriteBytes(m_dir / "source/photos.tar", source);
+        try {
+            fromSource.Write(m_dir / "source");
+            FAIL() << "a set was made from a changed source";
+        } catch (const platform::FileError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      m_dir / "source/photos.tar" +
+                          ": the bytes of photos.003 are no longer those packed: the file changed");
+        }
+        EXPECT_EQ(FilesIn(m_dir / "source"), 1u);
     }
-    EXPECT_EQ(FilesIn(m_dir / "source"), 1u);
 }
 
 // Lowers the process's limit on open files for the life of the object.
