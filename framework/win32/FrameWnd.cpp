@@ -49,8 +49,20 @@ BOOL CFrameWnd::CreateFrameWindow(UINT nIDResource, CREATESTRUCT& cs) {
     if (hWnd == nullptr) {
         return FALSE;
     }
-    if (const IconResource* icon = CResourceTable::Get().FindIcon(nIDResource);
-        icon != nullptr && !icon->images.empty()) {
+    // The program's icon group of the same number, when the program file has
+    // one (made from the same drawings); else the drawings turned into icons
+    // here, which costs the start a few milliseconds.
+    HICON small = static_cast<HICON>(LoadImageW(win32::Instance(), MAKEINTRESOURCEW(nIDResource),
+                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    HICON big = static_cast<HICON>(LoadImageW(win32::Instance(), MAKEINTRESOURCEW(nIDResource),
+                                              IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                              GetSystemMetrics(SM_CYICON), LR_SHARED));
+    if (small != nullptr && big != nullptr) {
+        SendMessageW(hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+        SendMessageW(hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    } else if (const IconResource* icon = CResourceTable::Get().FindIcon(nIDResource);
+               icon != nullptr && !icon->images.empty()) {
         SendMessageW(hWnd, WM_SETICON, ICON_SMALL,
                      reinterpret_cast<LPARAM>(win32::IconFromXpm(icon->images.front())));
         SendMessageW(hWnd, WM_SETICON, ICON_BIG,

@@ -31,8 +31,18 @@ constexpr ULONG kDigestBytes = 32;
 
 } // namespace
 
+// No handle until the first use: a hash made and never fed (a program's
+// start makes some) loads no bcrypt.
 struct Sha256::State {
     BCRYPT_HASH_HANDLE hash = nullptr;
+    BCRYPT_HASH_HANDLE Get() {
+        if (hash == nullptr &&
+            !BCRYPT_SUCCESS(::BCryptCreateHash(Algorithm(), &hash, nullptr, 0, nullptr, 0, 0))) {
+            hash = nullptr;
+            throw std::bad_alloc();
+        }
+        return hash;
+    }
     ~State() {
         if (hash != nullptr) {
             ::BCryptDestroyHash(hash);
@@ -40,18 +50,15 @@ struct Sha256::State {
     }
 };
 
-Sha256::Sha256() : m_state(std::make_unique<State>()) {
-    if (!BCRYPT_SUCCESS(
-            ::BCryptCreateHash(Algorithm(), &m_state->hash, nullptr, 0, nullptr, 0, 0))) {
-        throw std::bad_alloc();
-    }
-}
+Sha256::Sha256() : m_state(std::make_unique<State>()) {}
 
 Sha256::~Sha256() = default;
 
 Sha256::Sha256(const Sha256& other) : m_state(std::make_unique<State>()) {
-    if (!BCRYPT_SUCCESS(
+    if (other.m_state->hash != nullptr &&
+        !BCRYPT_SUCCESS(
             ::BCryptDuplicateHash(other.m_state->hash, &m_state->hash, nullptr, 0, 0))) {
+        m_state->hash = nullptr;
         throw std::bad_alloc();
     }
 }
@@ -59,7 +66,8 @@ Sha256::Sha256(const Sha256& other) : m_state(std::make_unique<State>()) {
 Sha256& Sha256::operator=(const Sha256& other) {
     if (this != &other) {
         BCRYPT_HASH_HANDLE copy = nullptr;
-        if (!BCRYPT_SUCCESS(::BCryptDuplicateHash(other.m_state->hash, &copy, nullptr, 0, 0))) {
+        if (other.m_state->hash != nullptr &&
+            !BCRYPT_SUCCESS(::BCryptDuplicateHash(other.m_state->hash, &copy, nullptr, 0, 0))) {
             throw std::bad_alloc();
         }
         if (m_state->hash != nullptr) {
@@ -73,9 +81,10 @@ Sha256& Sha256::operator=(const Sha256& other) {
 void Sha256::Add(const void* bytes, std::size_t n) {
     // BCryptHashData takes a 32-bit count and a pointer it does not write through.
     auto* at = static_cast<PUCHAR>(const_cast<void*>(bytes));
+    BCRYPT_HASH_HANDLE hash = m_state->Get();
     while (n > 0) {
         const ULONG part = n > ULONG_MAX / 2 ? ULONG_MAX / 2 : static_cast<ULONG>(n);
-        ::BCryptHashData(m_state->hash, at, part, 0);
+        ::BCryptHashData(hash, at, part, 0);
         at += part;
         n -= part;
     }
@@ -84,7 +93,7 @@ void Sha256::Add(const void* bytes, std::size_t n) {
 std::string Sha256::HexDigest() const {
     Sha256 copy(*this);
     UCHAR digest[kDigestBytes];
-    if (!BCRYPT_SUCCESS(::BCryptFinishHash(copy.m_state->hash, digest, kDigestBytes, 0))) {
+    if (!BCRYPT_SUCCESS(::BCryptFinishHash(copy.m_state->Get(), digest, kDigestBytes, 0))) {
         throw std::bad_alloc();
     }
     static const char kHex[] = "0123456789abcdef";

@@ -4,6 +4,7 @@
 // running copy if there is one, else this copy starts its window.
 #include "shell/StartupChecks.h"
 #include "shell/VeskApp.h"
+#include "shell/win32/CommandLine.h"
 #include "shell/win32/ShellOpenClient.h"
 
 #include "platform/Signals.h"
@@ -11,8 +12,6 @@
 #include "platform/win32/WideText.h"
 
 #include <windows.h>
-
-#include <shellapi.h>
 
 #include <sstream>
 #include <string>
@@ -65,13 +64,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     platform::TakeTestDelayFromEnvironment();
     // The manifest says so too; a start without it is aware all the same.
     SetProcessDPIAware();
-    int argc = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) {
-        args.push_back(platform::Narrow(wide[i]));
+    for (const std::wstring& arg : SplitCommandLine(GetCommandLineW())) {
+        args.push_back(platform::Narrow(arg));
     }
-    LocalFree(wide);
+    int argc = static_cast<int>(args.size());
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
