@@ -74,8 +74,10 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_read_description
 	@bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# With a Windows build beside (make windows), the Windows window's start under Wine too.
 bench: build
 	@bash bench/run.sh $(BUILD)
+	@if [ -f $(WIN_BUILD)/bench/vesk-window-start.exe ]; then bash bench/windows-start.sh $(WIN_BUILD); fi
 
 # The two Debian packages, $(PKG_BUILD)/vesk-cli_VERSION_ARCH.deb and
 # vesk_VERSION_ARCH.deb (scripts/build-package.sh: CPack, for /usr with Debian's

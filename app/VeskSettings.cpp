@@ -82,15 +82,23 @@ void CVeskSettings::CentreIn(const CRect& area) {
 
 void CVeskSettings::Write() const {
     CWinApp& app = App();
-    app.WriteProfileInt(kCore, "Save Settings", m_bSaveSettings);
+    // A value already stored as it is is not written again: each write is
+    // flushed to the disk on its own, and a window closed where it was
+    // opened would wait for seven flushes that change nothing.
+    const auto write = [&app](const char* section, const char* entry, int value) {
+        if (app.GetProfileInt(section, entry, ~value) != value) {
+            app.WriteProfileInt(section, entry, value);
+        }
+    };
+    write(kCore, "Save Settings", m_bSaveSettings);
     if (m_bSaveSettings == 1) {
-        app.WriteProfileInt(kCore, "Save Window Settings", m_bSaveWindowSettings);
-        app.WriteProfileInt(kSettings, "Max Memory", m_nMaxMemory);
+        write(kCore, "Save Window Settings", m_bSaveWindowSettings);
+        write(kSettings, "Max Memory", m_nMaxMemory);
         if (m_bSaveWindowSettings == 1) {
-            app.WriteProfileInt(kSettings, "WinPosX", m_nWinPosX);
-            app.WriteProfileInt(kSettings, "WinPosY", m_nWinPosY);
-            app.WriteProfileInt(kSettings, "WinPosCX", m_nWinPosCX);
-            app.WriteProfileInt(kSettings, "WinPosCY", m_nWinPosCY);
+            write(kSettings, "WinPosX", m_nWinPosX);
+            write(kSettings, "WinPosY", m_nWinPosY);
+            write(kSettings, "WinPosCX", m_nWinPosCX);
+            write(kSettings, "WinPosCY", m_nWinPosCY);
         }
     }
 }

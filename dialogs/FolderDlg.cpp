@@ -1,17 +1,25 @@
 #include "dialogs/FolderDlg.h"
 
 #include "framework/ComboBox.h"
+#include "platform/DriveRoots.h"
 #include "platform/MountedVolumes.h"
+#include "platform/Path.h"
 #include "res/DialogIds.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
 
 namespace {
 
+// Whether path is dir or lies below it; a root ("/", "C:\") ends in its separator.
 bool IsUnder(const std::string& path, const std::string& dir) {
-    return dir == "/" || path == dir || path.rfind(dir + "/", 0) == 0;
+    if (dir.empty() || path.compare(0, dir.size(), dir) != 0) {
+        return false;
+    }
+    return path.size() == dir.size() || platform::IsSeparator(dir.back()) ||
+           platform::IsSeparator(path[dir.size()]);
 }
 
 } // namespace
@@ -43,13 +51,16 @@ void CFolderDlg::ListVolumes(const std::vector<platform::Volume>& volumes) {
         return;
     }
     drives->ResetContent();
-    drives->AddString("/");
+    // The roots first: the file system's on POSIX, the drive letters on Windows.
+    const std::vector<std::string> roots = platform::DriveRoots();
+    for (const std::string& root : roots) {
+        drives->AddString(root);
+    }
     std::map<std::string, std::string> names;
     for (const platform::Volume& volume : platform::MountedVolumes::ToPickFrom(volumes)) {
-        if (volume.mountPoint == "/") {
-            continue;
+        if (std::find(roots.begin(), roots.end(), volume.mountPoint) == roots.end()) {
+            drives->AddString(volume.mountPoint);
         }
-        drives->AddString(volume.mountPoint);
         if (volume.removable) {
             // By its label and mount point; the item's own text stays the
             // mount point, which choosing it opens.

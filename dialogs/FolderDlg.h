@@ -13,7 +13,8 @@
 // DoModal; nothing is ever written to Buffer. The drives list offers the
 // mounted volumes, each stick or card by its label and mount point; they are
 // read on a thread of their own and fill the list when they come, so that
-// the dialog answers meanwhile (the root is there from the start).
+// the dialog answers meanwhile (the roots are there from the start: the
+// file system's on POSIX, every drive letter's on Windows).
 class CFolderDlg : public CFileDialog {
 public:
     CFolderDlg(BOOL bOpenFileDialog, const char* lpszDefExt = nullptr,
@@ -28,7 +29,7 @@ public:
     bool IsListingVolumes() const { return m_volumes.IsRunning(); }
 
 private:
-    // The drives list: the root and every mounted volume, removable ones
+    // The drives list: the roots and every mounted volume, removable ones
     // shown by label and mount point (platform::MountedVolumes).
     void ListVolumes(const std::vector<platform::Volume>& volumes);
 

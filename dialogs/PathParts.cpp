@@ -4,7 +4,15 @@
 
 void CPathParts::SetPath(std::string path) {
     m_strFullPath = std::move(path);
-    const std::size_t p = platform::LastSeparator(m_strFullPath);
+    // The last separator proper: the colon of "C:Buffer" is none, so that
+    // such a path is all file name.
+    std::size_t p = std::string::npos;
+    for (std::size_t i = m_strFullPath.size(); i-- > 0;) {
+        if (platform::IsSeparator(m_strFullPath[i])) {
+            p = i;
+            break;
+        }
+    }
     if (p == std::string::npos) {
         m_strDirectorySlash.clear();
         m_strDirectory.clear();
@@ -21,8 +29,9 @@ void CPathParts::SetPath(std::string path) {
     m_strDirectorySlash = m_strFullPath.substr(0, p + 1);
     m_strDirectory = m_strFullPath.substr(0, p);
     m_strFileName = m_strFullPath.substr(p + 1);
-    // A drive root keeps its separator ("X:" becomes "X:/").
+    // A drive root keeps its separator ("X:" becomes "X:/", or "X:\" on Windows
+    // when the path has a backslash there).
     if (m_strDirectory.size() == 2 && m_strDirectory[1] == ':') {
-        m_strDirectory += platform::kPathSeparator;
+        m_strDirectory += m_strFullPath[p];
     }
 }

@@ -426,7 +426,25 @@ private:
     EngineResult StartJoinHash(const JoiningPiece& piece,
                                std::shared_ptr<engine::PieceHashPool::Piece>& hashing);
     EngineResult JoinPieceBytes(const JoiningPiece& piece, char* buffer, std::size_t chunk,
-                                std::string& digest);
+                                std::shared_ptr<engine::PieceHashPool::Piece>& hashing);
+    // Verifying into a file, the piece after the one just joined is joined
+    // too while the pool finishes that one's hash; its own verdict waits for
+    // the next UnpackNextPiece, and it is taken out again whenever that call
+    // does not go on with it (the piece before turned out damaged, a stop, a
+    // copy from elsewhere): what each call reports stays what it was.
+    struct JoinedAhead {
+        std::uint32_t index = 0;
+        JoiningPiece piece;
+        std::uint64_t joinedBefore = 0;
+        std::shared_ptr<engine::PieceHashPool::Piece> hashing; // empty: none joined ahead
+    };
+    JoinedAhead m_joinedAhead;
+    bool MayJoinAhead(const JoiningPiece& piece) const;
+    void JoinAhead(const JoiningPiece& piece, std::uint64_t joinedBefore, char* buffer,
+                   std::size_t chunk);
+    // The piece joined ahead is given up; with cut, the output goes back to
+    // where it began.
+    void DropJoinedAhead(bool cut);
     EngineResult JudgeJoinedPiece(const JoiningPiece& piece, std::uint64_t joinedBefore,
                                   const std::string& digest);
     EngineResult RefuseDamaged();

@@ -102,6 +102,7 @@ EngineResult CArchiveEngine::StartUnpack(bool toStandardOutput, const std::strin
     m_allPiecesBeside = true;
     m_hashedAhead.clear();
     m_hashedAhead.resize(m_bVerifying ? m_nPieceCount : 0);
+    DropJoinedAhead(false);
     m_nPieceIndex = 0;
     m_nStepsPerPiece = static_cast<std::int32_t>(100 / m_nPieceCount);
     m_pieceLengths.clear();
@@ -295,35 +296,78 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     m_strFailureReason.clear();
     m_bPieceMissing = 0;
     m_pieceTrouble = PieceTrouble::None;
-    const EngineResult opened = OpenPieceToJoin(piece);
-    if (opened != EngineResult::Ok) {
-        return opened;
+    // The last call joined this piece already: it is judged now. Anything
+    // else, and it goes as if it had never been joined.
+    const bool aheadTaken = m_joinedAhead.hashing && m_joinedAhead.index == m_nPieceIndex &&
+                            !piece.elsewhere && !m_bStopRequested;
+    if (!aheadTaken) {
+        DropJoinedAhead(true);
+    }
+    std::uint64_t joinedBefore = m_nBytesJoined;
+    std::shared_ptr<engine::PieceHashPool::Piece> hashing;
+    if (aheadTaken) {
+        piece = m_joinedAhead.piece;
+        joinedBefore = m_joinedAhead.joinedBefore;
+        hashing = std::move(m_joinedAhead.hashing);
+        m_joinedAhead = JoinedAhead();
+    } else {
+        const EngineResult opened = OpenPieceToJoin(piece);
+        if (opened != EngineResult::Ok) {
+            return opened;
+        }
     }
     std::size_t chunk = std::min<std::uint64_t>(piece.length, m_nBufferLimit);
     auto buffer = platform::TryAllocate(chunk + 1);
     if (!buffer) {
+        if (hashing) {
+            HashPool().Abandon(*hashing);
+            if (!m_strOutputPath.empty()) {
+                m_fileOut.TruncateTo(joinedBefore);
+            }
+            m_nBytesJoined = joinedBefore;
+            m_copyCounter.Set(joinedBefore);
+        }
         m_fileIn.Close();
         return EngineResult::NoMemory;
     }
-    if (proveFirst && m_bVerifying && m_strOutputPath.empty()) {
-        // Standard output cannot be taken back: a copy nobody pointed to is
-        // read through once before it may go there.
-        const EngineResult proven =
-            ProvePieceBeforeJoin(piece.path, buffer.get(), chunk, piece.length);
-        if (proven != EngineResult::Ok) {
-            m_fileIn.Close();
-            return proven;
+    if (!aheadTaken) {
+        if (proveFirst && m_bVerifying && m_strOutputPath.empty()) {
+            // Standard output cannot be taken back: a copy nobody pointed to is
+            // read through once before it may go there.
+            const EngineResult proven =
+                ProvePieceBeforeJoin(piece.path, buffer.get(), chunk, piece.length);
+            if (proven != EngineResult::Ok) {
+                m_fileIn.Close();
+                return proven;
+            }
+        }
+        m_copyCounter.BeginPiece(m_nPieceIndex, joinedBefore, piece.length);
+        const EngineResult joined = JoinPieceBytes(piece, buffer.get(), chunk, hashing);
+        if (joined != EngineResult::Ok) {
+            return joined;
         }
     }
-    const std::uint64_t joinedBefore = m_nBytesJoined;
-    m_copyCounter.BeginPiece(m_nPieceIndex, joinedBefore, piece.length);
     std::string digest;
-    EngineResult joined = JoinPieceBytes(piece, buffer.get(), chunk, digest);
-    if (joined == EngineResult::Ok) {
-        joined = JudgeJoinedPiece(piece, joinedBefore, digest);
+    if (hashing) {
+        // The next piece is joined while this one's hash is finished.
+        if (MayJoinAhead(piece)) {
+            JoinAhead(piece, joinedBefore, buffer.get(), chunk);
+        }
+        try {
+            digest = HashPool().Digest(*hashing);
+        } catch (...) {
+            DropJoinedAhead(true);
+            throw;
+        }
     }
-    if (joined != EngineResult::Ok) {
-        return joined;
+    const EngineResult judged = JudgeJoinedPiece(piece, joinedBefore, digest);
+    if (judged != EngineResult::Ok) {
+        if (m_joinedAhead.hashing) {
+            DropJoinedAhead(false); // cut back with this piece
+            m_copyCounter.BeginPiece(m_nPieceIndex, joinedBefore, piece.length);
+            m_copyCounter.Set(joinedBefore);
+        }
+        return judged;
     }
     m_pieceLengths.push_back(piece.length);
     // What is joined so far goes to the device while the next piece is read,
@@ -338,6 +382,68 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     }
     // Held, the output keeps its temporary name until FinishUnpack.
     return m_bHoldOutput ? EngineResult::Finished : FinishUnpack();
+}
+
+bool CArchiveEngine::MayJoinAhead(const JoiningPiece& piece) const {
+    // Into a file only (standard output cannot be cut back), from beside the
+    // description, and not with an answer that holds for one piece alone.
+    return m_bVerifying && !m_strOutputPath.empty() && !piece.elsewhere && !m_bIgnoreLengths &&
+           m_nPieceIndex + 1 < m_nPieceCount && !m_bStopRequested;
+}
+
+void CArchiveEngine::JoinAhead(const JoiningPiece& piece, std::uint64_t joinedBefore, char* buffer,
+                               std::size_t chunk) {
+    // Joined as the next call would join it, with this piece's length known
+    // to the length check; whatever it meets is left for that call to meet.
+    const std::uint32_t index = m_nPieceIndex;
+    m_pieceLengths.push_back(piece.length);
+    ++m_nPieceIndex;
+    JoiningPiece next;
+    next.dir = m_strArchiveDir;
+    next.path = UnpackPiecePath(next.dir, m_nPieceIndex);
+    const std::uint64_t nextBefore = m_nBytesJoined;
+    std::shared_ptr<engine::PieceHashPool::Piece> hashing;
+    try {
+        if (OpenPieceToJoin(next) == EngineResult::Ok) {
+            m_copyCounter.BeginPiece(m_nPieceIndex, nextBefore, next.length);
+            if (JoinPieceBytes(next, buffer, chunk, hashing) != EngineResult::Ok) {
+                hashing.reset();
+            }
+        }
+    } catch (const platform::FileError&) {
+        hashing.reset();
+        m_fileIn.Close();
+    }
+    m_pieceLengths.pop_back();
+    m_nPieceIndex = index;
+    m_strFailureReason.clear();
+    m_bPieceMissing = 0;
+    m_pieceTrouble = PieceTrouble::None;
+    m_strNextPieceDir.clear();
+    if (hashing) {
+        m_joinedAhead = {index + 1, next, nextBefore, std::move(hashing)};
+    } else {
+        if (m_nBytesJoined != nextBefore) {
+            m_fileOut.TruncateTo(nextBefore);
+            m_nBytesJoined = nextBefore;
+        }
+        m_copyCounter.BeginPiece(index, joinedBefore, piece.length);
+        m_copyCounter.Set(nextBefore);
+    }
+}
+
+void CArchiveEngine::DropJoinedAhead(bool cut) {
+    if (!m_joinedAhead.hashing) {
+        return;
+    }
+    const JoinedAhead ahead = std::move(m_joinedAhead);
+    m_joinedAhead = JoinedAhead();
+    HashPool().Abandon(*ahead.hashing);
+    if (cut) {
+        m_fileOut.TruncateTo(ahead.joinedBefore);
+        m_nBytesJoined = ahead.joinedBefore;
+        m_copyCounter.Set(ahead.joinedBefore);
+    }
 }
 
 // Opens the piece and checks that it can be joined: not the output itself,
@@ -409,22 +515,25 @@ EngineResult CArchiveEngine::StartJoinHash(const JoiningPiece& piece,
 // Appends exactly the length the piece had when it was opened: a piece that
 // gives fewer bytes, or changes its length meanwhile, cannot be trusted.
 // Inside the kernel where it can; through the buffer between file systems,
-// into standard output, or once the kernel gives nothing. Verifying, digest
-// is the piece's hash.
-EngineResult CArchiveEngine::JoinPieceBytes(const JoiningPiece& piece, char* buffer,
-                                            std::size_t chunk, std::string& digest) {
+// into standard output, or once the kernel gives nothing. Verifying, hashing
+// is the piece's hash on the pool, its last byte handed over; its digest is
+// the caller's to wait for.
+EngineResult
+CArchiveEngine::JoinPieceBytes(const JoiningPiece& piece, char* buffer, std::size_t chunk,
+                               std::shared_ptr<engine::PieceHashPool::Piece>& hashing) {
     const std::uint64_t length = piece.length;
-    std::shared_ptr<engine::PieceHashPool::Piece> hashing;
     const EngineResult started = StartJoinHash(piece, hashing);
     if (started != EngineResult::Ok) {
         return started;
     }
-    struct AbandonUnlessTaken {
+    struct AbandonUnlessDone {
         engine::PieceHashPool* pool;
         std::shared_ptr<engine::PieceHashPool::Piece>& piece;
-        ~AbandonUnlessTaken() {
-            if (piece) {
+        bool done = false;
+        ~AbandonUnlessDone() {
+            if (piece && !done) {
                 pool->Abandon(*piece);
+                piece.reset();
             }
         }
     } abandon{m_hashPool.get(), hashing};
@@ -455,9 +564,6 @@ EngineResult CArchiveEngine::JoinPieceBytes(const JoiningPiece& piece, char* buf
     }
     if (hashing) {
         HashPool().Finish(*hashing, length);
-        const auto done = std::move(hashing);
-        hashing.reset();
-        digest = HashPool().Digest(*done);
     }
     if (m_fileIn.GetLength() != length) {
         throw platform::FileError(piece.path, "Changed its length while it was read, from " +
@@ -465,6 +571,7 @@ EngineResult CArchiveEngine::JoinPieceBytes(const JoiningPiece& piece, char* buf
                                                   Bytes(m_fileIn.GetLength()));
     }
     m_fileIn.Close();
+    abandon.done = true;
     return EngineResult::Ok;
 }
 
@@ -664,6 +771,10 @@ std::vector<std::string> CArchiveEngine::FoldersWithPieceOnRemovableVolumes() co
 }
 
 void CArchiveEngine::AbandonRun() {
+    if (m_joinedAhead.hashing) {
+        m_hashPool->Abandon(*m_joinedAhead.hashing);
+        m_joinedAhead = JoinedAhead();
+    }
     for (platform::File* file : {&m_fileIn, &m_fileOut, &m_fileDescription}) {
         try {
             file->Close(); // a file being written under a temporary name is removed

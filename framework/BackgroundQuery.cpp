@@ -3,9 +3,6 @@
 #include <QMetaObject>
 #include <QObject>
 
-#include <system_error>
-#include <thread>
-
 CBackgroundQuery::CBackgroundQuery()
     : m_receiver(std::make_unique<QObject>()), m_mailbox(std::make_shared<Mailbox>()) {
     m_mailbox->receiver = m_receiver.get();
@@ -15,29 +12,6 @@ CBackgroundQuery::~CBackgroundQuery() {
     // No answer is handed over from here on; one already queued goes with the receiver.
     const std::lock_guard<std::mutex> guard(m_mailbox->lock);
     m_mailbox->receiver = nullptr;
-}
-
-bool CBackgroundQuery::IsRunning() const {
-    const std::lock_guard<std::mutex> guard(m_mailbox->lock);
-    return m_mailbox->running > 0;
-}
-
-void CBackgroundQuery::Begin() {
-    const std::lock_guard<std::mutex> guard(m_mailbox->lock);
-    ++m_mailbox->running;
-}
-
-CBackgroundQuery::Ending::~Ending() {
-    const std::lock_guard<std::mutex> guard(m_mailbox.lock);
-    --m_mailbox.running;
-}
-
-void CBackgroundQuery::RunDetached(std::function<void()> work) {
-    try {
-        std::thread(work).detach();
-    } catch (const std::system_error&) {
-        work(); // no thread to spare: asked here, as before
-    }
 }
 
 void CBackgroundQuery::Post(const std::shared_ptr<Mailbox>& mailbox, std::function<void()> fn) {

@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+class CStepState;
+
 // A step of a command that moves data (an engine call that copies a piece),
 // run on a worker thread while the interface thread stays alive.
 //
@@ -83,4 +85,10 @@ public:
 
 private:
     static void RunOnWorker(const std::function<void()>& work, StopFunction stop);
+    // Each half of the framework: whether there is an event loop to wait in
+    // (else the work runs where Run is called), and the wait itself: the
+    // worker started, the loop run until the work has returned, the worker
+    // joined, the waiting notice shown in time after a stop request.
+    static bool HasEventLoop();
+    static void AwaitWork(CStepState& step, const std::function<void()>& work);
 };

@@ -1,24 +1,4 @@
 #include "framework/ControlBar.h"
 
-#include "framework/FrameWnd.h"
-
-CControlBar::~CControlBar() {
-    if (m_pFrame != nullptr) {
-        m_pFrame->RemoveControlBar(this);
-    }
-}
-
-void CControlBar::SetMessageText(const std::string&) {}
-
-std::string CControlBar::GetMessageText() const {
-    return {};
-}
-
+// Only a toolbar docks (CToolBar::DockIn); other bars stay where they are.
 void CControlBar::DockIn(QMainWindow&) {}
-
-void CControlBar::JoinFrame(CFrameWnd* pFrame, UINT nID, DWORD dwStyle) {
-    m_pFrame = pFrame;
-    m_dwStyle = dwStyle;
-    SetDlgCtrlID(static_cast<int>(nID));
-    pFrame->AddControlBar(this);
-}

@@ -133,23 +133,7 @@ int CDialog::DoModal() {
     CTestSeam& seam = CTestSeam::Get();
     if (seam.IsEnabled()) {
         window->show();
-        const std::string what =
-            std::to_string(m_nIDTemplate) + " \"" + m_pTemplate->caption + "\"";
-        CTestSeam::DialogCallback callback;
-        int result = IDCANCEL;
-        if (seam.TakeDialog(what, callback)) {
-            const int answer = callback(*this);
-            if (!m_bEnded && IsWindow()) {
-                OnControlClicked(answer == IDOK ? IDOK : IDCANCEL);
-            }
-            if (m_bEnded) {
-                result = m_nModalResult;
-            } else {
-                seam.Fail("dialog " + what + " did not close");
-            }
-        }
-        Destroy();
-        return result;
+        return AnswerFromSeam(true);
     }
 
     m_bInLoop = true;
@@ -173,15 +157,7 @@ void CDialog::EndDialog(int nResult) {
 BOOL CDialog::OnInitDialog() {
     if (m_pTemplate != nullptr) {
         for (const DialogItem& item : m_pTemplate->items) {
-            if (item.initItems.empty()) {
-                continue;
-            }
-            CWnd* control = GetDlgItem(item.id);
-            for (const std::string& text : item.initItems) {
-                const UINT message =
-                    item.kind == DialogItemKind::ListBox ? LB_ADDSTRING : CB_ADDSTRING;
-                control->SendMessage(message, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            }
+            AddInitItems(item);
         }
     }
     UpdateData(FALSE);
@@ -196,37 +172,4 @@ BOOL CDialog::OnInitDialog() {
         }
     }
     return TRUE;
-}
-
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CDataExchangeFailure&) {
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-    if (UpdateData(TRUE)) {
-        EndDialog(IDOK);
-    }
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
-void CDialog::OnControlClicked(int nID) {
-    if (OnCmdMsg(static_cast<UINT>(nID), CN_COMMAND, nullptr)) {
-        return;
-    }
-    if (nID == IDOK) {
-        OnOK();
-    } else if (nID == IDCANCEL) {
-        OnCancel();
-    }
 }

@@ -81,6 +81,9 @@ private:
 
     bool Create();
     void Destroy();
+    // DoModal under the test seam, once the dialog has been made (or failed to be).
+    int AnswerFromSeam(bool bCreated);
+    void AddInitItems(const DialogItem& item);
     // A click on the control with this id: its handler, else OK or Cancel.
     void OnControlClicked(int nID);
 #ifdef _WIN32

@@ -1,8 +1,5 @@
 #include "framework/FileDialog.h"
 
-#include "framework/AfxMessageBox.h"
-#include "framework/DialogTemplate.h"
-#include "framework/OldStyleFileDialog.h"
 #include "framework/TestSeam.h"
 
 #include "platform/Path.h"
@@ -15,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using platform::FileNameOf;
 
 namespace {
 
@@ -45,10 +41,6 @@ QtFileDialogParts FindQtFileDialogParts(const QFileDialog& dialog) {
     return parts;
 }
 
-bool IsOldStyle(DWORD flags) {
-    return (flags & OFN_ENABLETEMPLATE) && !(flags & OFN_EXPLORER);
-}
-
 QString QtPatterns(const std::string& patterns) {
     QStringList list;
     for (const QString& pattern : QString::fromStdString(patterns).split(';', Qt::SkipEmptyParts)) {
@@ -75,20 +67,6 @@ void ShowOwnLabels(QComboBox& types,
     for (int i = 0; i < types.count() && i < static_cast<int>(filters.size()); ++i) {
         types.setItemText(i, QString::fromStdString(filters[static_cast<std::size_t>(i)].first));
     }
-}
-
-std::string& ChosenFolderStore() {
-    static std::string folder;
-    return folder;
-}
-
-// An existing folder, absolute and clean; "" for anything else.
-QString ExistingFolder(const QString& path) {
-    if (path.isEmpty()) {
-        return {};
-    }
-    const QFileInfo info(path);
-    return info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : QString();
 }
 
 // The start folder, with lpstrFile's name selected in it.
@@ -140,130 +118,40 @@ void TagOldControlIds(QFileDialog& dialog, const QtFileDialogParts& parts, bool 
 
 } // namespace
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, const char* lpszDefExt, const char* lpszFileName,
-                         DWORD dwFlags, const char* lpszFilter, CWnd* pParentWnd)
-    : m_bOpenFileDialog(bOpenFileDialog), m_pParentWnd(pParentWnd),
-      m_filters(ParseFilter(lpszFilter)) {
-    m_ofn.Flags = dwFlags | OFN_EXPLORER;
-    if (lpszDefExt != nullptr) {
-        m_ofn.lpstrDefExt = lpszDefExt;
+std::string CFileDialog::ExistingFolder(const std::string& path) {
+    if (path.empty()) {
+        return {};
     }
-    if (lpszFileName != nullptr) {
-        m_ofn.lpstrFile = lpszFileName;
-    }
+    const QFileInfo info(QString::fromStdString(path));
+    return info.isDir() ? QDir::cleanPath(info.absoluteFilePath()).toStdString() : std::string();
 }
 
-CFileDialog::~CFileDialog() {
-    Detach();
+bool CFileDialog::IsAbsolutePath(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).isAbsolute();
 }
 
-std::vector<std::pair<std::string, std::string>> CFileDialog::ParseFilter(const char* filter) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    if (filter == nullptr) {
-        return pairs;
-    }
-    std::vector<std::string> parts;
-    std::string current;
-    for (const char* p = filter; *p != '\0'; ++p) {
-        if (*p == '|') {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current += *p;
-        }
-    }
-    if (!current.empty()) {
-        parts.push_back(current);
-    }
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].empty() && parts[i + 1].empty()) {
-            break;
-        }
-        pairs.emplace_back(parts[i], parts[i + 1]);
-    }
-    return pairs;
+std::string CFileDialog::FolderOfPath(const std::string& path) {
+    return QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absolutePath()).toStdString();
 }
 
-BOOL CFileDialog::OnInitDialog() {
-    return TRUE;
+std::string CFileDialog::CurrentFolder() {
+    return QDir::cleanPath(QDir::currentPath()).toStdString();
 }
 
-void CFileDialog::ProposeStartFolder(const std::string& folder) {
-    m_ofn.lpstrInitialDir = folder;
-}
-
-std::string CFileDialog::StartFolder() const {
-    QString folder = ExistingFolder(QString::fromStdString(m_ofn.lpstrInitialDir));
-    const QFileInfo file(QString::fromStdString(m_ofn.lpstrFile));
-    if (folder.isEmpty() && !m_ofn.lpstrFile.empty() && file.isAbsolute()) {
-        folder = ExistingFolder(file.absolutePath());
-    }
-    if (folder.isEmpty()) {
-        folder = ExistingFolder(QString::fromStdString(ChosenFolderStore()));
-    }
-    if (folder.isEmpty()) {
-        folder = QDir::cleanPath(QDir::currentPath());
-    }
-    return folder.toStdString();
-}
-
-void CFileDialog::ForgetChosenFolder() {
-    ChosenFolderStore().clear();
-}
-
-void CFileDialog::RememberChoice() const {
-    const QFileInfo chosen(QString::fromStdString(m_ofn.lpstrFile));
-    ChosenFolderStore() = QDir::cleanPath(chosen.absolutePath()).toStdString();
-}
-
-std::string CFileDialog::GetFileName() const {
-    return FileNameOf(m_ofn.lpstrFile);
-}
-
-std::string CFileDialog::GetFileTitle() const {
-    const std::string name = GetFileName();
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string CFileDialog::GetFileExt() const {
-    const std::string name = GetFileName();
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
-std::string CFileDialog::Resolve(const std::string& dir, const std::string& typed) const {
+std::string CFileDialog::PathIn(const std::string& dir, const std::string& typed) {
     QString path = QString::fromStdString(typed);
     if (QFileInfo(path).isRelative()) {
         path = QDir(QString::fromStdString(dir)).filePath(path);
     }
-    std::string result = QDir::cleanPath(path).toStdString();
-    if (!m_ofn.lpstrDefExt.empty() && FileNameOf(result).find('.') == std::string::npos) {
-        std::string ext = m_ofn.lpstrDefExt;
-        if (ext.front() == '.') {
-            ext.erase(0, 1);
-        }
-        result += "." + ext;
-    }
-    return result;
+    return QDir::cleanPath(path).toStdString();
 }
 
-bool CFileDialog::Accepts(const std::string& path) {
-    const QFileInfo info(QString::fromStdString(path));
-    if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !info.isFile()) {
-        AfxShowMessageBox(GetSafeHwnd(),
-                          FileNameOf(path) +
-                              "\nFile not found.\nPlease verify the correct file name was given.",
-                          m_ofn.lpstrTitle, MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (!m_bOpenFileDialog && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
-        const int answer =
-            AfxShowMessageBox(GetSafeHwnd(), path + " already exists.\nDo you want to replace it?",
-                              m_ofn.lpstrTitle, MB_YESNO | MB_ICONEXCLAMATION);
-        return answer == IDYES;
-    }
-    return true;
+bool CFileDialog::IsFilePath(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).isFile();
+}
+
+bool CFileDialog::PathExists(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).exists();
 }
 
 void CFileDialog::Configure(QFileDialog& dialog) {
@@ -287,48 +175,6 @@ void CFileDialog::Configure(QFileDialog& dialog) {
     }
     SetStartDirectory(dialog, m_ofn, StartFolder());
     TagOldControlIds(dialog, parts, IsOldStyle(m_ofn.Flags));
-}
-
-UINT CFileDialog::OldStyleTemplate() const {
-    if (!IsOldStyle(m_ofn.Flags) || m_ofn.lpTemplateName == nullptr ||
-        !IS_INTRESOURCE(m_ofn.lpTemplateName)) {
-        return 0;
-    }
-    const auto id = static_cast<int>(reinterpret_cast<std::uintptr_t>(m_ofn.lpTemplateName));
-    return FindDialogTemplate(id) != nullptr ? static_cast<UINT>(id) : 0;
-}
-
-CTestSeam::FileDialogCall CFileDialog::SeamCall() const {
-    CTestSeam::FileDialogCall call;
-    call.bOpen = m_bOpenFileDialog != FALSE;
-    call.title = m_ofn.lpstrTitle;
-    call.flags = m_ofn.Flags;
-    call.filters = m_filters;
-    call.initialName = m_ofn.lpstrFile;
-    call.defaultExt = m_ofn.lpstrDefExt;
-    call.initialDir = m_ofn.lpstrInitialDir;
-    call.startDir = StartFolder();
-    if (m_ofn.lpTemplateName != nullptr) {
-        call.templateName =
-            IS_INTRESOURCE(m_ofn.lpTemplateName)
-                ? std::to_string(reinterpret_cast<std::uintptr_t>(m_ofn.lpTemplateName))
-                : std::string(m_ofn.lpTemplateName);
-    }
-    return call;
-}
-
-int CFileDialog::DoModalOldStyle(UINT nIDTemplate) {
-    CTestSeam& seam = CTestSeam::Get();
-    if (seam.IsEnabled()) {
-        seam.RecordFileDialog(SeamCall()); // names the template as given: its number
-    }
-    COldStyleFileDialog dialog(*this, nIDTemplate, m_pParentWnd);
-    const int result = dialog.DoModal();
-    Detach();
-    if (result == IDOK) {
-        RememberChoice();
-    }
-    return result;
 }
 
 int CFileDialog::DoModal() {

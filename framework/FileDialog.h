@@ -109,6 +109,18 @@ private:
 #endif
     // Keeps the folder of the path chosen with OK for the next dialog.
     void RememberChoice() const;
+    static bool IsOldStyle(DWORD flags);
+    // Each half of the framework, paths as its file system names them: an
+    // existing folder, absolute and clean ("" for anything else); the
+    // absolute, clean folder a path is in; the current folder; a name typed
+    // in folder dir as an absolute, clean path; a file, anything at a path.
+    static std::string ExistingFolder(const std::string& path);
+    static bool IsAbsolutePath(const std::string& path);
+    static std::string FolderOfPath(const std::string& path);
+    static std::string CurrentFolder();
+    static std::string PathIn(const std::string& dir, const std::string& typed);
+    static bool IsFilePath(const std::string& path);
+    static bool PathExists(const std::string& path);
 
     BOOL m_bOpenFileDialog;
     CWnd* m_pParentWnd;

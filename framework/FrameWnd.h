@@ -120,6 +120,8 @@ public:
     void HandleCloseRequest(QCloseEvent* event);
 #endif
 
+    // A command the menu or a bar sends, looked after by the update pass.
+    void AddCommandId(UINT nID);
 #ifdef _WIN32
     // The window's messages, from its window procedure.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -127,8 +129,6 @@ public:
     void* GetAcceleratorHandle() const {
         return m_hAccel;
     }
-    // A command the menu or a bar sends, looked after by the update pass.
-    void AddCommandId(UINT nID);
 #endif
 
 private:
@@ -140,6 +140,24 @@ private:
     void LoadAccelerators(UINT nIDResource);
     void OpenMenuBar();
     void AskToStopStep();
+    // A close request decided: true when the window is to close.
+    bool AcceptCloseRequest();
+
+    // The window system's part, in each half of the framework: the window
+    // with its icon, menu and accelerators (false when it could not be made);
+    // its place once OnCreate has made the view; the view in the client area.
+    BOOL CreateFrameWindow(UINT nIDResource, CREATESTRUCT& cs);
+    void PlaceFrameWindow(const CREATESTRUCT& cs);
+    void PlaceView(CView& view);
+    bool IsBarShown(const CControlBar& bar) const;
+    // The menu items and buttons an update of the command acts on.
+    void ConnectCommandUI(CCmdUI& ui) const;
+    // A check, still true while the window lives, and a close request made
+    // from the queue of work that waits for the modal state's end.
+    std::function<bool()> WindowAliveCheck() const;
+    void CloseFromQueue();
+    // What the window system keeps for the frame beside its window, freed.
+    void FreeFrameResources();
 
     std::string m_strTitle;
     DWORD m_dwStyle = 0;
@@ -147,6 +165,7 @@ private:
     CCreateContext* m_pContext = nullptr;
     std::vector<std::unique_ptr<CView>> m_views;
     std::vector<CControlBar*> m_bars;
+    std::vector<UINT> m_commandIds;
 #ifndef _WIN32
     std::map<UINT, std::vector<QPointer<QAction>>> m_actions;
 #endif
@@ -157,6 +176,5 @@ private:
 #ifdef _WIN32
     void HandleCloseRequest();
     void* m_hAccel = nullptr;
-    std::vector<UINT> m_commandIds;
 #endif
 };

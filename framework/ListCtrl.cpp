@@ -100,23 +100,6 @@ int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* pColumn) {
     return at;
 }
 
-int CListCtrl::InsertColumn(int nCol, const std::string& heading, int nFormat, int nWidth,
-                            int nSubItem) {
-    LVCOLUMN column;
-    column.mask = LVCF_FMT | LVCF_TEXT;
-    column.fmt = nFormat;
-    column.pszText = heading;
-    if (nWidth != -1) {
-        column.mask |= LVCF_WIDTH;
-        column.cx = nWidth;
-    }
-    if (nSubItem != -1) {
-        column.mask |= LVCF_SUBITEM;
-        column.iSubItem = nSubItem;
-    }
-    return InsertColumn(nCol, &column);
-}
-
 int CListCtrl::InsertItem(UINT nMask, int nItem, const std::string& text, UINT nState,
                           UINT nStateMask, int, LPARAM) {
     QTreeWidget* list = GetTree();
@@ -139,10 +122,6 @@ int CListCtrl::InsertItem(UINT nMask, int nItem, const std::string& text, UINT n
         item->setSelected(true);
     }
     return at;
-}
-
-int CListCtrl::InsertItem(int nItem, const std::string& text) {
-    return InsertItem(LVIF_TEXT, nItem, text, 0, 0);
 }
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, const std::string& text) {

@@ -41,4 +41,17 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
     };
+
+private:
+    // Runs the queued work while the state is not active.
+    static void RunWaiting();
+    // Each half of the framework: a modal window its system knows of that
+    // holds no scope; fn handed to the interface thread's loop, to come back
+    // to RunWhenInactive there (false on the interface thread); the queue
+    // looked at on a timer while work waits (a closed dialog leaves no event
+    // behind to wake it), and once soon from the event loop.
+    static bool HasModalWindow();
+    static bool HandToInterfaceThread(std::function<void()>& fn);
+    static void KeepChecking(bool on);
+    static void RunWaitingSoon();
 };

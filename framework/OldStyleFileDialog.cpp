@@ -19,12 +19,9 @@
 
 namespace {
 
-constexpr int kFileName = 1152;
 constexpr int kDirectoryPath = 1088;
 constexpr int kDirectories = 1121;
 constexpr int kDrives = 1137;
-constexpr int kHelp = 1038;
-constexpr int kReadOnly = 1040;
 
 // How deep a row of the directory list sits: 0 for the root.
 constexpr int kLevelRole = Qt::UserRole + 10;
@@ -144,23 +141,7 @@ std::string COldStyleFileDialog::StartDirectory() const {
 
 BOOL COldStyleFileDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    OPENFILENAME& ofn = m_fileDialog.m_ofn;
-    if (ofn.lpstrTitle.empty() && GetTemplate() != nullptr) {
-        ofn.lpstrTitle = GetTemplate()->caption;
-    }
-    SetWindowText(ofn.lpstrTitle);
-
-    if (!ofn.lpstrFile.empty()) {
-        GetDlgItem(kFileName)->SetWindowText(
-            QFileInfo(QString::fromStdString(ofn.lpstrFile)).fileName().toStdString());
-    }
-    if (CWnd* help = GetDlgItem(kHelp)) {
-        help->ShowWindow((ofn.Flags & OFN_SHOWHELP) ? SW_SHOW : SW_HIDE);
-    }
-    if (CWnd* readOnly = GetDlgItem(kReadOnly)) {
-        readOnly->ShowWindow((ofn.Flags & OFN_HIDEREADONLY) ? SW_HIDE : SW_SHOW);
-        readOnly->SendMessage(BM_SETCHECK, (ofn.Flags & OFN_READONLY) ? BST_CHECKED : 0);
-    }
+    ShowNameAndFlags();
 
     auto* drives = static_cast<CComboBox*>(GetDlgItem(kDrives));
     for (const std::string& drive : DrivesFromMountTable(ReadMountTable())) {
@@ -233,10 +214,8 @@ void COldStyleFileDialog::OpenDirectory(const std::string& path) {
     drives->SetCurSel(best);
 }
 
-void COldStyleFileDialog::OnDirectoryActivated(int nRow) {
-    if (nRow >= 0 && nRow < static_cast<int>(m_rowPaths.size())) {
-        OpenDirectory(m_rowPaths[static_cast<std::size_t>(nRow)]);
-    }
+bool COldStyleFileDialog::IsFocused(const CWnd& control) {
+    return QApplication::focusWidget() == control.GetSafeHwnd();
 }
 
 void COldStyleFileDialog::OnDriveChosen(int nIndex) {
@@ -247,30 +226,4 @@ void COldStyleFileDialog::OnDriveChosen(int nIndex) {
     } else {
         OpenDirectory(m_strCurrentDir);
     }
-}
-
-void COldStyleFileDialog::OnOK() {
-    auto* directories = static_cast<CListBox*>(GetDlgItem(kDirectories));
-    const int selected = directories->GetCurSel();
-    if (QApplication::focusWidget() == directories->GetSafeHwnd() && selected >= 0 &&
-        m_rowPaths[static_cast<std::size_t>(selected)] != m_strCurrentDir) {
-        OnDirectoryActivated(selected);
-        return;
-    }
-    const std::string name = GetDlgItem(kFileName)->GetWindowText();
-    if (name.empty()) {
-        return;
-    }
-    const std::string path = m_fileDialog.Resolve(m_strCurrentDir, name);
-    if (!m_fileDialog.Accepts(path)) {
-        return;
-    }
-    OPENFILENAME& ofn = m_fileDialog.m_ofn;
-    if (CWnd* readOnly = GetDlgItem(kReadOnly);
-        readOnly != nullptr && readOnly->IsWindowVisible()) {
-        const bool checked = (readOnly->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0;
-        ofn.Flags = checked ? (ofn.Flags | OFN_READONLY) : (ofn.Flags & ~OFN_READONLY);
-    }
-    ofn.lpstrFile = path;
-    EndDialog(IDOK);
 }

@@ -52,6 +52,9 @@ private:
     void OnDirectoryActivated(int nRow);
     void OnDriveChosen(int nIndex);
     std::string StartDirectory() const;
+    void ShowNameAndFlags();
+    // Each half: whether the control has the keyboard focus.
+    static bool IsFocused(const CWnd& control);
 
     CFileDialog& m_fileDialog;
     std::string m_strCurrentDir;

@@ -44,7 +44,8 @@ public:
     const std::string& GetAppTitle() const { return m_strAppName; }
 
     // Settings under "<key>/<title>": on Linux the per-user configuration file
-    // "<key>/<title>.conf".
+    // "<key>/<title>.conf", on Windows the registry key
+    // HKEY_CURRENT_USER\Software\<key>\<title> (win32/RegistryProfile.h).
     void SetRegistryKey(const std::string& key);
     const std::string& GetRegistryKey() const { return m_strRegistryKey; }
     // A number written as a 32-bit value and read back signed; a missing value,
@@ -84,6 +85,15 @@ public:
     CWnd* m_pMainWnd = nullptr;
 
 private:
+    // Each half of the framework: the event loop (its exit code), what the
+    // window system needs before the first window, and whether an argument
+    // is a switch ("-x"; on Windows "/x" too).
+    int RunMessageLoop();
+    void PrepareWindowSystem();
+    static bool IsSwitch(const std::string& arg);
+    // The application's end, from each half's destructor.
+    void EndApplication();
+
     std::string m_strAppName;
     std::string m_strRegistryKey;
     std::vector<std::string> m_args;

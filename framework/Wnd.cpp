@@ -15,11 +15,6 @@ namespace {
 constexpr const char* kWindowObject = "vesk_cwnd";
 constexpr const char* kControlId = "vesk_ctrlid";
 
-std::vector<CWnd::WrapperFactory>& Factories() {
-    static std::vector<CWnd::WrapperFactory> factories;
-    return factories;
-}
-
 } // namespace
 
 const CWnd CWnd::wndTop;
@@ -61,6 +56,12 @@ QWidget* CWnd::GetSafeHwnd() const {
     return m_widget.data();
 }
 
+void CWnd::Disclaim() {
+    if (m_widget && FromHandlePermanent(m_widget) == this) {
+        m_widget->setProperty(kWindowObject, QVariant());
+    }
+}
+
 CWnd* CWnd::FromHandlePermanent(QWidget* pWidget) {
     if (pWidget == nullptr) {
         return nullptr;
@@ -87,10 +88,6 @@ void CWnd::SetDlgCtrlID(QWidget* pWidget, int nID) {
     pWidget->setProperty(kControlId, nID);
 }
 
-void CWnd::AddWrapperFactory(WrapperFactory factory) {
-    Factories().push_back(std::move(factory));
-}
-
 CWnd* CWnd::GetDlgItem(int nID) const {
     if (!m_widget) {
         return nullptr;
@@ -100,40 +97,9 @@ CWnd* CWnd::GetDlgItem(int nID) const {
         if (!value.isValid() || value.toInt() != nID) {
             continue;
         }
-        if (CWnd* permanent = FromHandlePermanent(child)) {
-            return permanent;
-        }
-        auto& slot = m_temporaries[child];
-        if (!slot || slot->GetSafeHwnd() != child) {
-            slot.reset();
-            for (const WrapperFactory& factory : Factories()) {
-                if ((slot = factory(child))) {
-                    break;
-                }
-            }
-            if (!slot) {
-                slot = std::make_unique<CWnd>();
-            }
-            slot->Attach(child, false);
-        }
-        return slot.get();
+        return ObjectOfChild(child);
     }
     return nullptr;
-}
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM, LPARAM lParam) {
-    if (!m_widget) {
-        return 0;
-    }
-    switch (message) {
-    case WM_SETTEXT:
-        SetWindowText(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
-        return TRUE;
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(GetWindowText().size());
-    default:
-        return 0;
-    }
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) {

@@ -84,6 +84,11 @@ public:
 
 private:
     void Forget();
+    // Lets go of the handle's link back to this object, keeping the handle.
+    void Disclaim();
+    // The window object of a child: its own, or a temporary one made by the
+    // first wrapper factory that takes it (a plain CWnd when none does).
+    CWnd* ObjectOfChild(HWND child) const;
 
 #ifdef _WIN32
     HWND m_widget = nullptr;

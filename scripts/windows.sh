@@ -17,8 +17,10 @@ phase_done() {
 }
 
 # 1. The cross compiler, zlib for it, Wine and GoogleTest's sources (no gtest is
-# packaged for mingw), and an X server for the window's tests (Xvfb).
-bash scripts/install-deps.sh mingw-w64 libz-mingw-w64-dev wine wine64 googletest xvfb
+# packaged for mingw), and an X server for the window's tests (Xvfb); NSIS for
+# the installer, and what the smoke tests drive and look at the window with.
+bash scripts/install-deps.sh mingw-w64 libz-mingw-w64-dev wine wine64 googletest xvfb \
+  nsis xdotool x11-utils imagemagick openbox
 phase_done install
 
 # 2. Configure and build: the engine, vesk-cli.exe and the GoogleTest programs.
@@ -44,6 +46,8 @@ mkdir -p "$WINEPREFIX" "$HOME" "$root/wine-temp"
 # window's tests draw there (a display of their own would find no desktop).
 xvfb_pid=''
 if command -v Xvfb >/dev/null; then
+  # An earlier run's number is not this server's.
+  rm -f "$root/xvfb-display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/xvfb-display" 2>/dev/null &
   xvfb_pid=$!
   for _ in $(seq 50); do
@@ -112,6 +116,24 @@ if ! timeout 1800 python3 tests/cli/cli_test.py "${cli[@]}" -v; then
   status=1
 fi
 phase_done "CLI process tests"
+
+# 6. The window driven by keys and clicks (tests/smoke/vesk_wine.sh), then the
+# installer, run silently, checked and removed (tests/smoke/installer_wine.sh);
+# screenshots of the window and its dialogs in the build's screenshots/.
+if ! bash tests/smoke/vesk_wine.sh "$BUILD"; then
+  status=1
+fi
+phase_done "window smoke test"
+if setup=$(bash packaging/windows/make-installer.sh "$BUILD"); then
+  phase_done installer
+  if ! bash tests/smoke/installer_wine.sh "$BUILD" "$setup"; then
+    status=1
+  fi
+  phase_done "installer test"
+else
+  echo "windows.sh: the installer was not built" >&2
+  status=1
+fi
 
 wineserver -k 2>/dev/null || true
 [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true

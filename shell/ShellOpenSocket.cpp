@@ -1,7 +1,6 @@
 #include "shell/ShellOpenSocket.h"
 
 #include <QFile>
-#include <QtEndian>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,7 +8,6 @@
 
 namespace {
 constexpr char kSocketName[] = "/vesk-shell-open";
-constexpr qsizetype kLengthBytes = 4;
 } // namespace
 
 bool CShellOpenSocket::IsPrivateFolder(const QByteArray& path) {
@@ -44,34 +42,28 @@ bool CShellOpenSocket::PeerIsSameUser(qintptr socketDescriptor) {
 }
 
 std::optional<QByteArray> CShellOpenSocket::EncodeRequest(const QString& strAbsolutePath) {
-    const QByteArray path = QFile::encodeName(strAbsolutePath);
-    if (!path.startsWith('/') || path.size() > kMaxPathBytes || path.contains('\0')) {
+    const std::optional<std::string> request =
+        CShellOpenRequest::Encode(QFile::encodeName(strAbsolutePath).toStdString());
+    if (!request) {
         return std::nullopt;
     }
-    QByteArray request(kLengthBytes, '\0');
-    qToBigEndian(static_cast<quint32>(path.size()), request.data());
-    return request + path;
+    return QByteArray::fromStdString(*request);
 }
 
 std::optional<qsizetype> CShellOpenSocket::RequestSize(const QByteArray& buffer) {
-    if (buffer.size() < kLengthBytes) {
-        return 0;
-    }
-    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
-    if (length == 0 || length > kMaxPathBytes) {
+    const std::optional<std::size_t> size =
+        CShellOpenRequest::Size(std::string_view(buffer.constData(), buffer.size()));
+    if (!size) {
         return std::nullopt;
     }
-    return kLengthBytes + static_cast<qsizetype>(length);
+    return static_cast<qsizetype>(*size);
 }
 
 std::optional<QString> CShellOpenSocket::DecodeRequest(const QByteArray& request) {
-    const std::optional<qsizetype> size = RequestSize(request);
-    if (!size || *size == 0 || *size != request.size()) {
+    const std::optional<std::string> path =
+        CShellOpenRequest::Decode(std::string_view(request.constData(), request.size()));
+    if (!path) {
         return std::nullopt;
     }
-    const QByteArray path = request.mid(kLengthBytes);
-    if (!path.startsWith('/') || path.contains('\0')) {
-        return std::nullopt;
-    }
-    return QFile::decodeName(path);
+    return QFile::decodeName(QByteArray::fromStdString(*path));
 }

@@ -1,24 +1,21 @@
 #pragma once
 
+#include "shell/ShellOpenRequest.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
 
-// What the two ends of a shell open request share: where the socket lives,
-// the peer check and the messages.
-//
-// The conversation: the client sends the file's absolute path as a 4-byte
-// big-endian length and the path's bytes; the server answers kAccepted; the
-// client confirms with kConfirmed, and only then is the file opened. A client
-// that gives up before its confirmation leaves nothing behind, so a file is
-// never opened both by the running copy and by a new one.
+// What the two ends of a shell open request share on Linux: where the socket
+// lives, the peer check and the messages (the conversation is
+// CShellOpenRequest's).
 class CShellOpenSocket {
 public:
-    static constexpr int kMaxPathBytes = 4096;
-    static constexpr char kAccepted = 'K';
-    static constexpr char kConfirmed = 'C';
+    static constexpr int kMaxPathBytes = static_cast<int>(CShellOpenRequest::kMaxPathBytes);
+    static constexpr char kAccepted = CShellOpenRequest::kAccepted;
+    static constexpr char kConfirmed = CShellOpenRequest::kConfirmed;
 
     // $XDG_RUNTIME_DIR/vesk-shell-open, or the same name in /tmp/vesk-UID
     // (made 0700) when XDG_RUNTIME_DIR is unset or not the user's own private

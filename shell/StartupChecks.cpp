@@ -62,6 +62,19 @@ std::string CStartupChecks::NoDisplayMessage() {
 }
 
 std::string CStartupChecks::HelpText() {
+#ifdef _WIN32
+    return "Usage: vesk [FILE.vsk]\n"
+           "       vesk --help | --version\n"
+           "\n"
+           "Opens the Vesk window, which splits a file onto removable disks and joins it\n"
+           "back; with FILE.vsk, opens that archive. Started from a console, it is a copy\n"
+           "of its own; a file opened from Explorer goes to the Vesk already running.\n"
+           "\n"
+           "  --help     print this help and exit\n"
+           "  --version  print the version and exit\n"
+           "\n"
+           "To work without a window, use vesk-cli (vesk-cli --help).\n";
+#else
     return "Usage: vesk [FILE.vsk]\n"
            "       vesk --help | --version\n"
            "\n"
@@ -73,6 +86,7 @@ std::string CStartupChecks::HelpText() {
            "\n"
            "Qt's own options, such as -platform NAME, are taken as well. To work without\n"
            "a window, use vesk-cli (vesk-cli --help). See vesk(1) and vesk-cli(1).\n";
+#endif
 }
 
 bool CStartupChecks::HasDisplay(int argc, const char* const* argv, const EnvLookup& env) {
@@ -86,8 +100,7 @@ bool CStartupChecks::HasDisplay(int argc, const char* const* argv, const EnvLook
     return IsSet(platforms) && AnyWithoutDisplayServer(platforms);
 }
 
-std::optional<int> CStartupChecks::Check(int argc, const char* const* argv, std::ostream& out,
-                                         std::ostream& err, const EnvLookup& env) {
+std::optional<int> CStartupChecks::Answer(int argc, const char* const* argv, std::ostream& out) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kVersionFlag) == 0) {
             out << kVersionText << '\n';
@@ -99,6 +112,14 @@ std::optional<int> CStartupChecks::Check(int argc, const char* const* argv, std:
             out.flush();
             return EXIT_SUCCESS;
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CStartupChecks::Check(int argc, const char* const* argv, std::ostream& out,
+                                         std::ostream& err, const EnvLookup& env) {
+    if (const auto code = Answer(argc, argv, out)) {
+        return code;
     }
     if (!HasDisplay(argc, argv, env)) {
         err << NoDisplayMessage() << '\n';

@@ -22,8 +22,13 @@ public:
     // Reads an environment variable; nullptr when it is not set.
     using EnvLookup = std::function<const char*(const char*)>;
 
+    // A help or version request: prints its answer on out and returns the
+    // exit code; nothing when there is none.
+    static std::optional<int> Answer(int argc, const char* const* argv, std::ostream& out);
+
     // Returns the exit code when the program must end now (after printing what
-    // it has to say), or nothing when start-up goes on.
+    // it has to say: Answer's, or that there is no display), or nothing when
+    // start-up goes on.
     static std::optional<int> Check(int argc, const char* const* argv, std::ostream& out,
                                     std::ostream& err, const EnvLookup& env = &DefaultEnv);
 

@@ -3,16 +3,21 @@
 #include "app/VeskDoc.h"
 #include "app/VeskView.h"
 #include "shell/AboutDlg.h"
-#include "shell/DesktopIntegration.h"
 #include "shell/MainFrame.h"
+#ifdef _WIN32
+#include "shell/win32/ShellOpenServer.h"
+#else
 #include "shell/ShellOpenServer.h"
+#endif
 
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
-#include <QCoreApplication>
-
 #include <utility>
+
+// The application as both systems run it; the desktop's parts (the file
+// type, shell open requests) are each system's own (VeskAppDesktop.cpp,
+// win32/VeskAppDesktop.cpp).
 
 CVeskApp::CVeskApp() : CVeskApp(Options{}) {}
 
@@ -40,34 +45,13 @@ BOOL CVeskApp::InitInstance() {
     }
     m_pMainWnd->ShowWindow(SW_SHOW);
     m_pMainWnd->UpdateWindow();
-    RegisterShellFileTypes(TRUE); // behind the window, off its thread
+    RegisterShellFileTypes(TRUE); // behind the window
     return TRUE;
 }
 
 void CVeskApp::OnAppAbout() {
     CAboutDlg aboutDlg;
     aboutDlg.DoModal();
-}
-
-void CVeskApp::RegisterShellFileTypes(BOOL) {
-    if (!m_options.bRegisterDesktop) {
-        return;
-    }
-    QString program = QString::fromStdString(m_options.strProgramPath);
-    if (program.isEmpty() && QCoreApplication::instance() != nullptr) {
-        program = QCoreApplication::applicationFilePath();
-    }
-    CDesktopIntegration::UpdateAfterStart(program);
-}
-
-void CVeskApp::EnableShellOpen() {
-    if (!m_options.bListenForShellOpen || m_shellOpen) {
-        return;
-    }
-    m_shellOpen = std::make_unique<CShellOpenServer>(
-        [this](const QString& path) { OnShellOpen(path.toStdString()); });
-    // Another copy already listening keeps the requests; this one runs on.
-    m_shellOpen->Listen();
 }
 
 void CVeskApp::OnShellOpen(const std::string& path) {

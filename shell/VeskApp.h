@@ -14,7 +14,9 @@ class CVeskApp : public CWinApp {
 public:
     // What start-up does besides the window; tests switch the desktop parts off.
     struct Options {
-        // Writes the desktop entry, the mime type and the icons for the user.
+        // Registers the file type for the user: on Linux the desktop entry, the
+        // mime type and the icons; on Windows the .vsk type in
+        // HKEY_CURRENT_USER\Software\Classes.
         bool bRegisterDesktop = true;
         // Listens for files that later starts from the desktop hand over.
         bool bListenForShellOpen = true;
@@ -29,7 +31,7 @@ public:
     BOOL InitInstance() override;
     void OnAppAbout();
 
-    // The desktop's file type and entry, in place of the shell registration.
+    // The desktop's file type and entry (Linux), the shell's file type (Windows).
     void RegisterShellFileTypes(BOOL bCompat) override;
     // Starts listening for shell open requests.
     void EnableShellOpen() override;

@@ -2,9 +2,6 @@
 
 #include "framework/win32/Win32.h"
 
-#include <system_error>
-#include <thread>
-
 // The answers go to the interface thread's window; the mailbox says whether
 // the object that asked still wants them.
 CBackgroundQuery::CBackgroundQuery() : m_mailbox(std::make_shared<Mailbox>()) {
@@ -16,29 +13,6 @@ CBackgroundQuery::~CBackgroundQuery() {
     // No answer is handed over from here on; one already posted is dropped.
     const std::lock_guard<std::mutex> guard(m_mailbox->lock);
     m_mailbox->receiver = nullptr;
-}
-
-bool CBackgroundQuery::IsRunning() const {
-    const std::lock_guard<std::mutex> guard(m_mailbox->lock);
-    return m_mailbox->running > 0;
-}
-
-void CBackgroundQuery::Begin() {
-    const std::lock_guard<std::mutex> guard(m_mailbox->lock);
-    ++m_mailbox->running;
-}
-
-CBackgroundQuery::Ending::~Ending() {
-    const std::lock_guard<std::mutex> guard(m_mailbox.lock);
-    --m_mailbox.running;
-}
-
-void CBackgroundQuery::RunDetached(std::function<void()> work) {
-    try {
-        std::thread(work).detach();
-    } catch (const std::system_error&) {
-        work(); // no thread to spare: asked here, as before
-    }
 }
 
 void CBackgroundQuery::Post(const std::shared_ptr<Mailbox>& mailbox, std::function<void()> fn) {

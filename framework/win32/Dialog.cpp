@@ -296,23 +296,7 @@ int CDialog::DoModal() {
         // Made as a modeless window, never shown: the test drives it.
         HWND hWnd = CreateDialogIndirectParamW(win32::Instance(), dlgTemplate, owner,
                                                &CDialogProc::Proc, reinterpret_cast<LPARAM>(this));
-        const std::string what =
-            std::to_string(m_nIDTemplate) + " \"" + m_pTemplate->caption + "\"";
-        int result = IDCANCEL;
-        CTestSeam::DialogCallback callback;
-        if (hWnd != nullptr && seam.TakeDialog(what, callback)) {
-            const int answer = callback(*this);
-            if (!m_bEnded && IsWindow()) {
-                OnControlClicked(answer == IDOK ? IDOK : IDCANCEL);
-            }
-            if (m_bEnded) {
-                result = m_nModalResult;
-            } else {
-                seam.Fail("dialog " + what + " did not close");
-            }
-        }
-        Destroy();
-        return result;
+        return AnswerFromSeam(hWnd != nullptr);
     }
     const CModalState::Scope modal;
     m_bInLoop = true;
@@ -349,54 +333,13 @@ BOOL CDialog::OnInitDialog() {
                                  0);
                 }
             }
-            if (item.initItems.empty()) {
-                continue;
-            }
-            CWnd* control = GetDlgItem(item.id);
-            for (const std::string& text : item.initItems) {
-                const UINT message =
-                    item.kind == DialogItemKind::ListBox ? LB_ADDSTRING : CB_ADDSTRING;
-                control->SendMessage(message, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            }
+            AddInitItems(item);
         }
     }
     UpdateData(FALSE);
     return TRUE;
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CDataExchangeFailure&) {
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-    if (UpdateData(TRUE)) {
-        EndDialog(IDOK);
-    }
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
 BOOL CDialog::OnControlNotify(int, int) {
     return FALSE;
-}
-
-void CDialog::OnControlClicked(int nID) {
-    if (OnCmdMsg(static_cast<UINT>(nID), CN_COMMAND, nullptr)) {
-        return;
-    }
-    if (nID == IDOK) {
-        OnOK();
-    } else if (nID == IDCANCEL) {
-        OnCancel();
-    }
 }

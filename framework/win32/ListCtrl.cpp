@@ -1,5 +1,7 @@
 #include "framework/ListCtrl.h"
 
+#include "framework/TextElision.h"
+
 #include "framework/win32/Win32.h"
 
 namespace {
@@ -19,7 +21,71 @@ int ColumnFormat(int nFormat) {
     }
 }
 
+// Room the system's list view leaves at each side of a cell's text.
+constexpr int kCellPadding = 6;
+
 } // namespace
+
+bool win32::IsListView(HWND hWnd) {
+    wchar_t name[32] = {};
+    return hWnd != nullptr && GetClassNameW(hWnd, name, 32) > 0 &&
+           lstrcmpiW(name, WC_LISTVIEWW) == 0;
+}
+
+LRESULT win32::DrawListText(NMLVCUSTOMDRAW& draw) {
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+        break;
+    default:
+        return CDRF_DODEFAULT;
+    }
+    HWND list = draw.nmcd.hdr.hwndFrom;
+    const auto item = static_cast<WPARAM>(draw.nmcd.dwItemSpec);
+    std::wstring text(1024, L'\0');
+    LVITEMW get{};
+    get.iSubItem = draw.iSubItem;
+    get.pszText = text.data();
+    get.cchTextMax = static_cast<int>(text.size());
+    text.resize(static_cast<std::size_t>(
+        Send(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&get))));
+    RECT cell{};
+    cell.top = draw.iSubItem;
+    cell.left = LVIR_LABEL;
+    if (text.empty() || !Send(list, LVM_GETSUBITEMRECT, item, reinterpret_cast<LPARAM>(&cell))) {
+        return CDRF_DODEFAULT;
+    }
+    HDC dc = draw.nmcd.hdc;
+    const int room = cell.right - cell.left - 2 * kCellPadding;
+    const auto measure = [dc](const std::string& piece) {
+        const std::wstring wide = win32::Wide(piece);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+        return static_cast<int>(extent.cx);
+    };
+    const std::string full = win32::Narrow(text);
+    if (measure(full) <= room) {
+        return CDRF_DODEFAULT;
+    }
+    const std::wstring shown = win32::Wide(CTextElision::ElideMiddle(full, room, measure));
+    // The cell as the system would draw it, with the middle of its text left out.
+    const bool selected = (Send(list, LVM_GETITEMSTATE, item, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    const bool focused = GetFocus() == list;
+    const int back = selected ? (focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE) : COLOR_WINDOW;
+    const int fore = selected ? (focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT) : COLOR_WINDOWTEXT;
+    FillRect(dc, &cell, GetSysColorBrush(back));
+    SetTextColor(dc, GetSysColor(fore));
+    SetBkMode(dc, TRANSPARENT);
+    RECT textRect = cell;
+    textRect.left += kCellPadding;
+    textRect.right -= kCellPadding;
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &textRect,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    return CDRF_SKIPDEFAULT;
+}
 
 int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* pColumn) {
     HWND list = GetSafeHwnd();
@@ -46,23 +112,6 @@ int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* pColumn) {
                                  reinterpret_cast<LPARAM>(&column)));
 }
 
-int CListCtrl::InsertColumn(int nCol, const std::string& heading, int nFormat, int nWidth,
-                            int nSubItem) {
-    LVCOLUMN column;
-    column.mask = LVCF_FMT | LVCF_TEXT;
-    column.fmt = nFormat;
-    column.pszText = heading;
-    if (nWidth != -1) {
-        column.mask |= LVCF_WIDTH;
-        column.cx = nWidth;
-    }
-    if (nSubItem != -1) {
-        column.mask |= LVCF_SUBITEM;
-        column.iSubItem = nSubItem;
-    }
-    return InsertColumn(nCol, &column);
-}
-
 int CListCtrl::InsertItem(UINT nMask, int nItem, const std::string& text, UINT nState,
                           UINT nStateMask, int, LPARAM) {
     HWND list = GetSafeHwnd();
@@ -82,10 +131,6 @@ int CListCtrl::InsertItem(UINT nMask, int nItem, const std::string& text, UINT n
         item.stateMask = nStateMask;
     }
     return static_cast<int>(Send(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-}
-
-int CListCtrl::InsertItem(int nItem, const std::string& text) {
-    return InsertItem(LVIF_TEXT, nItem, text, 0, 0);
 }
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, const std::string& text) {

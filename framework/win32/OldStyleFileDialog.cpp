@@ -17,12 +17,9 @@
 
 namespace {
 
-constexpr int kFileName = 1152;
 constexpr int kDirectoryPath = 1088;
 constexpr int kDirectories = 1121;
 constexpr int kDrives = 1137;
-constexpr int kHelp = 1038;
-constexpr int kReadOnly = 1040;
 
 std::string CleanAbsolute(const std::string& path) {
     const std::wstring wide = win32::Wide(path.empty() ? std::string(".") : path);
@@ -108,21 +105,7 @@ std::string COldStyleFileDialog::StartDirectory() const {
 
 BOOL COldStyleFileDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    OPENFILENAME& ofn = m_fileDialog.m_ofn;
-    if (ofn.lpstrTitle.empty() && GetTemplate() != nullptr) {
-        ofn.lpstrTitle = GetTemplate()->caption;
-    }
-    SetWindowText(ofn.lpstrTitle);
-    if (!ofn.lpstrFile.empty()) {
-        GetDlgItem(kFileName)->SetWindowText(platform::FileNameOf(ofn.lpstrFile));
-    }
-    if (CWnd* help = GetDlgItem(kHelp)) {
-        help->ShowWindow((ofn.Flags & OFN_SHOWHELP) ? SW_SHOW : SW_HIDE);
-    }
-    if (CWnd* readOnly = GetDlgItem(kReadOnly)) {
-        readOnly->ShowWindow((ofn.Flags & OFN_HIDEREADONLY) ? SW_HIDE : SW_SHOW);
-        readOnly->SendMessage(BM_SETCHECK, (ofn.Flags & OFN_READONLY) ? BST_CHECKED : 0);
-    }
+    ShowNameAndFlags();
     wchar_t roots[512] = {};
     const DWORD length = GetLogicalDriveStringsW(511, roots);
     std::string table;
@@ -182,40 +165,12 @@ BOOL COldStyleFileDialog::OnControlNotify(int nID, int nCode) {
     return FALSE;
 }
 
-void COldStyleFileDialog::OnDirectoryActivated(int nRow) {
-    if (nRow >= 0 && nRow < static_cast<int>(m_rowPaths.size())) {
-        OpenDirectory(m_rowPaths[static_cast<std::size_t>(nRow)]);
-    }
+bool COldStyleFileDialog::IsFocused(const CWnd& control) {
+    return ::GetFocus() == control.GetSafeHwnd();
 }
 
 void COldStyleFileDialog::OnDriveChosen(int nIndex) {
     auto* drives = static_cast<CComboBox*>(GetDlgItem(kDrives));
     const std::string drive = drives->GetLBText(nIndex);
     OpenDirectory(!drive.empty() && IsFolder(drive) ? drive : m_strCurrentDir);
-}
-
-void COldStyleFileDialog::OnOK() {
-    auto* directories = static_cast<CListBox*>(GetDlgItem(kDirectories));
-    const int selected = directories->GetCurSel();
-    if (::GetFocus() == directories->GetSafeHwnd() && selected >= 0 &&
-        m_rowPaths[static_cast<std::size_t>(selected)] != m_strCurrentDir) {
-        OnDirectoryActivated(selected);
-        return;
-    }
-    const std::string name = GetDlgItem(kFileName)->GetWindowText();
-    if (name.empty()) {
-        return;
-    }
-    const std::string path = m_fileDialog.Resolve(m_strCurrentDir, name);
-    if (!m_fileDialog.Accepts(path)) {
-        return;
-    }
-    OPENFILENAME& ofn = m_fileDialog.m_ofn;
-    if (CWnd* readOnly = GetDlgItem(kReadOnly);
-        readOnly != nullptr && readOnly->IsWindowVisible()) {
-        const bool checked = (readOnly->SendMessage(BM_GETSTATE) & BST_CHECKED) != 0;
-        ofn.Flags = checked ? (ofn.Flags | OFN_READONLY) : (ofn.Flags & ~OFN_READONLY);
-    }
-    ofn.lpstrFile = path;
-    EndDialog(IDOK);
 }

@@ -31,6 +31,17 @@ std::string TextOf(HWND hWnd) {
     return Narrow(text);
 }
 
+std::string FullPath(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return path;
+    }
+    std::wstring full(length, L'\0');
+    full.resize(GetFullPathNameW(wide.c_str(), length, full.data(), nullptr));
+    return Narrow(full);
+}
+
 HINSTANCE Instance() {
     return GetModuleHandleW(nullptr);
 }

@@ -58,6 +58,8 @@ namespace win32 {
 std::wstring Wide(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 std::string TextOf(HWND hWnd);
+// The path made absolute the system's way; the path itself when it cannot be.
+std::string FullPath(const std::string& path);
 
 HINSTANCE Instance();
 
@@ -86,6 +88,12 @@ inline constexpr UINT kRunCallsMessage = WM_APP + 2;
 void PumpUntil(const std::function<bool()>& done, DWORD waitMs = 100);
 // Hands one message to the main frame's accelerators; true when it was one.
 bool TranslateFrameAccelerator(MSG& msg);
+// A report list's custom draw (NM_CUSTOMDRAW from a list view, to its
+// parent): a text too long for its column is drawn shortened in the middle,
+// so that both ends of a name show (a piece's number at its end). The other
+// cells are drawn as the system draws them.
+bool IsListView(HWND hWnd);
+LRESULT DrawListText(NMLVCUSTOMDRAW& draw);
 
 // The dialog font's base units, for a dialog window.
 RECT DialogUnitsToPixels(HWND hDialog, int x, int y, int cx, int cy);

@@ -11,11 +11,6 @@ namespace {
 // The window object of a window, kept with the window itself.
 constexpr wchar_t kWindowObject[] = L"VeskWindowObject";
 
-std::vector<CWnd::WrapperFactory>& Factories() {
-    static std::vector<CWnd::WrapperFactory> factories;
-    return factories;
-}
-
 } // namespace
 
 const CWnd CWnd::wndTop;
@@ -59,6 +54,12 @@ HWND CWnd::GetSafeHwnd() const {
     return m_widget != nullptr && ::IsWindow(m_widget) ? m_widget : nullptr;
 }
 
+void CWnd::Disclaim() {
+    if (m_widget != nullptr && FromHandlePermanent(m_widget) == this) {
+        RemovePropW(m_widget, kWindowObject);
+    }
+}
+
 CWnd* CWnd::FromHandlePermanent(HWND pWidget) {
     if (pWidget == nullptr) {
         return nullptr;
@@ -86,10 +87,6 @@ void CWnd::SetDlgCtrlID(HWND pWidget, int nID) {
     if ((GetWindowLongW(pWidget, GWL_STYLE) & WS_CHILD) != 0) {
         SetWindowLongPtrW(pWidget, GWLP_ID, static_cast<LONG_PTR>(nID));
     }
-}
-
-void CWnd::AddWrapperFactory(WrapperFactory factory) {
-    Factories().push_back(std::move(factory));
 }
 
 namespace {
@@ -125,38 +122,7 @@ CWnd* CWnd::GetDlgItem(int nID) const {
     if (child == nullptr) {
         return nullptr;
     }
-    if (CWnd* permanent = FromHandlePermanent(child)) {
-        return permanent;
-    }
-    auto& slot = m_temporaries[child];
-    if (!slot || slot->GetSafeHwnd() != child) {
-        slot.reset();
-        for (const WrapperFactory& factory : Factories()) {
-            if ((slot = factory(child))) {
-                break;
-            }
-        }
-        if (!slot) {
-            slot = std::make_unique<CWnd>();
-        }
-        slot->Attach(child, false);
-    }
-    return slot.get();
-}
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM, LPARAM lParam) {
-    if (GetSafeHwnd() == nullptr) {
-        return 0;
-    }
-    switch (message) {
-    case WM_SETTEXT:
-        SetWindowText(lParam != 0 ? reinterpret_cast<const char*>(lParam) : "");
-        return TRUE;
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(GetWindowText().size());
-    default:
-        return 0;
-    }
+    return ObjectOfChild(child);
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) {

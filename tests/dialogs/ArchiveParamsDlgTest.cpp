@@ -6,11 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QRadioButton>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,16 +20,12 @@ int RunDialog(CArchiveParamsDlg& dialog, const std::function<int(CArchiveParamsD
     return dialog.DoModal();
 }
 
-bool Checked(CWnd& dlg, int id) {
-    return Control<QAbstractButton>(dlg, id).isChecked();
-}
-
 std::string ComboText(CWnd& dlg, int id) {
-    return Control<QComboBox>(dlg, id).currentText().toStdString();
+    return Text(dlg, id);
 }
 
 std::string EditText(CWnd& dlg, int id) {
-    return Control<QLineEdit>(dlg, id).text().toStdString();
+    return Text(dlg, id);
 }
 
 // The preset list's items, in the order the list shows them.
@@ -66,7 +57,7 @@ TEST(ArchiveParamsDlg, OpensOnFloppyPredefined512BytesWithTheDescriptionIncluded
         EXPECT_EQ(EditText(dlg, IDC_CLUSTER_SIZE), "");
         // Nothing is greyed out: both fields stay open to typing whatever is chosen.
         for (int id : {IDC_SIZE, IDC_SIZE_UNIT, IDC_CLUSTER_PRESET, IDC_CLUSTER_SIZE}) {
-            EXPECT_TRUE(Control(dlg, id).isEnabled()) << id;
+            EXPECT_TRUE(Enabled(dlg, id)) << id;
         }
         return IDOK;
     });
@@ -206,14 +197,14 @@ TEST(ArchiveParamsDlg, TheRecoveryDisksFieldOpensOnTheLastChoiceAndTakesOneDigit
     dialog.m_strRecoveryDisks = "2";
     RunDialog(dialog, [](CArchiveParamsDlg& dlg) {
         EXPECT_EQ(EditText(dlg, IDC_RECOVERY_DISKS), "2");
-        Control<QLineEdit>(dlg, IDC_RECOVERY_DISKS).clear();
+        Clear(dlg, IDC_RECOVERY_DISKS);
         Type(dlg, IDC_RECOVERY_DISKS, "x31");
         EXPECT_EQ(EditText(dlg, IDC_RECOVERY_DISKS), "3");
         return IDOK;
     });
     EXPECT_EQ(dialog.m_strRecoveryDisks, "3");
     RunDialog(dialog, [](CArchiveParamsDlg& dlg) {
-        Control<QLineEdit>(dlg, IDC_RECOVERY_DISKS).clear();
+        Clear(dlg, IDC_RECOVERY_DISKS);
         Type(dlg, IDC_RECOVERY_DISKS, "1");
         return IDCANCEL;
     });

@@ -3,20 +3,19 @@
 #include "FolderPicker.h"
 #include "framework/OldStyleFileDialog.h"
 #include "framework/TestSeam.h"
+#include "platform/DriveRoots.h"
 #include "platform/MountedVolumes.h"
 #include "res/DialogIds.h"
+#include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
+#ifndef _WIN32
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QStyledItemDelegate>
-#include <QTemporaryDir>
-#include <QTest>
+#endif
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,36 +23,46 @@ namespace {
 
 using namespace dialog_test;
 using namespace folder_picker;
+using testing_support::kSeparator;
+using testing_support::PathOf;
+
+// That the dialog is still on the screen. The Windows half never shows the
+// seam's dialog: there a dialog that stayed open shows in what the next
+// click does.
+void ExpectStillShown([[maybe_unused]] CDialog& dlg) {
+#ifndef _WIN32
+    EXPECT_TRUE(dlg.GetDialogWidget()->isVisible());
+#endif
+}
 
 // A picker as the next-disk dialog makes it, started in a temporary
 // directory with two subdirectories (it starts in the current directory).
 class FolderPicker : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir(dir.path()).mkpath("alpha/inner"));
-        ASSERT_TRUE(QDir(dir.path()).mkpath("Beta"));
-        saved = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        std::filesystem::create_directories(PathOf(dir / "alpha/inner"));
+        std::filesystem::create_directories(PathOf(dir / "Beta"));
+        saved = std::filesystem::current_path();
+        std::filesystem::current_path(PathOf(dir.Path()));
         picker.m_ofn.Flags &= ~OFN_EXPLORER;
         picker.m_ofn.lpTemplateName = MAKEINTRESOURCE(IDD_FOLDER);
     }
-    void TearDown() override { QDir::setCurrent(saved); }
+    void TearDown() override { std::filesystem::current_path(saved); }
     std::string Path(const std::string& name) const {
-        return dir.path().toStdString() + (name.empty() ? "" : "/" + name);
+        return name.empty() ? dir.Path() : dir / name;
     }
     // Runs the picker with the user's actions, once its drives list is in
     // (the volumes are read on a thread of their own).
     int Run(const std::function<int(COldStyleFileDialog&)>& user) {
         CTestSeam::Get().ExpectDialog<COldStyleFileDialog>([this, user](COldStyleFileDialog& dlg) {
-            EXPECT_TRUE(QTest::qWaitFor([this] { return !picker.IsListingVolumes(); }, 5000));
+            EXPECT_TRUE(WaitFor([this] { return !picker.IsListingVolumes(); }, 5000));
             return user(dlg);
         });
         return picker.DoModal();
     }
 
-    QTemporaryDir dir;
-    QString saved;
+    testing_support::TempDir dir;
+    std::filesystem::path saved;
     CFolderDlg picker{FALSE, nullptr, nullptr,
                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLETEMPLATE};
 };
@@ -61,29 +70,34 @@ protected:
 TEST_F(FolderPicker, ShowsOnlyTheDirectoryControlsAndTheOpenDirectory) {
     ASSERT_EQ(
         Run([&](COldStyleFileDialog& dlg) {
-            EXPECT_EQ(dlg.GetDialogWidget()->windowTitle().toStdString(), "Open");
+            EXPECT_EQ(dlg.GetWindowText(), "Open");
             for (int id :
                  {IDC_FOLDER_FILES, IDC_FOLDER_TYPES, IDC_FOLDER_NAME, IDC_FOLDER_TYPE_LABEL,
                   IDC_FOLDER_NAME_LABEL, IDC_FOLDER_HELP, IDC_FOLDER_READ_ONLY}) {
-                EXPECT_TRUE(Control(dlg, id).isHidden()) << id;
+                EXPECT_FALSE(Shown(dlg, id)) << id;
             }
             for (int id : {IDC_FOLDER_DIRECTORIES, IDC_FOLDER_PATH, IDC_FOLDER_DRIVES, 1, 2}) {
-                EXPECT_FALSE(Control(dlg, id).isHidden()) << id;
+                EXPECT_TRUE(Shown(dlg, id)) << id;
             }
-            EXPECT_EQ(Control<QLineEdit>(dlg, IDC_FOLDER_NAME).text(), "Buffer");
-            EXPECT_EQ(dlg.GetDialogWidget()->focusWidget(), &Control(dlg, IDC_FOLDER_DIRECTORIES));
+            EXPECT_EQ(Text(dlg, IDC_FOLDER_NAME), "Buffer");
+            EXPECT_TRUE(HasFocus(dlg, IDC_FOLDER_DIRECTORIES));
             EXPECT_EQ(ShownPath(dlg), Path(""));
-            // The components from the root down, then the subdirectories.
-            std::vector<std::string> expected{"/"};
-            for (const QString& part : dir.path().split('/', Qt::SkipEmptyParts)) {
-                expected.push_back(part.toStdString());
+            // The components from the drive's root down, then the subdirectories.
+            const std::string root = RootOf(dir.Path());
+            std::vector<std::string> expected{root};
+            for (std::size_t start = root.size(); start < dir.Path().size();) {
+                std::size_t end = dir.Path().find(kSeparator, start);
+                end = end == std::string::npos ? dir.Path().size() : end;
+                if (end > start) {
+                    expected.push_back(dir.Path().substr(start, end - start));
+                }
+                start = end + 1;
             }
             const auto components = expected.size();
             expected.push_back("alpha");
             expected.push_back("Beta");
             EXPECT_EQ(Rows(dlg), expected);
-            EXPECT_EQ(Control<QListWidget>(dlg, IDC_FOLDER_DIRECTORIES).currentRow(),
-                      static_cast<int>(components) - 1);
+            EXPECT_EQ(Selected(dlg, IDC_FOLDER_DIRECTORIES), static_cast<int>(components) - 1);
             return IDCANCEL;
         }),
         IDCANCEL);
@@ -107,51 +121,60 @@ TEST_F(FolderPicker, OkGivesBufferInTheDirectoryTheUserOpened) {
               }),
               IDOK);
     EXPECT_EQ(picker.m_ofn.lpstrFile, Path("alpha/Buffer"));
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("alpha/Buffer"))));
+    EXPECT_FALSE(std::filesystem::exists(PathOf(Path("alpha/Buffer"))));
     EXPECT_TRUE(CTestSeam::Get().MessageBoxes().empty());
 }
 
 TEST_F(FolderPicker, OpenAndClosedFolderRowsAreEquallyHigh) {
     ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
-                  auto& list = Control<QListWidget>(dlg, IDC_FOLDER_DIRECTORIES);
-                  list.doItemsLayout();
                   // The components of the open directory, then alpha and Beta.
-                  const int height = list.visualItemRect(list.item(0)).height();
-                  for (int row = 1; row < list.count(); ++row) {
-                      EXPECT_EQ(list.visualItemRect(list.item(row)).height(), height)
-                          << list.item(row)->text().toStdString();
+                  const std::vector<std::string> rows = Rows(dlg);
+                  const int height = RowRect(dlg, IDC_FOLDER_DIRECTORIES, 0).Height();
+                  EXPECT_GT(height, 0);
+                  for (std::size_t row = 1; row < rows.size(); ++row) {
+                      EXPECT_EQ(
+                          RowRect(dlg, IDC_FOLDER_DIRECTORIES, static_cast<int>(row)).Height(),
+                          height)
+                          << rows[row];
                   }
                   return IDCANCEL;
               }),
               IDCANCEL);
 }
 
-TEST_F(FolderPicker, TheRootDriveOpensTheRoot) {
+// The drives list opens on the roots the system reports ("/" on POSIX, every
+// drive letter on Windows); the drive of a folder opens its root.
+TEST_F(FolderPicker, TheDrivesListStartsWithTheRootsAndTheRootDriveOpensTheRoot) {
+    const std::vector<std::string> roots = platform::DriveRoots();
+    const std::string root = RootOf(dir.Path());
+    ASSERT_FALSE(roots.empty());
     ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
-                  auto& drives = Control<QComboBox>(dlg, IDC_FOLDER_DRIVES);
-                  EXPECT_EQ(drives.itemText(0), "/");
-                  PickDrive(dlg, "/");
-                  EXPECT_EQ(ShownPath(dlg), "/");
-                  EXPECT_EQ(Rows(dlg).front(), "/");
+                  const std::vector<std::string> items = Items(dlg, IDC_FOLDER_DRIVES);
+                  EXPECT_EQ(std::vector<std::string>(
+                                items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                   items.size(), roots.size()))),
+                            roots);
+                  // Open in the temporary directory: its drive is the one shown.
+                  EXPECT_EQ(Text(dlg, IDC_FOLDER_DRIVES), root);
+                  PickDrive(dlg, root);
+                  EXPECT_EQ(ShownPath(dlg), root);
+                  EXPECT_EQ(Rows(dlg).front(), root);
                   return IDOK;
               }),
               IDOK);
-    EXPECT_EQ(picker.m_ofn.lpstrFile, "/Buffer");
+    EXPECT_EQ(picker.m_ofn.lpstrFile, root + "Buffer");
 }
 
 TEST_F(FolderPicker, AsksBeforeReplacingAFileNamedBufferAndWritesNothingToIt) {
-    const QByteArray content("not to be touched\n");
-    QFile buffer(QString::fromStdString(Path("Buffer")));
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-    buffer.write(content);
-    buffer.close();
+    const std::string content("not to be touched\n");
+    testing_support::WriteBytes(Path("Buffer"), content);
 
     CTestSeam& seam = CTestSeam::Get();
     seam.AnswerMessageBox(IDNO);
     seam.AnswerMessageBox(IDYES);
     ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
                   Click(dlg, IDOK); // No: the picker stays open
-                  EXPECT_TRUE(dlg.GetDialogWidget()->isVisible());
+                  ExpectStillShown(dlg);
                   EXPECT_EQ(seam.MessageBoxes().size(), 1u);
                   Click(dlg, IDOK); // Yes
                   return IDOK;
@@ -162,11 +185,13 @@ TEST_F(FolderPicker, AsksBeforeReplacingAFileNamedBufferAndWritesNothingToIt) {
               Path("Buffer") + " already exists.\nDo you want to replace it?");
     EXPECT_EQ(seam.MessageBoxes()[0].style, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION));
     EXPECT_EQ(picker.m_ofn.lpstrFile, Path("Buffer"));
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    EXPECT_EQ(buffer.readAll(), content);
+    EXPECT_EQ(testing_support::ReadBytes(Path("Buffer")), content);
 }
 
 TEST(FolderDrives, TheRootAndWhatIsMountedWhereRemovableDisksAppear) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no mount table: its drives are the drive letters";
+#endif
     struct Case {
         const char* name;
         std::string table;
@@ -201,21 +226,21 @@ TEST(FolderDrives, TheRootAndWhatIsMountedWhereRemovableDisksAppear) {
 // The drives list offers the mounted volumes of a made-up mount table: the
 // root, a fixed disk by its mount point, a stick by its label and mount point.
 TEST_F(FolderPicker, TheDrivesAreTheMountedVolumesAndASticksLabelIsShown) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no mount table to plant volumes in: its drives are the "
+                    "drive letters the system reports";
+#endif
     const std::string stick = Path("media/u/STICK2");
     const std::string fixed = Path("data");
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick + "/photos")));
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fixed)));
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("by-label"))));
-    QFile(QString::fromStdString(Path("sdb1"))).open(QIODevice::WriteOnly);
-    QFile::link(QString::fromStdString(Path("sdb1")),
-                QString::fromStdString(Path("by-label/HOLIDAY")));
-    QFile table(QString::fromStdString(Path("mountinfo")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n21 20 8:2 / " + fixed +
-                 " rw - ext4 /dev/sda2 rw\n30 20 8:17 / " + stick + " rw - vfat " + Path("sdb1") +
-                 " rw\n")
-                    .c_str());
-    table.close();
+    std::filesystem::create_directories(PathOf(stick + "/photos"));
+    std::filesystem::create_directories(PathOf(fixed));
+    std::filesystem::create_directories(PathOf(Path("by-label")));
+    testing_support::WriteBytes(Path("sdb1"), "");
+    std::filesystem::create_symlink(PathOf(Path("sdb1")), PathOf(Path("by-label/HOLIDAY")));
+    testing_support::WriteBytes(Path("mountinfo"),
+                                "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n21 20 8:2 / " + fixed +
+                                    " rw - ext4 /dev/sda2 rw\n30 20 8:17 / " + stick +
+                                    " rw - vfat " + Path("sdb1") + " rw\n");
     platform::MountedVolumes::Sources sources;
     sources.mountInfo = Path("mountinfo");
     sources.sysDevBlock = Path("none");
@@ -224,26 +249,16 @@ TEST_F(FolderPicker, TheDrivesAreTheMountedVolumesAndASticksLabelIsShown) {
     const auto previous = platform::MountedVolumes::SetSources(sources);
     picker.ProposeStartFolder(stick + "/photos");
 
+    const std::string stickShown = "HOLIDAY (" + stick + ")";
     ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
-                  auto& drives = Control<QComboBox>(dlg, IDC_FOLDER_DRIVES);
-                  std::vector<std::string> items;
-                  for (int i = 0; i < drives.count(); ++i) {
-                      items.push_back(drives.itemText(i).toStdString());
-                  }
-                  EXPECT_EQ(items, (std::vector<std::string>{"/", fixed, stick}));
+                  // The stick by its label and mount point, a fixed disk by its mount point.
+                  EXPECT_EQ(Items(dlg, IDC_FOLDER_DRIVES),
+                            (std::vector<std::string>{"/", fixed, stickShown}));
                   // Open in a folder on the stick: the stick is the drive shown.
-                  EXPECT_EQ(drives.currentText().toStdString(), stick);
-                  auto* names = qobject_cast<QStyledItemDelegate*>(drives.view()->itemDelegate());
-                  EXPECT_NE(names, nullptr);
-                  if (names != nullptr) {
-                      EXPECT_EQ(names->displayText(drives.itemText(2), QLocale()).toStdString(),
-                                "HOLIDAY (" + stick + ")");
-                      EXPECT_EQ(names->displayText(drives.itemText(1), QLocale()).toStdString(),
-                                fixed);
-                  }
+                  EXPECT_EQ(Selected(dlg, IDC_FOLDER_DRIVES), 2);
                   PickDrive(dlg, fixed);
                   EXPECT_EQ(ShownPath(dlg), fixed);
-                  PickDrive(dlg, stick);
+                  PickDrive(dlg, stickShown);
                   EXPECT_EQ(ShownPath(dlg), stick);
                   return IDOK;
               }),
@@ -256,26 +271,27 @@ TEST_F(FolderPicker, TheDrivesAreTheMountedVolumesAndASticksLabelIsShown) {
 // the tmpfs at /sys/fs/cgroup), a mount point listed twice and a disk bound
 // at a second place do not crowd the drives list.
 TEST_F(FolderPicker, TheDrivesShowEachVolumeOnceAndNoKernelMounts) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no mount table to plant volumes in: its drives are the "
+                    "drive letters the system reports";
+#endif
     const std::string fixed = Path("data");
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(fixed)));
-    QFile table(QString::fromStdString(Path("mountinfo")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(("20 1 254:0 / / rw - ext4 /dev/vda rw\n"
-                 "26 20 0:24 / /proc rw - proc proc rw\n"
-                 "27 20 0:25 / /sys rw - sysfs sysfs rw\n"
-                 "30 28 0:27 / /dev/shm rw - tmpfs tmpfs rw\n"
-                 "35 30 0:31 / /dev/shm rw - tmpfs tmpfs rw\n"
-                 "36 27 0:32 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
-                 "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw\n"
-                 "38 20 0:34 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-                 "39 20 254:0 /etc/hosts /etc/hosts rw - ext4 /dev/vda rw\n"
-                 "40 20 8:2 / " +
-                 fixed +
-                 " rw - ext4 /dev/sda2 rw\n"
-                 "41 20 8:2 /sub " +
-                 fixed + "/again rw - ext4 /dev/sda2 rw\n")
-                    .c_str());
-    table.close();
+    std::filesystem::create_directories(PathOf(fixed));
+    testing_support::WriteBytes(Path("mountinfo"),
+                                "20 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                                "26 20 0:24 / /proc rw - proc proc rw\n"
+                                "27 20 0:25 / /sys rw - sysfs sysfs rw\n"
+                                "30 28 0:27 / /dev/shm rw - tmpfs tmpfs rw\n"
+                                "35 30 0:31 / /dev/shm rw - tmpfs tmpfs rw\n"
+                                "36 27 0:32 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
+                                "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw\n"
+                                "38 20 0:34 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                                "39 20 254:0 /etc/hosts /etc/hosts rw - ext4 /dev/vda rw\n"
+                                "40 20 8:2 / " +
+                                    fixed +
+                                    " rw - ext4 /dev/sda2 rw\n"
+                                    "41 20 8:2 /sub " +
+                                    fixed + "/again rw - ext4 /dev/sda2 rw\n");
     platform::MountedVolumes::Sources sources;
     sources.mountInfo = Path("mountinfo");
     sources.sysDevBlock = Path("none");
@@ -286,10 +302,7 @@ TEST_F(FolderPicker, TheDrivesShowEachVolumeOnceAndNoKernelMounts) {
 
     std::vector<std::string> items;
     ASSERT_EQ(Run([&](COldStyleFileDialog& dlg) {
-                  auto& drives = Control<QComboBox>(dlg, IDC_FOLDER_DRIVES);
-                  for (int i = 0; i < drives.count(); ++i) {
-                      items.push_back(drives.itemText(i).toStdString());
-                  }
+                  items = Items(dlg, IDC_FOLDER_DRIVES);
                   return IDCANCEL;
               }),
               IDCANCEL);

@@ -1,65 +1,67 @@
 #pragma once
 
-// For tests: drives the live folder picker as a user does.
+// For tests: drives the live folder picker as a user does, through the
+// framework's test driver, the same on both builds.
 
 #include "framework/DialogTestDriver.h"
-#include "framework/OldStyleFileDialog.h"
+#include "platform/Path.h"
 #include "res/DialogIds.h"
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QTest>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace folder_picker {
 
-// The rows of the directory list, top to bottom.
+// The rows of the directory list, top to bottom. The Windows half shows each
+// level further in by blanks before the name: the names are compared.
 inline std::vector<std::string> Rows(CWnd& picker) {
-    auto& list = dialog_test::Control<QListWidget>(picker, IDC_FOLDER_DIRECTORIES);
-    std::vector<std::string> rows;
-    for (int i = 0; i < list.count(); ++i) {
-        rows.push_back(list.item(i)->text().toStdString());
+    std::vector<std::string> rows = dialog_test::Items(picker, IDC_FOLDER_DIRECTORIES);
+    for (std::string& row : rows) {
+        row.erase(0, row.find_first_not_of(' '));
     }
     return rows;
 }
 
 // The path shown above the directory list.
 inline std::string ShownPath(CWnd& picker) {
-    return dialog_test::Control<QLabel>(picker, IDC_FOLDER_PATH).text().toStdString();
+    return dialog_test::Text(picker, IDC_FOLDER_PATH);
+}
+
+// The root of the drive that holds path: "/" on POSIX, "Z:\" and the like on Windows.
+inline std::string RootOf(const std::string& path) {
+    return path.substr(0, platform::RootLength(path));
 }
 
 // Double-clicks the last row that reads text (subdirectories come after the
 // components of the open directory).
 inline void DoubleClick(CWnd& picker, const std::string& text) {
-    auto& list = dialog_test::Control<QListWidget>(picker, IDC_FOLDER_DIRECTORIES);
-    const auto items = list.findItems(QString::fromStdString(text), Qt::MatchExactly);
-    ASSERT_FALSE(items.isEmpty()) << "no row " << text;
-    QListWidgetItem* item = items.back();
-    list.doItemsLayout(); // laid out at once, not when the event loop next runs
-    list.scrollToItem(item);
-    // A user's double-click: a click, then the second press of a double-click.
-    const QPoint where = list.visualItemRect(item).center();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, where);
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, where);
+    const std::vector<std::string> rows = Rows(picker);
+    const auto found = std::find(rows.rbegin(), rows.rend(), text);
+    ASSERT_NE(found, rows.rend()) << "no row " << text;
+    dialog_test::DoubleClickRow(picker, IDC_FOLDER_DIRECTORIES,
+                                static_cast<int>(rows.rend() - found) - 1);
 }
 
-// Picks the drive with this text from the drives list, by keyboard.
+// Picks the drive that reads text from the drives list, by keyboard.
 inline void PickDrive(CWnd& picker, const std::string& drive) {
-    auto& combo = dialog_test::Control<QComboBox>(picker, IDC_FOLDER_DRIVES);
+    const auto indexOf = [&] {
+        const std::vector<std::string> items = dialog_test::Items(picker, IDC_FOLDER_DRIVES);
+        const auto found = std::find(items.begin(), items.end(), drive);
+        return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+    };
     // The mounted volumes come in from a thread of their own: a user waits for them.
-    const bool listed = QTest::qWaitFor(
-        [&] { return combo.count() > 1 && combo.findText(QString::fromStdString(drive)) >= 0; },
-        5000);
-    EXPECT_TRUE(listed) << "the drives list did not come";
-    const int index = combo.findText(QString::fromStdString(drive));
+    EXPECT_TRUE(dialog_test::WaitFor(
+        [&] { return dialog_test::Items(picker, IDC_FOLDER_DRIVES).size() > 1 && indexOf() >= 0; },
+        5000))
+        << "the drives list did not come";
+    const int index = indexOf();
     ASSERT_GE(index, 0) << "no drive " << drive;
     // Move off the drive first, so that choosing it is a change.
-    QTest::keyClick(&combo, index == 0 ? Qt::Key_End : Qt::Key_Home);
+    dialog_test::Key(picker, IDC_FOLDER_DRIVES,
+                     index == 0 ? dialog_test::Keys::End : dialog_test::Keys::Home);
     dialog_test::Choose(picker, IDC_FOLDER_DRIVES, index);
 }
 

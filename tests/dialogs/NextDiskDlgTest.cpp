@@ -5,17 +5,15 @@
 #include "framework/TestSeam.h"
 #include "platform/MountedVolumes.h"
 #include "res/DialogIds.h"
+#ifndef _WIN32
 #include "tests/platform/HangingProbe.h"
+#endif
+#include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <QDialog>
-#include <QDir>
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTest>
-
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -24,39 +22,38 @@ namespace {
 
 using namespace dialog_test;
 using namespace folder_picker;
+using testing_support::PathOf;
 
 std::string FieldText(CWnd& dialog, int nID) {
-    return Control<QLineEdit>(dialog, nID).text().toStdString();
+    return Text(dialog, nID);
 }
 
 class NextDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir(dir.path()).mkpath("disk2"));
-        saved = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        std::filesystem::create_directories(PathOf(dir / "disk2"));
+        saved = std::filesystem::current_path();
+        std::filesystem::current_path(PathOf(dir.Path()));
         dialog.m_strPieceName = "PHOTOS.002";
         dialog.m_strPath = "/media/disk";
     }
-    void TearDown() override { QDir::setCurrent(saved); }
+    void TearDown() override { std::filesystem::current_path(saved); }
     int Run(const std::function<int(CNextDiskDlg&)>& user) {
         CTestSeam::Get().ExpectDialog<CNextDiskDlg>(user);
         return dialog.DoModal();
     }
 
-    QTemporaryDir dir;
-    QString saved;
+    testing_support::TempDir dir;
+    std::filesystem::path saved;
     CNextDiskDlg dialog;
 };
 
 TEST_F(NextDisk, ShowsThePieceAsALabelAndReturnsTheDirectoryUntouched) {
     ASSERT_EQ(Run([](CNextDiskDlg& dlg) {
-                  EXPECT_EQ(dlg.GetDialogWidget()->windowTitle(), "Process Next File");
-                  auto& name = Control<QLineEdit>(dlg, IDC_NEXT_PIECE_NAME);
-                  EXPECT_EQ(name.text(), "PHOTOS.002");
-                  EXPECT_TRUE(name.isReadOnly());
-                  EXPECT_FALSE(name.focusPolicy() & Qt::TabFocus);
+                  EXPECT_EQ(dlg.GetWindowText(), "Process Next File");
+                  EXPECT_EQ(Text(dlg, IDC_NEXT_PIECE_NAME), "PHOTOS.002");
+                  EXPECT_TRUE(ReadOnly(dlg, IDC_NEXT_PIECE_NAME));
+                  EXPECT_FALSE(TabStop(dlg, IDC_NEXT_PIECE_NAME));
                   EXPECT_EQ(FieldText(dlg, IDC_NEXT_PATH), "/media/disk");
                   return IDOK;
               }),
@@ -66,7 +63,7 @@ TEST_F(NextDisk, ShowsThePieceAsALabelAndReturnsTheDirectoryUntouched) {
 
 TEST_F(NextDisk, TypedDirectoryComesBackOnOkAndNotOnCancel) {
     ASSERT_EQ(Run([](CNextDiskDlg& dlg) {
-                  Control<QLineEdit>(dlg, IDC_NEXT_PATH).clear();
+                  Clear(dlg, IDC_NEXT_PATH);
                   Type(dlg, IDC_NEXT_PATH, "/mnt/zip");
                   Click(dlg, IDOK);
                   return IDOK;
@@ -83,7 +80,8 @@ TEST_F(NextDisk, TypedDirectoryComesBackOnOkAndNotOnCancel) {
 }
 
 TEST_F(NextDisk, BrowsingPutsTheChosenDirectoryWithoutItsBufferInTheField) {
-    const std::string disk2 = dir.path().toStdString() + "/disk2";
+    const std::string disk2 = dir / "disk2";
+    const std::string root = RootOf(dir.Path());
     struct Case {
         const char* name;
         std::function<void(CWnd&)> choose;
@@ -92,7 +90,7 @@ TEST_F(NextDisk, BrowsingPutsTheChosenDirectoryWithoutItsBufferInTheField) {
     const Case cases[] = {
         {"a subdirectory, without a trailing separator",
          [](CWnd& picker) { DoubleClick(picker, "disk2"); }, disk2},
-        {"the root, with its separator", [](CWnd& picker) { PickDrive(picker, "/"); }, "/"},
+        {"the root, with its separator", [&root](CWnd& picker) { PickDrive(picker, root); }, root},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,9 +132,13 @@ TEST_F(NextDisk, ACancelledPickerLeavesTheFieldAsItWas) {
 // that never answers for its room delays neither the dialog nor the stick
 // put in meanwhile.
 TEST_F(NextDisk, AStickPutInIsFilledInWhileAVolumeDoesNotAnswer) {
-    const std::string root = dir.path().toStdString();
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no mount table to plant a stick in, nor a volume probe "
+                    "that can be made to hang";
+#else
+    const std::string root = dir.Path();
     const std::string stick = root + "/media/STICK";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(stick)));
+    std::filesystem::create_directories(PathOf(stick));
     const auto table = [&](bool withStick) {
         std::ofstream(root + "/mountinfo")
             << "20 1 8:1 / " << root << " rw - ext4 /dev/sda1 rw\n"
@@ -155,10 +157,10 @@ TEST_F(NextDisk, AStickPutInIsFilledInWhileAVolumeDoesNotAnswer) {
     dialog.m_onFound = [&told](const std::string& folder) { told = folder; };
 
     ASSERT_EQ(Run([&](CNextDiskDlg& dlg) {
-                  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.IsCheckingVolumes(); }, 2000));
+                  EXPECT_TRUE(WaitFor([&] { return !dlg.IsCheckingVolumes(); }, 2000));
                   table(true);
                   dlg.CheckNewVolumes();
-                  EXPECT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 2000));
+                  EXPECT_TRUE(WaitFor([&] { return !told.empty(); }, 2000));
                   EXPECT_EQ(FieldText(dlg, IDC_NEXT_PATH), stick);
                   return IDOK;
               }),
@@ -167,6 +169,7 @@ TEST_F(NextDisk, AStickPutInIsFilledInWhileAVolumeDoesNotAnswer) {
     EXPECT_EQ(told, stick);
     EXPECT_TRUE(probe.Asked().empty());
     platform::MountedVolumes::SetSources(previous);
+#endif
 }
 
 } // namespace
@@ -181,10 +184,9 @@ TEST_F(NextDisk, ThePieceLostButtonIsShownOnlyForAnArchiveWithRecoveryData) {
         dialog.m_bRecoverable = recoverable;
         dialog.m_strPath = "/media/disk";
         const int answer = Run([&](CNextDiskDlg& dlg) {
-            QWidget& lost = Control<QWidget>(dlg, IDC_NEXT_LOST);
-            EXPECT_EQ(lost.isVisible(), recoverable);
-            EXPECT_TRUE(Control<QWidget>(dlg, IDOK).isVisible());
-            EXPECT_TRUE(Control<QWidget>(dlg, IDCANCEL).isVisible());
+            EXPECT_EQ(Shown(dlg, IDC_NEXT_LOST), recoverable);
+            EXPECT_TRUE(Shown(dlg, IDOK));
+            EXPECT_TRUE(Shown(dlg, IDCANCEL));
             if (!recoverable) {
                 return static_cast<int>(IDCANCEL);
             }

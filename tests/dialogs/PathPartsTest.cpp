@@ -34,6 +34,14 @@ TEST(PathParts, SplitsAtTheLastSeparator) {
         {"/home/user/GAMES/", "/home/user/GAMES", "/home/user/GAMES/", ""},
         {"C:/GAMES/", "C:/GAMES", "C:/GAMES/", ""},
         {"", "", "", ""},
+#ifdef _WIN32
+        // Windows writes backslashes, and a drive's colon is no separator.
+        {"C:\\GAMES\\Buffer", "C:\\GAMES", "C:\\GAMES\\", "Buffer"},
+        {"C:\\Buffer", "C:\\", "C:\\", "Buffer"},
+        {"\\\\server\\share\\Buffer", "\\\\server\\share", "\\\\server\\share\\", "Buffer"},
+        {"C:\\GAMES\\", "C:\\GAMES", "C:\\GAMES\\", ""},
+        {"A:photos.001", "", "", "A:photos.001"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

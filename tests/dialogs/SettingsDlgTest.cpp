@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +35,7 @@ TEST(SettingsDlg, OpensOnTheItemOfTheMemoryChoiceOrOnTwoMegsForAnUnknownOne) {
         CSettingsDlg dialog;
         dialog.m_nMemoryChoice = c.choice;
         const int result = RunDialog(dialog, [&](CSettingsDlg& dlg) {
-            EXPECT_EQ(Control<QComboBox>(dlg, IDC_MEMORY).currentText().toStdString(), c.shown);
+            EXPECT_EQ(Text(dlg, IDC_MEMORY), c.shown);
             return IDOK;
         });
         EXPECT_EQ(result, IDOK);
@@ -50,11 +47,7 @@ TEST(SettingsDlg, ListsTheFiveLimitsInOrder) {
     CSettingsDlg dialog;
     dialog.m_nMemoryChoice = 0;
     RunDialog(dialog, [](CSettingsDlg& dlg) {
-        auto& combo = Control<QComboBox>(dlg, IDC_MEMORY);
-        std::vector<std::string> items;
-        for (int i = 0; i < combo.count(); ++i) {
-            items.push_back(combo.itemText(i).toStdString());
-        }
+        const std::vector<std::string> items = Items(dlg, IDC_MEMORY);
         const std::vector<std::string> expected = {"1024K (1 Meg)", "2048k (2 Megs)",
                                                    "4096k (4 Megs)", "8192k (8 Megs)",
                                                    "16384k (16 Megs)"};
@@ -86,8 +79,8 @@ TEST(SettingsDlg, CheckBoxesShowTheValuesGivenAndClicksChangeThem) {
         dialog.m_bSaveOnExit = c.saveOnExit;
         dialog.m_bSaveWindow = c.saveWindow;
         RunDialog(dialog, [&](CSettingsDlg& dlg) {
-            EXPECT_EQ(Control<QCheckBox>(dlg, IDC_SAVE_ON_EXIT).isChecked(), c.saveOnExit == 1);
-            EXPECT_EQ(Control<QCheckBox>(dlg, IDC_SAVE_WINDOW).isChecked(), c.saveWindow == 1);
+            EXPECT_EQ(Checked(dlg, IDC_SAVE_ON_EXIT), c.saveOnExit == 1);
+            EXPECT_EQ(Checked(dlg, IDC_SAVE_WINDOW), c.saveWindow == 1);
             for (int id : c.clicks) {
                 Click(dlg, id);
             }

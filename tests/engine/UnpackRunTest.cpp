@@ -5,7 +5,10 @@
 #include "platform/Path.h"
 #include "tests/engine/EngineTest.h"
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <functional>
 
 using engine::PieceTrouble;
 using engine::UnpackAnswer;
@@ -45,6 +48,9 @@ public:
     }
     void PieceTroubled(const engine::PieceProblem& problem) override {
         troubles.emplace_back(problem.trouble, problem.path);
+        if (onTrouble) {
+            onTrouble();
+        }
     }
     void JoinedInPlace(const std::string& path) override { log.push_back("in place " + path); }
     void Sighted(const engine::PieceProblem&, const PieceSighting&, bool) override {}
@@ -59,6 +65,7 @@ public:
     std::vector<std::pair<PieceTrouble, std::string>> troubles;
     std::vector<engine::PieceProblem> where;
     int steps = 0;
+    std::function<void()> onTrouble; // what the disk holds while the user is asked
 
 private:
     UnpackAnswer Answer(const std::string& question) {
@@ -178,6 +185,95 @@ TEST_F(UnpackRunTest, ACancelOrAFailureLeavesNoOutputAndNoTemporary) {
         EXPECT_EQ(Unpack(), c.outcome);
         EXPECT_EQ(m_answers.log, c.log);
         EXPECT_EQ(Listing(), archive); // the piece joined went with the temporary
+    }
+}
+
+// Verifying into a file, the next piece is joined while a piece's hash is
+// finished: a damaged piece is then found with the next one already in the
+// output. It is reported as it always was, before anything the next piece
+// meets, with the output cut back to where the damaged piece began, not
+// under its name, and a good copy joined in its place.
+TEST_F(UnpackRunTest, ADamagedPieceFoundWithTheNextJoinedIsCutBackAndAskedForFirst) {
+    struct Case {
+        const char* damaged;
+        const char* next;   // what the piece after it is: "good", "missing" or "cut"
+        std::size_t before; // the bytes of the pieces before the damaged one
+    };
+    const Case cases[] = {
+        {"photos.001", "good", 0},
+        {"photos.002", "good", kPiece},
+        {"photos.002", "missing", kPiece},
+        {"photos.002", "cut", kPiece},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.damaged) + ", next " + c.next);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(testing_support::PathOf(m_dir.Path()))) {
+            std::filesystem::remove_all(entry.path());
+        }
+        Pack(true);
+        MakeFolder("good");
+        for (const char* name : {"photos.001", "photos.002", "photos.003"}) {
+            Write(std::string("good/") + name, Read(name));
+        }
+        std::string damaged = Read(c.damaged);
+        damaged[kPiece / 4] ^= 0x10; // the same length: only the checksum tells
+        Write(c.damaged, damaged);
+        if (std::string(c.next) == "missing") {
+            std::filesystem::remove(At("photos.003"));
+        } else if (std::string(c.next) == "cut") {
+            SetLength("photos.003", kPiece + 1); // longer than the second
+        }
+        const std::vector<std::string> before = Listing();
+        std::vector<std::string> heldAtQuestion;
+        std::string joinedAtQuestion;
+        m_answers = ScriptedAnswers();
+        m_answers.onTrouble = [&] {
+            if (!heldAtQuestion.empty()) {
+                return;
+            }
+            heldAtQuestion = Listing();
+            for (const std::string& name : heldAtQuestion) {
+                if (std::find(before.begin(), before.end(), name) == before.end()) {
+                    joinedAtQuestion = Read(name); // the temporary the output is joined in
+                }
+            }
+        };
+        const bool goodNext = std::string(c.next) == "good";
+        // The good copy of the damaged piece; then, for a next piece in
+        // trouble, Cancel to the question about it.
+        m_answers.answers = {UnpackAnswer::Go, UnpackAnswer::Cancel};
+        m_answers.folders = {At("good")};
+        const engine::UnpackRun::Outcome outcome = Unpack();
+
+        ASSERT_FALSE(m_answers.troubles.empty());
+        EXPECT_EQ(m_answers.troubles[0], std::make_pair(PieceTrouble::DoesNotMatch, At(c.damaged)));
+        EXPECT_EQ(heldAtQuestion.size(), before.size() + 1); // the temporary alone, no out.bin
+        EXPECT_EQ(std::find(heldAtQuestion.begin(), heldAtQuestion.end(), "out.bin"),
+                  heldAtQuestion.end());
+        EXPECT_EQ(joinedAtQuestion, m_source.substr(0, c.before));
+        ASSERT_FALSE(m_answers.log.empty());
+        EXPECT_EQ(m_answers.log[0], std::string("where ") + c.damaged);
+        if (goodNext) {
+            EXPECT_EQ(outcome, engine::UnpackRun::Outcome::Unpacked);
+            EXPECT_EQ(Read("out.bin"), m_source);
+            EXPECT_EQ(m_answers.log,
+                      (std::vector<std::string>{std::string("where ") + c.damaged,
+                                                "in place " + In("good", c.damaged)}));
+            EXPECT_EQ(m_answers.steps, 3);
+        } else {
+            // The good copy is taken; the next piece's trouble comes after it.
+            EXPECT_EQ(outcome, engine::UnpackRun::Outcome::Cancelled);
+            EXPECT_EQ(m_answers.log[1], "in place " + In("good", c.damaged));
+            // A length that does not fit is damage where a checksum file says what it must be.
+            EXPECT_EQ(m_answers.log[2], "where photos.003");
+            ASSERT_EQ(m_answers.troubles.size(), 2u);
+            EXPECT_EQ(m_answers.troubles[1],
+                      std::make_pair(std::string(c.next) == "cut" ? PieceTrouble::WrongLength
+                                                                  : PieceTrouble::Missing,
+                                     At("photos.003")));
+            EXPECT_EQ(Listing(), before); // no output, no temporary
+        }
     }
 }
 

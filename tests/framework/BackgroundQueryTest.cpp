@@ -2,11 +2,15 @@
 // interface thread running; its answer comes as an event, and is dropped once
 // the dialog that asked has gone.
 #include "framework/BackgroundQuery.h"
+#include "framework/DialogTestDriver.h"
 
 #include <gtest/gtest.h>
 
-#include <QTest>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <QTimer>
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +19,41 @@
 #include <string>
 
 namespace {
+
+// Counts the ticks of a timer of the interface thread's, every 10 ms while it lives.
+class Ticker {
+public:
+#ifdef _WIN32
+    Ticker() {
+        m_id = SetTimer(nullptr, 0, 10, &Ticker::Tick);
+    }
+    ~Ticker() {
+        KillTimer(nullptr, m_id);
+    }
+    int Ticks() const {
+        return s_ticks;
+    }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        ++s_ticks;
+    }
+    static inline int s_ticks = 0;
+    UINT_PTR m_id = 0;
+#else
+    Ticker() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_ticks; });
+        m_timer.start(10);
+    }
+    int Ticks() const {
+        return m_ticks;
+    }
+
+private:
+    QTimer m_timer;
+    int m_ticks = 0;
+#endif
+};
 
 // What a query waits for until the test lets it go.
 struct Gate {
@@ -45,15 +84,13 @@ TEST(BackgroundQuery, TheInterfaceThreadGoesOnWhileTheQueryHangsAndTakesItsAnswe
             return std::string("/media/u/STICK");
         },
         [&answer](std::string found) { answer = found; });
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start(10);
-    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 10; }, 5000));
+    const Ticker ticker;
+    const int before = ticker.Ticks();
+    EXPECT_TRUE(dialog_test::WaitFor([&] { return ticker.Ticks() >= before + 10; }, 5000));
     EXPECT_TRUE(query.IsRunning());
     EXPECT_EQ(answer, "");
     gate->Open();
-    EXPECT_TRUE(QTest::qWaitFor([&answer] { return !answer.empty(); }, 5000));
+    EXPECT_TRUE(dialog_test::WaitFor([&answer] { return !answer.empty(); }, 5000));
     EXPECT_EQ(answer, "/media/u/STICK");
     EXPECT_FALSE(query.IsRunning());
 }
@@ -71,8 +108,9 @@ TEST(BackgroundQuery, AnAnswerThatComesAfterItsAskerWentIsDropped) {
             [taken](int) { *taken = true; });
     }
     gate->Open();
-    ASSERT_TRUE(QTest::qWaitFor([&gate] { return gate->passed.load(); }, 5000));
-    QTest::qWait(100); // any event it might have posted is handled
+    ASSERT_TRUE(dialog_test::WaitFor([&gate] { return gate->passed.load(); }, 5000));
+    // Any event it might have posted is handled.
+    dialog_test::WaitFor([] { return false; }, 100);
     EXPECT_FALSE(*taken);
 }
 

@@ -10,10 +10,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
-using dialog_test::Control;
+using dialog_test::Items;
+using dialog_test::Selected;
+using dialog_test::Text;
 
 // Opens a template's dialog and lets the check look at it, then cancels.
 void WithDialog(int templateId, const std::function<void(CDialog&)>& check) {
@@ -56,27 +59,26 @@ TEST(ComboBoxSelectString, MemoryChoicesOfTheSettingsDialog) {
         {0, "32768k", CB_ERR},
     };
     WithDialog(IDD_SETTINGS, [&](CDialog& dialog) {
-        auto& combo = Control<QComboBox>(dialog, IDC_MEMORY);
+        const std::vector<std::string> items = Items(dialog, IDC_MEMORY);
         for (const SelectCase& c : cases) {
             SCOPED_TRACE("start " + std::to_string(c.start) + " \"" + c.text + "\"");
-            combo.setCurrentIndex(2);
+            dialog.GetDlgItem(IDC_MEMORY)->SendMessage(CB_SETCURSEL, 2);
             EXPECT_EQ(SelectString(dialog, IDC_MEMORY, c.start, c.text), c.expected);
             const int shown = c.expected == CB_ERR ? 2 : c.expected; // no match: unchanged
-            EXPECT_EQ(combo.currentIndex(), shown);
-            EXPECT_EQ(combo.currentText(), combo.itemText(shown));
+            EXPECT_EQ(Selected(dialog, IDC_MEMORY), shown);
+            EXPECT_EQ(Text(dialog, IDC_MEMORY), items.at(static_cast<std::size_t>(shown)));
         }
     });
 }
 
 TEST(ComboBoxSelectString, ClusterPresetsOfTheParametersDialog) {
     WithDialog(IDD_ARCHIVE_PARAMS, [](CDialog& dialog) {
-        auto& combo = Control<QComboBox>(dialog, IDC_CLUSTER_PRESET);
         EXPECT_EQ(SelectString(dialog, IDC_CLUSTER_PRESET, 0, "2048 Bytes (2K)"), 2);
-        EXPECT_EQ(combo.currentText(), "2048 Bytes (2K)");
+        EXPECT_EQ(Text(dialog, IDC_CLUSTER_PRESET), "2048 Bytes (2K)");
         EXPECT_EQ(SelectString(dialog, IDC_CLUSTER_PRESET, 0, "512 Bytes"), 0);
-        EXPECT_EQ(combo.currentText(), "512 Bytes");
+        EXPECT_EQ(Text(dialog, IDC_CLUSTER_PRESET), "512 Bytes");
         EXPECT_EQ(SelectString(dialog, IDC_SIZE_UNIT, 0, "Bytes"), 0);
-        EXPECT_EQ(Control<QComboBox>(dialog, IDC_SIZE_UNIT).currentText(), "Bytes");
+        EXPECT_EQ(Text(dialog, IDC_SIZE_UNIT), "Bytes");
     });
 }
 
@@ -88,7 +90,7 @@ TEST(ComboBox, FilledFromTheTemplateWithNothingSelected) {
         EXPECT_EQ(units->GetLBText(1), "Kilobytes (KB)");
         EXPECT_EQ(units->GetLBText(2), "Megabytes (MB)");
         EXPECT_EQ(units->GetCurSel(), CB_ERR);
-        EXPECT_EQ(Control<QComboBox>(dialog, IDC_SIZE_UNIT).currentText().toStdString(), "");
+        EXPECT_EQ(Text(dialog, IDC_SIZE_UNIT), "");
     });
 }
 
@@ -107,10 +109,10 @@ TEST(ComboBox, SetCurSelOutsideTheListClearsTheSelection) {
     WithDialog(IDD_SETTINGS, [](CDialog& dialog) {
         CWnd* combo = dialog.GetDlgItem(IDC_MEMORY);
         EXPECT_EQ(combo->SendMessage(CB_SETCURSEL, 4), 4);
-        EXPECT_EQ(Control<QComboBox>(dialog, IDC_MEMORY).currentText(), "16384k (16 Megs)");
+        EXPECT_EQ(Text(dialog, IDC_MEMORY), "16384k (16 Megs)");
         EXPECT_EQ(combo->SendMessage(CB_SETCURSEL, 5), CB_ERR);
         EXPECT_EQ(combo->SendMessage(CB_GETCURSEL), CB_ERR);
-        EXPECT_EQ(Control<QComboBox>(dialog, IDC_MEMORY).currentText().toStdString(), "");
+        EXPECT_EQ(Text(dialog, IDC_MEMORY), "");
     });
 }
 

@@ -3,22 +3,69 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+// The system's headers without the macros that would rename the framework's calls.
+#include "framework/win32/Win32.h"
+#else
 #include <QImage>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
+#endif
 
 namespace {
 
+// A top-level window for controls to live in, gone with the object.
+class Host {
+public:
+#ifdef _WIN32
+    Host()
+        : m_hWnd(CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr)) {}
+    ~Host() {
+        DestroyWindow(m_hWnd);
+    }
+    HWND Window() const {
+        return m_hWnd;
+    }
+
+private:
+    HWND m_hWnd;
+#else
+    QWidget* Window() {
+        return &m_parent;
+    }
+
+private:
+    QWidget m_parent;
+#endif
+};
+
+// What the bar shows: its position and the top of its range.
+int ShownPosition(CProgressCtrl& bar) {
+#ifdef _WIN32
+    return static_cast<int>(SendMessageW(bar.GetSafeHwnd(), PBM_GETPOS, 0, 0));
+#else
+    return qobject_cast<QProgressBar*>(bar.GetSafeHwnd())->value();
+#endif
+}
+
+int ShownMaximum(CProgressCtrl& bar) {
+#ifdef _WIN32
+    return static_cast<int>(SendMessageW(bar.GetSafeHwnd(), PBM_GETRANGE, FALSE, 0));
+#else
+    return qobject_cast<QProgressBar*>(bar.GetSafeHwnd())->maximum();
+#endif
+}
+
 TEST(ProgressCtrl, MessagesBehaveAsTheControlDoes) {
-    QWidget parent;
-    CWnd owner(&parent);
+    Host host;
+    CWnd owner(host.Window());
     CProgressCtrl bar;
     // Before the control exists a message reaches nothing.
     EXPECT_EQ(bar.SendMessage(PBM_SETPOS, 40), 0);
     ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 10), &owner, 1));
-    auto* widget = qobject_cast<QProgressBar*>(bar.GetSafeHwnd());
 
     struct Step {
         UINT msg;
@@ -44,15 +91,22 @@ TEST(ProgressCtrl, MessagesBehaveAsTheControlDoes) {
     for (const Step& s : steps) {
         EXPECT_EQ(bar.SendMessage(s.msg, s.w, s.l), s.result) << "message " << s.msg;
         EXPECT_EQ(bar.GetPos(), s.pos) << "message " << s.msg;
-        EXPECT_EQ(widget->value(), s.pos);
+        EXPECT_EQ(ShownPosition(bar), s.pos);
     }
-    EXPECT_EQ(widget->maximum(), 100);
+    EXPECT_EQ(ShownMaximum(bar), 100);
     EXPECT_EQ(bar.GetParent(), &owner);
 }
 
 TEST(ListCtrl, ReportListTakesColumnsAndRowsAndDoesNotSortOrEdit) {
-    QWidget parent;
-    QTreeWidget* tree = CListCtrl::CreateReportList(&parent, LVS_REPORT | LVS_SHOWSELALWAYS);
+    Host host;
+#ifdef _WIN32
+    // The system's list view in report mode, as the list view makes it.
+    HWND tree =
+        CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0, 400,
+                        200, host.Window(), nullptr, GetModuleHandleW(nullptr), nullptr);
+#else
+    QTreeWidget* tree = CListCtrl::CreateReportList(host.Window(), LVS_REPORT | LVS_SHOWSELALWAYS);
+#endif
     CListCtrl list;
     list.Attach(tree);
     EXPECT_EQ(list.InsertColumn(0, "Filename", LVCFMT_LEFT, 200, 0), 0);
@@ -77,15 +131,19 @@ TEST(ListCtrl, ReportListTakesColumnsAndRowsAndDoesNotSortOrEdit) {
     EXPECT_EQ(list.GetItemText(2, 0), "photos.002");
     EXPECT_EQ(list.GetItemText(2, 1), "");
     EXPECT_EQ(list.GetItemState(1, LVIS_STATEIMAGEMASK), 0x1000u);
+#ifndef _WIN32
+    // The Qt half's own list; on Windows the list view's style says so.
     EXPECT_FALSE(tree->isSortingEnabled());
     EXPECT_EQ(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(tree->topLevelItem(0)->flags() & Qt::ItemIsEditable);
+#endif
 
     EXPECT_TRUE(list.DeleteAllItems());
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_EQ(list.GetColumnCount(), 2);
 }
 
+#ifndef _WIN32
 // The rows of pixels in the area that hold anything but the background.
 int InkRows(const QImage& image, const QRect& area, QRgb background) {
     int rows = 0;
@@ -99,8 +157,13 @@ int InkRows(const QImage& image, const QRect& area, QRgb background) {
     }
     return rows;
 }
+#endif
 
 TEST(ListCtrl, ARowShowsTheMarksAboveCapitalsWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's list view draws its rows at the font's height; the rows "
+                    "grown to what the font draws are the Qt half's own";
+#else
     QWidget parent;
     parent.resize(400, 200);
     QTreeWidget* tree = CListCtrl::CreateReportList(&parent, LVS_REPORT | LVS_SHOWSELALWAYS);
@@ -131,6 +194,7 @@ TEST(ListCtrl, ARowShowsTheMarksAboveCapitalsWhole) {
     EXPECT_EQ(InkRows(shown, QRect(row.left(), row.top(), 150, row.height()), background), whole);
     // Every row is that tall, also one of plain letters.
     EXPECT_EQ(tree->visualItemRect(tree->topLevelItem(1)).height(), row.height());
+#endif
 }
 
 } // namespace

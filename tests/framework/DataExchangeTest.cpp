@@ -9,10 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QComboBox>
+#ifndef _WIN32
 #include <QDialog>
-#include <QLineEdit>
+#endif
 
 #include <functional>
 #include <string>
@@ -58,7 +57,7 @@ int RunDialog(CExchangeDlg& dialog, const std::function<int(CExchangeDlg&)>& use
 }
 
 std::string Shown(CWnd& dialog, int nID) {
-    return Control<QLineEdit>(dialog, nID).text().toStdString();
+    return Text(dialog, nID);
 }
 
 TEST(DataExchange, MembersAreShownWhenTheDialogOpens) {
@@ -70,12 +69,17 @@ TEST(DataExchange, MembersAreShownWhenTheDialogOpens) {
     RunDialog(dialog, [](CExchangeDlg& dlg) {
         EXPECT_EQ(Shown(dlg, IDC_SIZE), "4096");
         EXPECT_EQ(Shown(dlg, IDC_CLUSTER_SIZE), "");
-        EXPECT_EQ(Control<QCheckBox>(dlg, IDC_INCLUDE_DESCRIPTION).checkState(), Qt::Checked);
-        EXPECT_EQ(Control<QCheckBox>(dlg, IDC_TEXT_FORMAT).checkState(), Qt::PartiallyChecked);
-        EXPECT_EQ(Control<QCheckBox>(dlg, IDC_PROMPT_EACH_FILE).checkState(), Qt::Unchecked);
-        EXPECT_EQ(Control<QComboBox>(dlg, IDC_SIZE_UNIT).currentText().toStdString(),
-                  "Megabytes (MB)");
-        EXPECT_EQ(Control<QComboBox>(dlg, IDC_CLUSTER_PRESET).currentIndex(), -1);
+        EXPECT_EQ(CheckState(dlg, IDC_INCLUDE_DESCRIPTION), BST_CHECKED);
+        // A value of 2: Qt shows a partly checked box; Windows has no third
+        // state on a two-state check box and shows it checked.
+#ifndef _WIN32
+        EXPECT_EQ(CheckState(dlg, IDC_TEXT_FORMAT), BST_INDETERMINATE);
+#else
+        EXPECT_EQ(CheckState(dlg, IDC_TEXT_FORMAT), BST_CHECKED);
+#endif
+        EXPECT_EQ(CheckState(dlg, IDC_PROMPT_EACH_FILE), BST_UNCHECKED);
+        EXPECT_EQ(Text(dlg, IDC_SIZE_UNIT), "Megabytes (MB)");
+        EXPECT_EQ(Selected(dlg, IDC_CLUSTER_PRESET), -1);
         // The bound objects work on the dialog's own controls.
         EXPECT_EQ(dlg.m_comboSizeUnit.GetCurSel(), 2);
         EXPECT_EQ(dlg.m_editSize.GetLimitText(), 10);
@@ -91,7 +95,9 @@ TEST(DataExchange, WhatTheUserDidComesBackOnOk) {
         Type(dlg, IDC_SIZE, "123456789012"); // two digits past the limit
         Type(dlg, IDC_CLUSTER_SIZE, "4k0x96");
         Click(dlg, IDC_INCLUDE_DESCRIPTION);
-        Click(dlg, IDC_TEXT_FORMAT); // out of the indeterminate state: checked
+        // Out of the indeterminate state: checked; on Windows, where it was
+        // shown checked, unchecked.
+        Click(dlg, IDC_TEXT_FORMAT);
         Choose(dlg, IDC_SIZE_UNIT, 1);
         Choose(dlg, IDC_CLUSTER_PRESET, 3);
         EXPECT_EQ(Shown(dlg, IDC_SIZE), "1234567890");
@@ -103,7 +109,11 @@ TEST(DataExchange, WhatTheUserDidComesBackOnOk) {
     EXPECT_EQ(dialog.m_strSize, "1234567890");
     EXPECT_EQ(dialog.m_strClusterSize, "4096");
     EXPECT_EQ(dialog.m_bInclude, 1);
+#ifndef _WIN32
     EXPECT_EQ(dialog.m_bTextFormat, 1);
+#else
+    EXPECT_EQ(dialog.m_bTextFormat, 0);
+#endif
     EXPECT_EQ(dialog.m_nSizeUnit, 1);
     EXPECT_EQ(dialog.m_nClusterPreset, 3);
 }
@@ -115,8 +125,8 @@ TEST(DataExchange, WaysToOkAllRunTheExchange) {
             return IDOK;
         },
         [](CExchangeDlg& dlg) {
-            Key(dlg, IDC_SIZE, Qt::Key_Return); // Enter presses the default button
-            return IDCANCEL;                    // already closed: the answer is not used
+            Key(dlg, IDC_SIZE, Keys::Return); // Enter presses the default button
+            return IDCANCEL;                  // already closed: the answer is not used
         },
         [](CExchangeDlg&) { return IDOK; }, // the seam presses OK
     };
@@ -134,8 +144,8 @@ TEST(DataExchange, WaysToOkAllRunTheExchange) {
 TEST(DataExchange, WaysToCancelLeaveTheMembersAlone) {
     const std::function<void(CExchangeDlg&)> ways[] = {
         [](CExchangeDlg& dlg) { Click(dlg, IDCANCEL); },
-        [](CExchangeDlg& dlg) { Key(dlg, IDC_SIZE, Qt::Key_Escape); },
-        [](CExchangeDlg& dlg) { dlg.GetDialogWidget()->close(); }, // the close box
+        [](CExchangeDlg& dlg) { Key(dlg, IDC_SIZE, Keys::Escape); },
+        [](CExchangeDlg& dlg) { CloseBox(dlg); },
     };
     for (const auto& cancel : ways) {
         CExchangeDlg dialog;
@@ -162,7 +172,7 @@ TEST(DataExchange, UpdateDataFalseShowsTheMembersAgain) {
         dlg.m_nSizeUnit = 0;
         EXPECT_TRUE(dlg.UpdateData(FALSE));
         EXPECT_EQ(Shown(dlg, IDC_SIZE), "345");
-        EXPECT_EQ(Control<QComboBox>(dlg, IDC_SIZE_UNIT).currentText().toStdString(), "Bytes");
+        EXPECT_EQ(Text(dlg, IDC_SIZE_UNIT), "Bytes");
         return IDCANCEL;
     });
 }
@@ -174,11 +184,15 @@ TEST(DataExchange, TooLongATextKeepsTheDialogOpenUntilMended) {
         EXPECT_EQ(Shown(dlg, IDC_SIZE), "123456789012");
         CTestSeam::Get().AnswerMessageBox(IDOK);
         Click(dlg, IDOK);
-        EXPECT_TRUE(dlg.GetDialogWidget()->isVisible()); // refused: still open
-        EXPECT_EQ(dlg.GetDialogWidget()->focusWidget(), &Control(dlg, IDC_SIZE));
-        Key(dlg, IDC_SIZE, Qt::Key_End);
-        Key(dlg, IDC_SIZE, Qt::Key_Backspace);
-        Key(dlg, IDC_SIZE, Qt::Key_Backspace);
+#ifndef _WIN32
+        // Refused: still open. The Windows half never shows the seam's
+        // dialog; there the second click's exchange shows it stayed open.
+        EXPECT_TRUE(dlg.GetDialogWidget()->isVisible());
+#endif
+        EXPECT_TRUE(HasFocus(dlg, IDC_SIZE));
+        Key(dlg, IDC_SIZE, Keys::End);
+        Key(dlg, IDC_SIZE, Keys::Backspace);
+        Key(dlg, IDC_SIZE, Keys::Backspace);
         Click(dlg, IDOK);
         return IDOK;
     });

@@ -8,17 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +36,16 @@ int RunDialog(CDialog& dialog, const std::function<int(CDialog&)>& user) {
     return dialog.DoModal();
 }
 
-int Units(int du, int base, int divisor) {
+[[maybe_unused]] int Units(int du, int base, int divisor) {
     return static_cast<int>(std::lround(static_cast<double>(du) * base / divisor));
 }
 
 TEST(Dialog, ControlsLieWhereTheirDialogUnitsSayForTheFontInUse) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Qt half's own font and its check boxes grown to their indicator; "
+                    "the Windows half's rectangles are the system's dialog units "
+                    "(DialogLayout.EveryControlLiesAtItsTemplateRectangle)";
+#else
     for (int id : {IDD_ABOUTBOX, IDD_ARCHIVE_PARAMS, IDD_NEXT_DISK, IDD_SETTINGS, IDD_FOLDER}) {
         SCOPED_TRACE("template " + std::to_string(id));
         CDialog dialog(static_cast<UINT>(id));
@@ -111,6 +115,7 @@ TEST(Dialog, ControlsLieWhereTheirDialogUnitsSayForTheFontInUse) {
             return IDCANCEL;
         });
     }
+#endif
 }
 
 TEST(Dialog, TheAboutBoxShowsItsTextsAndClosesWithOkEnterOrEsc) {
@@ -120,22 +125,19 @@ TEST(Dialog, TheAboutBoxShowsItsTextsAndClosesWithOkEnterOrEsc) {
     };
     const Way ways[] = {
         {[](CDialog& dlg) { Click(dlg, IDOK); }, IDOK},
-        {[](CDialog& dlg) { Key(dlg, IDOK, Qt::Key_Return); }, IDOK},
-        {[](CDialog& dlg) { Key(dlg, IDOK, Qt::Key_Escape); }, IDCANCEL},
+        {[](CDialog& dlg) { Key(dlg, IDOK, Keys::Return); }, IDOK},
+        {[](CDialog& dlg) { Key(dlg, IDOK, Keys::Escape); }, IDCANCEL},
     };
     for (const Way& way : ways) {
         CDialog about(IDD_ABOUTBOX);
         const int result = RunDialog(about, [&](CDialog& dlg) {
-            EXPECT_EQ(dlg.GetDialogWidget()->windowTitle().toStdString(), "About Vesk");
-            std::vector<std::string> texts;
-            for (auto* label : dlg.GetDialogWidget()->findChildren<QLabel*>()) {
-                texts.push_back(label->text().toStdString());
-            }
+            EXPECT_EQ(dlg.GetWindowText(), "About Vesk");
+            const std::vector<std::string> texts = StaticTexts(dlg);
             const std::vector<std::string> expected = {
                 "", "Vesk Version 1.23", "Copyright (C) 2026 Orvane Software", "",
                 "Orvane Software Website:\nhttp://www.orvane.example/\nvesk@orvane.example"};
             EXPECT_EQ(texts, expected);
-            EXPECT_EQ(Control<QPushButton>(dlg, IDOK).text().toStdString(), "OK");
+            EXPECT_EQ(Text(dlg, IDOK), "OK");
             way.act(dlg);
             return IDCANCEL;
         });
@@ -146,7 +148,7 @@ TEST(Dialog, TheAboutBoxShowsItsTextsAndClosesWithOkEnterOrEsc) {
 TEST(Dialog, ChoosingARadioButtonClearsOnlyTheOthersOfItsGroup) {
     CDialog dialog(IDD_ARCHIVE_PARAMS);
     RunDialog(dialog, [](CDialog& dlg) {
-        auto checked = [&](int id) { return Control<QRadioButton>(dlg, id).isChecked(); };
+        auto checked = [&](int id) { return Checked(dlg, id); };
         Click(dlg, IDC_DISK_FLOPPY);
         Click(dlg, IDC_CLUSTER_PREDEFINED);
         Click(dlg, IDC_DISK_ZIP);
@@ -197,7 +199,11 @@ TEST(Dialog, ClicksReachTheHandlersBoundToTheControlIds) {
         Click(dlg, IDC_DISK_ZIP);
         Click(dlg, IDC_DISK_FLOPPY); // no handler: nothing happens
         Click(dlg, IDCANCEL);        // handled, so the dialog stays open
+#ifndef _WIN32
+        // The Windows half never shows the seam's dialog; that it stayed open
+        // shows in the result OK gives.
         EXPECT_TRUE(dlg.GetDialogWidget()->isVisible());
+#endif
         Click(dlg, IDOK);
         return IDCANCEL;
     });
@@ -217,8 +223,7 @@ TEST(Dialog, FocusStartsOnTheFirstTabStop) {
           Case{IDD_SETTINGS, IDOK}, Case{IDD_ABOUTBOX, IDOK}}) {
         CDialog dialog(static_cast<UINT>(c.templateId));
         RunDialog(dialog, [&](CDialog& dlg) {
-            EXPECT_EQ(dlg.GetDialogWidget()->focusWidget(), &Control(dlg, c.firstTabStop))
-                << c.templateId;
+            EXPECT_TRUE(HasFocus(dlg, c.firstTabStop)) << c.templateId;
             return IDCANCEL;
         });
     }
@@ -229,11 +234,10 @@ TEST(Dialog, AReadOnlyFieldTakesNoTypingAndNoTab) {
     RunDialog(dialog, [](CDialog& dlg) {
         dlg.GetDlgItem(IDC_NEXT_PIECE_NAME)->SetWindowText("PHOTOS.002");
         Type(dlg, IDC_NEXT_PIECE_NAME, "x");
-        auto& field = Control<QLineEdit>(dlg, IDC_NEXT_PIECE_NAME);
-        EXPECT_EQ(field.text().toStdString(), "PHOTOS.002");
-        EXPECT_FALSE(field.hasFrame());
-        EXPECT_FALSE(field.focusPolicy() & Qt::TabFocus);
-        EXPECT_TRUE(Control(dlg, IDC_NEXT_PATH).focusPolicy() & Qt::TabFocus);
+        EXPECT_EQ(Text(dlg, IDC_NEXT_PIECE_NAME), "PHOTOS.002");
+        EXPECT_FALSE(Framed(dlg, IDC_NEXT_PIECE_NAME));
+        EXPECT_FALSE(TabStop(dlg, IDC_NEXT_PIECE_NAME));
+        EXPECT_TRUE(TabStop(dlg, IDC_NEXT_PATH));
         return IDCANCEL;
     });
 }
@@ -257,11 +261,15 @@ TEST(Dialog, HiddenDisabledAndIconControls) {
 
     CDialog dialog(9001);
     RunDialog(dialog, [](CDialog& dlg) {
+        EXPECT_TRUE(HasPicture(dlg, 10));
+#ifndef _WIN32
+        // The Windows half hands the picture to the system's icon control.
         EXPECT_EQ(Control<QLabel>(dlg, 10).pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
-        EXPECT_TRUE(Control<QLabel>(dlg, 11).pixmap().isNull()); // no such icon: nothing shown
-        EXPECT_FALSE(dlg.GetDlgItem(12)->IsWindowVisible());
-        EXPECT_FALSE(dlg.GetDlgItem(13)->IsWindowEnabled());
-        EXPECT_TRUE(dlg.GetDlgItem(13)->IsWindowVisible());
+#endif
+        EXPECT_FALSE(HasPicture(dlg, 11)); // no such icon: nothing shown
+        EXPECT_FALSE(Shown(dlg, 12));
+        EXPECT_FALSE(Enabled(dlg, 13));
+        EXPECT_TRUE(Shown(dlg, 13));
         return IDCANCEL;
     });
 }
@@ -300,47 +308,71 @@ public:
 
 TEST(Dialog, AnArrowKeyInARadioGroupChoosesTheButtonItMovesTo) {
     struct Press {
-        Qt::Key key;
+        Keys key;
         int chosen; // focused, checked and clicked
     };
+#ifndef _WIN32
     const Press presses[] = {
-        {Qt::Key_Down, IDC_DISK_ZIP},    {Qt::Key_Down, IDC_DISK_USER},
-        {Qt::Key_Down, IDC_DISK_FLOPPY}, // round from the last to the first
-        {Qt::Key_Up, IDC_DISK_USER},     {Qt::Key_Up, IDC_DISK_ZIP},
-        {Qt::Key_Left, IDC_DISK_FLOPPY}, {Qt::Key_Right, IDC_DISK_ZIP},
+        {Keys::Down, IDC_DISK_ZIP},    {Keys::Down, IDC_DISK_USER},
+        {Keys::Down, IDC_DISK_FLOPPY}, // round from the last to the first
+        {Keys::Up, IDC_DISK_USER},     {Keys::Up, IDC_DISK_ZIP},
+        {Keys::Left, IDC_DISK_FLOPPY}, {Keys::Right, IDC_DISK_ZIP},
     };
+#else
+    // The system's dialog manager moves through every control of the
+    // template's group, the size field and its unit after the last button
+    // too: no round from the last button to the first.
+    const Press presses[] = {
+        {Keys::Down, IDC_DISK_ZIP},  {Keys::Down, IDC_DISK_USER}, {Keys::Up, IDC_DISK_ZIP},
+        {Keys::Up, IDC_DISK_FLOPPY}, {Keys::Right, IDC_DISK_ZIP}, {Keys::Left, IDC_DISK_FLOPPY},
+        {Keys::Right, IDC_DISK_ZIP},
+    };
+#endif
     CRadioDlg dialog;
     RunDialog(dialog, [&](CDialog& dlg) {
         const int groups[] = {IDC_DISK_FLOPPY, IDC_DISK_ZIP, IDC_DISK_USER};
         Click(dlg, IDC_CLUSTER_USER);
         dialog.m_clicks.clear();
-        Control(dlg, IDC_DISK_FLOPPY).setFocus();
+        dlg.GetDlgItem(IDC_DISK_FLOPPY)->SetFocus();
+        int focused = IDC_DISK_FLOPPY;
         std::vector<int> expectedClicks;
         for (const Press& press : presses) {
-            QTest::keyClick(dlg.GetDialogWidget()->focusWidget(), press.key);
+            Key(dlg, focused, press.key);
             expectedClicks.push_back(press.chosen);
-            SCOPED_TRACE("after " + std::to_string(press.key) + " " + std::to_string(press.chosen));
-            EXPECT_EQ(dlg.GetDialogWidget()->focusWidget(), &Control(dlg, press.chosen));
+            SCOPED_TRACE("after " + std::to_string(static_cast<int>(press.key)) + " " +
+                         std::to_string(press.chosen));
+            EXPECT_TRUE(HasFocus(dlg, press.chosen));
+            focused = press.chosen;
             for (int id : groups) {
-                EXPECT_EQ(Control<QRadioButton>(dlg, id).isChecked(), id == press.chosen) << id;
+                EXPECT_EQ(Checked(dlg, id), id == press.chosen) << id;
             }
         }
         EXPECT_EQ(dialog.m_clicks, expectedClicks);
         // The other group keeps its choice.
-        EXPECT_TRUE(Control<QRadioButton>(dlg, IDC_CLUSTER_USER).isChecked());
-        EXPECT_FALSE(Control<QRadioButton>(dlg, IDC_CLUSTER_PREDEFINED).isChecked());
+        EXPECT_TRUE(Checked(dlg, IDC_CLUSTER_USER));
+        EXPECT_FALSE(Checked(dlg, IDC_CLUSTER_PREDEFINED));
 
         // A disabled button is passed over.
-        Control(dlg, IDC_DISK_USER).setEnabled(false);
-        QTest::keyClick(dlg.GetDialogWidget()->focusWidget(), Qt::Key_Down); // from zip
-        EXPECT_TRUE(Control<QRadioButton>(dlg, IDC_DISK_FLOPPY).isChecked());
-        EXPECT_FALSE(Control<QRadioButton>(dlg, IDC_DISK_USER).isChecked());
+        SetEnabled(dlg, IDC_DISK_USER, false);
+        Key(dlg, focused, Keys::Down); // from zip
+#ifndef _WIN32
+        EXPECT_TRUE(Checked(dlg, IDC_DISK_FLOPPY));
+#else
+        // On to the size field, past the button: zip stays the choice.
+        EXPECT_TRUE(HasFocus(dlg, IDC_SIZE));
+        EXPECT_TRUE(Checked(dlg, IDC_DISK_ZIP));
+#endif
+        EXPECT_FALSE(Checked(dlg, IDC_DISK_USER));
         return IDCANCEL;
     });
 }
 
 // Runs at scale 1 and, as a test of its own, at scale 2 (QT_SCALE_FACTOR).
 TEST(DialogIndicators, EveryCheckBoxAndRadioButtonShowsItsWholeIndicator) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Qt's style draws the indicators; on Windows the system's button draws "
+                    "its own at the template's size";
+#else
     const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
     if (!scale.isEmpty()) {
         EXPECT_EQ(qApp->devicePixelRatio(), scale.toDouble());
@@ -374,6 +406,7 @@ TEST(DialogIndicators, EveryCheckBoxAndRadioButtonShowsItsWholeIndicator) {
             return IDCANCEL;
         });
     }
+#endif
 }
 
 } // namespace

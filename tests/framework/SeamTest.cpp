@@ -1,24 +1,30 @@
 #include "framework/AfxMessageBox.h"
+#include "framework/DialogTestDriver.h"
 #include "framework/FileDialog.h"
 #include "framework/OldStyleFileDialog.h"
 #include "framework/TestSeam.h"
 #include "framework/Wnd.h"
 #include "res/DialogTemplates.h"
+#include "tests/platform/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <QComboBox>
-
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QImage>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QStyle>
-#include <QTemporaryDir>
+#endif
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
+
+using testing_support::PathOf;
+using testing_support::Utf8Of;
 
 // Catches what the seam reports instead of failing the test.
 class ReportCatcher {
@@ -39,8 +45,12 @@ TEST(MessageBoxSeam, RecordsEachBoxAndReturnsTheScriptedButton) {
     seam.AnswerMessageBox(IDCANCEL);
     seam.AnswerMessageBox(IDOK);
     EXPECT_EQ(AfxMessageBox("Insert the next disk", MB_OKCANCEL | MB_ICONSTOP), IDCANCEL);
+#ifndef _WIN32
     QWidget owner;
     CWnd view(&owner);
+#else
+    CWnd view;
+#endif
     EXPECT_EQ(view.MessageBox("Archive created", "Vesk Archive", MB_OK | MB_ICONINFORMATION), IDOK);
 
     ASSERT_EQ(seam.MessageBoxes().size(), 2u);
@@ -63,9 +73,8 @@ TEST(MessageBoxSeam, AnUnexpectedModalIsReportedAndCancelledAtOnce) {
 
 class FileDialogSeam : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
-    QTemporaryDir dir;
+    std::string Path(const char* name) const { return dir / name; }
+    testing_support::TempDir dir;
 };
 
 TEST_F(FileDialogSeam, RecordsTheCallAndAppendsTheDefaultExtension) {
@@ -74,7 +83,7 @@ TEST_F(FileDialogSeam, RecordsTheCallAndAppendsTheDefaultExtension) {
     CFileDialog dialog(FALSE, "vsk", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        "Vesk Archives (*.vsk)|*.vsk|All Files (*.*)|*.*||");
     dialog.m_ofn.lpstrTitle = "Create Vesk Archive";
-    dialog.m_ofn.lpstrInitialDir = dir.path().toStdString();
+    dialog.m_ofn.lpstrInitialDir = dir.Path();
     ASSERT_EQ(dialog.DoModal(), IDOK);
 
     EXPECT_EQ(dialog.GetPathName(), Path("photos.vsk"));
@@ -93,6 +102,10 @@ TEST_F(FileDialogSeam, RecordsTheCallAndAppendsTheDefaultExtension) {
 }
 
 TEST_F(FileDialogSeam, TheUserReadsEachFilterAsLabelledAndAllFilesMatchesNamesWithoutADot) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the seam answers the system's file dialog without showing it: there is "
+                    "no live dialog to read; its filters are recorded as given";
+#else
     CTestSeam& seam = CTestSeam::Get();
     QStringList labels;
     QStringList patterns;
@@ -110,6 +123,7 @@ TEST_F(FileDialogSeam, TheUserReadsEachFilterAsLabelledAndAllFilesMatchesNamesWi
     EXPECT_EQ(labels, QStringList({"All Files (*.*)", "Zip Files (*.zip)"}));
     ASSERT_EQ(patterns.size(), 2);
     EXPECT_TRUE(patterns[0].endsWith("(*)")) << patterns[0].toStdString();
+#endif
 }
 
 TEST_F(FileDialogSeam, NameWithExtensionKeepsItAndCancelLeavesTheBuffer) {
@@ -127,9 +141,7 @@ TEST_F(FileDialogSeam, NameWithExtensionKeepsItAndCancelLeavesTheBuffer) {
 
 TEST_F(FileDialogSeam, FileMustExistAndOverwritePromptAsk) {
     CTestSeam& seam = CTestSeam::Get();
-    QFile existing(dir.filePath("old.vsk"));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.close();
+    testing_support::WriteBytes(Path("old.vsk"), "");
 
     // Save over an existing file: the replace question, answered No, cancels.
     seam.AnswerFileDialog(IDOK, Path("old.vsk"));
@@ -145,7 +157,7 @@ TEST_F(FileDialogSeam, FileMustExistAndOverwritePromptAsk) {
     CFileDialog open(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST);
     EXPECT_EQ(open.DoModal(), IDCANCEL);
     EXPECT_EQ(seam.MessageBoxes().size(), 2u);
-    EXPECT_FALSE(QFile::exists(dir.filePath("missing.vsk")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf(Path("missing.vsk"))));
 }
 
 // The old-style picker: a hidden file name inside the directory the user opened.
@@ -165,10 +177,9 @@ public:
 TEST_F(FileDialogSeam, OldStyleDialogCarriesTheOldControlIds) {
     RegisterVeskDialogTemplates();
     CTestSeam::Get().ExpectDialog<COldStyleFileDialog>([&](COldStyleFileDialog& live) {
-        live.OpenDirectory(dir.path().toStdString());
-        auto* name = qobject_cast<QLineEdit*>(live.GetDlgItem(1152)->GetSafeHwnd());
-        EXPECT_EQ(name->text(), "Buffer");
-        EXPECT_TRUE(name->isHidden());
+        live.OpenDirectory(dir.Path());
+        EXPECT_EQ(dialog_test::Text(live, 1152), "Buffer");
+        EXPECT_FALSE(dialog_test::Shown(live, 1152));
         return static_cast<int>(IDOK);
     });
     BufferPicker picker;
@@ -190,11 +201,9 @@ std::vector<std::string> StartDirs() {
 }
 
 TEST_F(FileDialogSeam, TheNextDialogOpensWhereTheLastChoiceWasMade) {
-    ASSERT_TRUE(QDir(dir.path()).mkpath("disk/sub"));
-    QFile archive(dir.filePath("disk/photos.vsk"));
-    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
-    archive.close();
-    const QString current = QDir::currentPath();
+    std::filesystem::create_directories(PathOf(Path("disk/sub")));
+    testing_support::WriteBytes(Path("disk/photos.vsk"), "");
+    const std::string current = Utf8Of(std::filesystem::current_path());
     const std::string disk = Path("disk");
     CTestSeam& seam = CTestSeam::Get();
 
@@ -206,14 +215,22 @@ TEST_F(FileDialogSeam, TheNextDialogOpensWhereTheLastChoiceWasMade) {
     CFileDialog open(TRUE, "vsk", nullptr, OFN_FILEMUSTEXIST);
     ASSERT_EQ(open.DoModal(), IDOK);
     // The save dialog that follows shows the disk and takes a bare name there.
+#ifndef _WIN32
     QString shown;
     seam.AnswerFileDialog({IDOK, "joined.bin", [&](QFileDialog& live) {
                                shown = live.directory().absolutePath();
                                return static_cast<int>(IDOK);
                            }});
+#else
+    // The system's dialog is not shown under the seam: where it opened is
+    // what the seam recorded (below).
+    seam.AnswerFileDialog(IDOK, "joined.bin");
+#endif
     CFileDialog save(FALSE, nullptr, "photos", OFN_OVERWRITEPROMPT);
     ASSERT_EQ(save.DoModal(), IDOK);
+#ifndef _WIN32
     EXPECT_EQ(shown.toStdString(), disk);
+#endif
     EXPECT_EQ(save.GetPathName(), Path("disk/joined.bin"));
     // A proposed folder that exists comes first; a missing one is passed over.
     seam.AnswerFileDialog(IDCANCEL);
@@ -225,15 +242,15 @@ TEST_F(FileDialogSeam, TheNextDialogOpensWhereTheLastChoiceWasMade) {
     missing.ProposeStartFolder(Path("pulled-out"));
     missing.DoModal();
 
-    EXPECT_EQ(StartDirs(), (std::vector<std::string>{QDir::cleanPath(current).toStdString(),
-                                                     QDir::cleanPath(current).toStdString(), disk,
-                                                     Path("disk/sub"), disk}));
-    EXPECT_EQ(QDir::currentPath(), current); // the program's own folder never changed
+    EXPECT_EQ(StartDirs(),
+              (std::vector<std::string>{current, current, disk, Path("disk/sub"), disk}));
+    // The program's own folder never changed.
+    EXPECT_EQ(Utf8Of(std::filesystem::current_path()), current);
 }
 
 TEST_F(FileDialogSeam, AFolderChosenInThePickerCarriesToTheNextDialogAndPicker) {
     RegisterVeskDialogTemplates();
-    ASSERT_TRUE(QDir(dir.path()).mkpath("floppy/photos"));
+    std::filesystem::create_directories(PathOf(Path("floppy/photos")));
     const auto makePicker = [](BufferPicker& picker) {
         picker.m_ofn.Flags &= ~OFN_EXPLORER;
         picker.m_ofn.Flags |= OFN_ENABLETEMPLATE;
@@ -275,6 +292,7 @@ TEST_F(FileDialogSeam, AFolderChosenInThePickerCarriesToTheNextDialogAndPicker) 
     EXPECT_EQ(openedIn, Path("floppy"));
 }
 
+#ifndef _WIN32
 // The left edge of what each row of the list shows, against its base colour.
 std::vector<int> LeftEdges(QListWidget& list) {
     const QImage shown = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -295,13 +313,25 @@ std::vector<int> LeftEdges(QListWidget& list) {
     }
     return edges;
 }
+#endif
 
 TEST_F(FileDialogSeam, ThePickerIndentsEachOpenFolderAndDrawsOpenAndClosedFolders) {
     RegisterVeskDialogTemplates();
-    ASSERT_TRUE(QDir(dir.path()).mkpath("disk/alpha"));
-    ASSERT_TRUE(QDir(dir.path()).mkpath("disk/Beta"));
+    std::filesystem::create_directories(PathOf(Path("disk/alpha")));
+    std::filesystem::create_directories(PathOf(Path("disk/Beta")));
     CTestSeam::Get().ExpectDialog<COldStyleFileDialog>([&](COldStyleFileDialog& live) {
         live.OpenDirectory(Path("disk"));
+#ifdef _WIN32
+        // The Windows half shows each level further in by two blanks, with
+        // no pictures: the root down to disk, then alpha and Beta one further.
+        const std::vector<std::string> rows = dialog_test::Items(live, 1121);
+        EXPECT_GE(rows.size(), 3u);
+        const std::size_t components = rows.size() - 2;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const std::size_t level = row < components ? row : components;
+            EXPECT_EQ(rows[row].find_first_not_of(' '), 2 * level) << rows[row];
+        }
+#else
         auto* list = qobject_cast<QListWidget*>(live.GetDlgItem(1121)->GetSafeHwnd());
         list->resize(600, 40 * list->count());
         list->clearSelection();
@@ -326,6 +356,7 @@ TEST_F(FileDialogSeam, ThePickerIndentsEachOpenFolderAndDrawsOpenAndClosedFolder
             const QImage icon = list->item(row)->icon().pixmap(16).toImage();
             EXPECT_EQ(icon, row < components ? open : closed) << row;
         }
+#endif
         return static_cast<int>(IDCANCEL);
     });
     BufferPicker picker;

@@ -21,4 +21,12 @@ TEST(Sha256, KnownDigestsWholeOrInPartsAndFromAKeptState) {
     back = kept;
     EXPECT_EQ(back.HexDigest(),
               "ca978112ca1bbdcafac231b39a23dc4da786eff8147c4e72b9807785afee48bb"); // "a"
+    // A hash that was never given a byte copies, and is copied over, as one.
+    platform::Sha256 fresh = empty;
+    fresh.Add("abc", 3);
+    EXPECT_EQ(fresh.HexDigest(), parts.HexDigest());
+    back = empty;
+    EXPECT_EQ(back.HexDigest(), empty.HexDigest());
+    back.Add("a", 1);
+    EXPECT_EQ(back.HexDigest(), kept.HexDigest());
 }

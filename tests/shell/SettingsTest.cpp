@@ -3,9 +3,12 @@
 #include "VeskProgram.h"
 
 #include "res/ResourceIds.h"
+#include "tests/platform/TempDir.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <sys/stat.h>
 
 #include <limits>
 #include <vector>
@@ -165,6 +168,27 @@ TEST_F(SettingsTest, ACloseWritesWhatTheSavingFlagsAllow) {
         const std::vector<int> earlier{40, 30, 600, 400};
         EXPECT_EQ(placement, c.placementSaved ? moved : earlier);
     }
+}
+
+// Each value written is flushed to the disk on its own: a close that changes
+// nothing writes nothing, and the file stays the one it was.
+TEST_F(SettingsTest, ACloseThatChangesNothingLeavesTheFileAsItWas) {
+    Store(Stored123());
+    const std::string path = Profile().fileName().toStdString();
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::string bytes = testing_support::ReadBytes(path);
+    {
+        VeskProgram program;
+        ASSERT_TRUE(program.started);
+        ASSERT_EQ(WindowRect(program), CRect(40, 30, 640, 430));
+        Exit(program);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // not replaced by a rewritten copy
+    EXPECT_EQ(testing_support::ReadBytes(path), bytes);
+    EXPECT_EQ(Stored(), Stored123());
 }
 
 TEST_F(SettingsTest, ValuesReadAsTheProgramUsesThem) {

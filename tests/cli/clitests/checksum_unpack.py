@@ -100,6 +100,41 @@ class ChecksumUnpackTest(CliTestCase):
                 self.assertEqual(self.read("out.bin"), self.data)
                 self.assertNoTemporaries()
 
+    def test_a_damaged_piece_is_named_before_any_trouble_of_the_piece_after_it(self):
+        # The piece after a damaged one is joined while the damaged one's hash is
+        # finished: what is said, and left, is as if it had never been joined.
+        for after in ["missing", "truncated"]:
+            with self.subTest(after=after):
+                self.fresh()
+                self.damage("flipped")  # d.002
+                if after == "missing":
+                    os.remove(self.path("arch/d.003"))
+                else:
+                    os.truncate(self.path("arch/d.003"), 2000)
+                if os.path.exists(self.path("out.bin")):
+                    os.remove(self.path("out.bin"))
+                before = self.tree()
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin")
+                self.assertRun(result, FAILED, stdout=b"", stderr_has=[
+                    mismatch(b"d.002"), b"No good copy of piece d.002 (looked in arch); give the "
+                    b"directory of a good copy with --from.",
+                    b"Nothing was written: out.bin was not created."])
+                self.assertNotIn(b"d.003", result.stderr)
+                self.assertEqual(self.tree(), before)
+
+                # With good copies, d.003's trouble is told after d.002 is joined in place.
+                result = self.run_cli("unpack", "arch/d.vsk", "-o", "out.bin", "--from", "good")
+                self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n")
+                said = result.stderr
+                damaged = said.find(mismatch(b"d.002"))
+                taken = said.find(b"good/d.002 matches its checksum")
+                self.assertTrue(0 <= damaged < taken, said)
+                self.assertNotIn(b"d.003", said[:taken])
+                if after == "truncated":
+                    self.assertIn(b"arch/d.003 is damaged", said[taken:])
+                self.assertEqual(self.read("out.bin"), self.data)
+                self.assertNoTemporaries()
+
     def test_verify_names_each_piece(self):
         for how, _, lines in self.DAMAGE:
             with self.subTest(how=how):

@@ -1,3 +1,5 @@
+// The control bars' part that talks to no window system: joining the frame and
+// leaving it.
 #include "framework/ControlBar.h"
 
 #include "framework/FrameWnd.h"
