@@ -5,11 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
-// Every test starts with an empty seam: nothing recorded, nothing scripted.
+// Every test starts with an empty seam: nothing recorded, nothing scripted;
+// and with an application object: a case's own program (FakeProgram) takes
+// the place of the one made here and leaves none when it ends.
 class SeamReset : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { CTestSeam::Get().Reset(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        CTestSeam::Get().Reset();
+        if (AfxGetApp() == nullptr) {
+            m_app = std::make_unique<CWinApp>("Vesk Tests");
+            m_app->InitApplication();
+        }
+    }
+    std::unique_ptr<CWinApp> m_app;
 };
 
 } // namespace
