@@ -302,5 +302,17 @@ inline void PressKey(CFrameWnd& frame, const std::string& keys) {
 // loop runs in the Qt half's tests: nothing to let go of.
 inline void ForgetQuitRequest() {}
 
+// Runs the interface thread's loop as the application runs it, its idle pass
+// included, until condition holds or the time has passed; whether it holds.
+inline bool RunLoopUntil(const std::function<bool()>& condition, int milliseconds) {
+    return QTest::qWaitFor(condition, milliseconds);
+}
+
+// Handles the events waiting on the interface thread and the idle pass they
+// ask for, as the application's loop does once.
+inline void RunLoopOnce() {
+    QCoreApplication::processEvents();
+}
+
 } // namespace frame_test
 #endif

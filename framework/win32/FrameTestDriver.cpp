@@ -3,6 +3,7 @@
 #include "framework/FrameWnd.h"
 #include "framework/ListCtrl.h"
 #include "framework/ProgressCtrl.h"
+#include "framework/WinApp.h"
 
 #include "framework/win32/Win32.h"
 
@@ -485,6 +486,50 @@ void PressKey(CFrameWnd& frame, const std::string& keys) {
 void ForgetQuitRequest() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+namespace {
+
+// One round of the application's loop: a waiting message, else the idle pass
+// when one is asked for; false when there was neither.
+bool LoopStep() {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // for the loop outside
+            return false;
+        }
+        if (!win32::TranslateFrameAccelerator(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return true;
+    }
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->IsIdlePending()) {
+        app->OnIdle(0);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool RunLoopUntil(const std::function<bool()>& condition, int milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    while (!condition()) {
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        if (!LoopStep()) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+    return true;
+}
+
+void RunLoopOnce() {
+    for (int i = 0; i < 10000 && LoopStep(); ++i) {
     }
 }
 

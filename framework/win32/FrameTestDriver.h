@@ -103,4 +103,11 @@ void PressKey(CFrameWnd& frame, const std::string& keys);
 // window made, so that a test program's next cases still run their loops.
 void ForgetQuitRequest();
 
+// Runs the interface thread's loop as the application runs it, its idle pass
+// included, until condition holds or the time has passed; whether it holds.
+bool RunLoopUntil(const std::function<bool()>& condition, int milliseconds);
+// Handles the messages waiting on the interface thread and the idle pass they
+// ask for, as the application's loop does once its queue is empty.
+void RunLoopOnce();
+
 } // namespace frame_test

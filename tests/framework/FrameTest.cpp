@@ -327,10 +327,11 @@ TEST_F(FrameTest, ExitMakesACloseRequest) {
 
 namespace {
 
-#ifndef _WIN32
-// On Windows F10 is the system's own: the frame leaves it to the default
-// window procedure, whose menu loop opens the bar. The Qt half opens it itself.
 TEST_F(FrameTest, F10OpensTheMenuBarAtItsFirstMenu) {
+#ifdef _WIN32
+    GTEST_SKIP() << "F10 is the system's own on Windows: the frame leaves it to the default "
+                    "window procedure, whose menu loop opens the bar; the Qt half opens it itself";
+#else
     QApplication::setActiveWindow(program.frame->GetSafeHwnd());
     QMenu* file = program.frame->GetMenuBar()->actions().at(0)->menu();
     ASSERT_FALSE(file->isVisible());
@@ -340,12 +341,15 @@ TEST_F(FrameTest, F10OpensTheMenuBarAtItsFirstMenu) {
               program.frame->GetMenuBar()->actions().at(0));
     file->hide();
     EXPECT_TRUE(CommandLog().empty());
+#endif
 }
 
-// Qt only: the bar's drawing is read back from the widget. On Windows the
-// bitmap's grey is made the button face's colour as the bitmap is made, and
-// the driver has no grab of the screen to read the drawn bar back.
 TEST_F(FrameTest, TheToolbarBitmapsGreyIsTheButtonsOwnBackground) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Qt half's drawing is read back from its widget; on Windows the bitmap's "
+                    "grey is made the button face's colour as the bitmap is made, and the driver "
+                    "has no grab of the screen to read the drawn bar back";
+#else
     QToolBar* bar = program.frame->m_wndToolBar.GetToolBar();
     program.frame->RecalcLayout();
     const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -366,8 +370,8 @@ TEST_F(FrameTest, TheToolbarBitmapsGreyIsTheButtonsOwnBackground) {
     const QImage newIcon =
         program.frame->m_wndToolBar.GetButtonAction(0)->icon().pixmap(40, 40).toImage();
     EXPECT_EQ(newIcon.pixel(11, 3), qRgb(0xFF, 0, 0));
-}
 #endif
+}
 
 TEST_F(FrameTest, TheMainWindowIsPaintedBeforeABoxThatFollowsAClosedDialog) {
     frame_test::Wait(0); // nothing left to paint from the start
