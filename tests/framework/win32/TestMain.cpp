@@ -2,6 +2,7 @@
 // thread, and a test seam that fails a test on any modal it did not script.
 #include "framework/TestSeam.h"
 #include "framework/WinApp.h"
+#include "framework/win32/Win32.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ class SeamReset : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // As vesk.exe: what the window draws follows the system's scale.
+    SetProcessDPIAware();
     CWinApp app("Vesk Tests");
     app.InitApplication();
     CTestSeam& seam = CTestSeam::Get();
