@@ -77,6 +77,7 @@ fuzz:
 # With a Windows build beside (make windows), the Windows window's start under Wine too.
 bench: build
 	@bash bench/run.sh $(BUILD)
+	@bash bench/recovery.sh $(BUILD)
 	@if [ -f $(WIN_BUILD)/bench/vesk-window-start.exe ]; then bash bench/windows-start.sh $(WIN_BUILD); fi
 
 # The two Debian packages, $(PKG_BUILD)/vesk-cli_VERSION_ARCH.deb and

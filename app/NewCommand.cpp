@@ -94,9 +94,9 @@ void CVeskView::OnFileNew() {
     // first of them.
     engine.m_bCheckFreeSpace = 1;
     engine::PackRun run(engine, *this);
-    // The recovery set's buffers within the memory chosen, and 8 MiB more.
-    run.SetRecovery(m_nRecoveryDisks, m_nRecoveryReserve,
-                    static_cast<std::uint64_t>(engine.m_nBufferLimit) + (8u << 20));
+    // The recovery set's buffers within the memory chosen: the program's
+    // own few MiB are the rest of the 8 MiB it may take beyond it.
+    run.SetRecovery(m_nRecoveryDisks, m_nRecoveryReserve, engine.m_nBufferLimit);
     run.Run();
 }
 

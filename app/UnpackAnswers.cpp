@@ -214,11 +214,11 @@ void CUnpackAnswers::RebuildFailed(const std::string& why) {
                   MB_OK | MB_ICONSTOP);
 }
 
-void CUnpackAnswers::Rebuilding(const std::vector<std::string>& lost, const std::string& folder) {
+void CUnpackAnswers::Rebuilding(const std::vector<std::string>& lost, const std::string& output) {
     std::string names;
     for (const std::string& name : lost) {
         names += (names.empty() ? "" : ", ") + name;
     }
-    CVeskView::SetStatusText("Rebuilding " + names + " from the recovery data (working in " +
-                             folder + ")...");
+    CVeskView::SetStatusText("Rebuilding " + names + " from the recovery data into " + output +
+                             "...");
 }

@@ -38,7 +38,7 @@ public:
     engine::UnpackAnswer WhereIsRecovery(const engine::RecoveryProblem& problem,
                                          std::string& folder) override;
     void RebuildFailed(const std::string& why) override;
-    void Rebuilding(const std::vector<std::string>& lost, const std::string& folder) override;
+    void Rebuilding(const std::vector<std::string>& lost, const std::string& output) override;
 
 private:
     CVeskView& m_view;

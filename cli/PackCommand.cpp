@@ -158,9 +158,9 @@ int RunPackCommand(const Options& options, Console& console) {
     manner.promptingMakesDisks = true;
     const ProgressTicker ticker(console.Bar(), engine.m_copyCounter);
     engine::PackRun run(engine, prompts, manner);
-    // The recovery set's buffers within the memory chosen, and 8 MiB more.
-    run.SetRecovery(options.recoveryCount, firstReserve,
-                    static_cast<std::uint64_t>(options.bufferLimit) + (8u << 20));
+    // The recovery set's buffers within the memory chosen: the program's
+    // own few MiB are the rest of the 8 MiB it may take beyond it.
+    run.SetRecovery(options.recoveryCount, firstReserve, options.bufferLimit);
     run.Run();
     return prompts.Status();
 }

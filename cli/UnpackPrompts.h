@@ -39,7 +39,7 @@ public:
     engine::UnpackAnswer WhereIsRecovery(const engine::RecoveryProblem& problem,
                                          std::string& folder) override;
     void RebuildFailed(const std::string& why) override;
-    void Rebuilding(const std::vector<std::string>& lost, const std::string& folder) override;
+    void Rebuilding(const std::vector<std::string>& lost, const std::string& output) override;
 
     // What a run that stopped leaves behind: nothing new, or bytes on
     // standard output. writeFailed: the failure was a write to standard output.

@@ -35,14 +35,14 @@ void UnpackPrompts::RebuildFailed(const std::string& why) {
         ". Give the folders of the recovery disks with --from.");
 }
 
-void UnpackPrompts::Rebuilding(const std::vector<std::string>& lost, const std::string& folder) {
+void UnpackPrompts::Rebuilding(const std::vector<std::string>& lost, const std::string& output) {
     std::string names;
     for (const std::string& name : lost) {
         names += (names.empty() ? "" : ", ") + cli::Printable(name);
     }
     m_console.Bar().Clear();
-    m_console.Note("Rebuilding " + names +
-                   " from the recovery data; the pieces joined are copied "
-                   "into " +
-                   cli::Printable(folder) + " meanwhile.");
+    m_console.Note("Rebuilding " + names + " from the recovery data into " +
+                   (lost.size() == 1 ? "its place" : "their places") + " in " +
+                   cli::Printable(output) +
+                   ", from the pieces joined there: no more room is taken than the output's.");
 }

@@ -113,11 +113,12 @@ public:
     // The recovery volumes could not rebuild the lost pieces (or too few were
     // found and nobody could be asked); why says what is missing.
     virtual void RebuildFailed(const std::string& why) { (void)why; }
-    // The lost pieces are being rebuilt, their good neighbours copied out of
-    // the output into folder meanwhile; then each is in its place.
-    virtual void Rebuilding(const std::vector<std::string>& lost, const std::string& folder) {
+    // The lost pieces are being rebuilt into their places in output, from
+    // the recovery data and the pieces joined there (read back, not copied:
+    // no more room is taken than the output's own).
+    virtual void Rebuilding(const std::vector<std::string>& lost, const std::string& output) {
         (void)lost;
-        (void)folder;
+        (void)output;
     }
     virtual void Failed(const UnpackFailure& failure) = 0;
 };

@@ -13,17 +13,12 @@
 #include "platform/Path.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <iterator>
 #include <map>
 #include <stdexcept>
-#include <system_error>
 
 namespace engine {
 namespace {
-
-std::filesystem::path PathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 recovery::Par2SetReader ReadSet(const std::vector<std::string>& files) {
     recovery::Par2SetReader set;
@@ -31,37 +26,6 @@ recovery::Par2SetReader ReadSet(const std::vector<std::string>& files) {
         set.ReadFile(file);
     }
     return set;
-}
-
-// A folder of its own beside the output, removed with what is in it.
-struct WorkFolder {
-    std::string path;
-    explicit WorkFolder(std::string at) : path(std::move(at)) {
-        std::error_code error;
-        std::filesystem::remove_all(PathOf(path), error); // a run before this one's
-        if (!std::filesystem::create_directory(PathOf(path), error)) {
-            throw platform::FileError(path, error.message());
-        }
-    }
-    ~WorkFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(PathOf(path), error);
-    }
-};
-
-void CopyRange(platform::File& from, std::uint64_t offset, std::uint64_t length, platform::File& to,
-               std::vector<char>& buffer) {
-    from.SeekTo(offset);
-    for (std::uint64_t left = length; left > 0;) {
-        const std::size_t step =
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        const std::size_t n = from.Read(buffer.data(), step);
-        if (n == 0) {
-            throw platform::FileError(from.GetPath(), "ended before the piece it was to give");
-        }
-        to.Write(buffer.data(), n);
-        left -= n;
-    }
 }
 
 } // namespace
@@ -89,18 +53,30 @@ std::vector<std::string> UnpackRun::RecoveryFolders() const {
 }
 
 std::optional<UnpackRun::Outcome> UnpackRun::LosePiece() {
-    // Its length is the set's: the index beside the description says it.
-    const recovery::Par2SetReader set = ReadSet(recovery::ArchiveRecovery::FindSetFiles(
-        recovery::ArchiveRecovery::SetName(m_engine.m_strOpenedPath), RecoveryFolders()));
+    // Its length is the set's: the index beside the description says it,
+    // else a recovery volume's copy of the set's packets (a volume is read
+    // whole to check its slice: only when the index does not say it).
+    const std::string setName = recovery::ArchiveRecovery::SetName(m_engine.m_strOpenedPath);
+    const std::vector<std::string> files =
+        recovery::ArchiveRecovery::FindSetFiles(setName, RecoveryFolders());
+    std::vector<std::string> indexes;
+    std::copy_if(
+        files.begin(), files.end(), std::back_inserter(indexes),
+        [&](const std::string& f) { return platform::FileNameOf(f) == setName + ".par2"; });
     const std::string& name = m_engine.m_pieces[m_missingIndex];
-    for (const recovery::Par2FileEntry& entry : set.Files()) {
-        if (entry.described && entry.name == name && entry.length > 0) {
-            m_lost.push_back(m_missingIndex);
-            m_result =
-                m_questions.Join([this, &entry] { return m_engine.SkipLostPiece(entry.length); });
-            m_missingIndex = UINT32_MAX; // the next piece is looked for afresh
-            m_replacedIndex = UINT32_MAX;
-            return std::nullopt;
+    const std::vector<std::string>* const lists[] = {&indexes, &files};
+    for (const std::vector<std::string>* read : lists) {
+        const recovery::Par2SetReader set = ReadSet(*read);
+        for (const recovery::Par2FileEntry& entry : set.Files()) {
+            if (entry.described && entry.name == name && entry.length > 0) {
+                m_lost.push_back(m_missingIndex);
+                const std::uint64_t length = entry.length;
+                m_result =
+                    m_questions.Join([this, length] { return m_engine.SkipLostPiece(length); });
+                m_missingIndex = UINT32_MAX; // the next piece is looked for afresh
+                m_replacedIndex = UINT32_MAX;
+                return std::nullopt;
+            }
         }
     }
     m_questions.RebuildFailed("the recovery data beside the description does not describe " + name +
@@ -111,12 +87,11 @@ std::optional<UnpackRun::Outcome> UnpackRun::LosePiece() {
 // Enough recovery volumes for the lost pieces, asked for while there are too
 // few: nothing when they are there, else how the run ends.
 std::optional<UnpackRun::Outcome>
-UnpackRun::FindEnoughRecovery(const std::string& setName,
-                              const std::vector<std::string>& lostNames) {
+UnpackRun::FindEnoughRecovery(const std::string& setName, const std::vector<std::string>& lostNames,
+                              recovery::Par2SetReader& found) {
     for (;;) {
         const std::vector<std::string> folders = RecoveryFolders();
-        const recovery::Par2SetReader found =
-            ReadSet(recovery::ArchiveRecovery::FindSetFiles(setName, folders));
+        found = ReadSet(recovery::ArchiveRecovery::FindSetFiles(setName, folders));
         const std::size_t slices = found.RecoverySlices().size();
         if (slices >= m_lost.size()) {
             break;
@@ -153,21 +128,18 @@ std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
     for (std::uint32_t index : m_lost) {
         lostNames.push_back(m_engine.m_pieces[index]);
     }
-    if (const std::optional<Outcome> ended = FindEnoughRecovery(setName, lostNames)) {
+    // The set as found there, read once: each volume is read whole to check it.
+    recovery::Par2SetReader set;
+    if (const std::optional<Outcome> ended = FindEnoughRecovery(setName, lostNames, set)) {
         return ended;
     }
-    const recovery::Par2SetReader set =
-        ReadSet(recovery::ArchiveRecovery::FindSetFiles(setName, RecoveryFolders()));
-    // The pieces joined are copied out of the output into a folder beside
-    // it, where the rebuild finds them by name with the lost ones missing.
-    const std::string output = m_plan.output;
-    const std::string workPath = platform::JoinPath(
-        platform::FolderOf(output), "." + platform::FileNameOf(output) + ".vesk-rebuild");
-    m_questions.Rebuilding(lostNames, workPath);
+    // The pieces joined are read back from the output, where each lost one
+    // is rebuilt into the place kept for it: nothing is copied.
+    m_questions.Rebuilding(lostNames, m_plan.output);
     std::string failure;
     m_result = m_questions.Join([&] {
         try {
-            RebuildInto(set, workPath);
+            RebuildInPlace(set);
         } catch (const platform::FileError&) {
             throw;
         } catch (const std::runtime_error& error) {
@@ -184,38 +156,31 @@ std::optional<UnpackRun::Outcome> UnpackRun::RebuildLost() {
     return Answer(false);
 }
 
-void UnpackRun::RebuildInto(const recovery::Par2SetReader& set, const std::string& workPath) {
+void UnpackRun::RebuildInPlace(const recovery::Par2SetReader& set) {
     std::map<std::string, std::uint64_t> lengths;
     for (const recovery::Par2FileEntry& entry : set.Files()) {
         lengths[entry.name] = entry.length;
     }
-    WorkFolder work(workPath);
     platform::File joined;
     if (!joined.OpenWritten(m_engine.m_fileOut)) {
         throw platform::FileError(m_plan.output, joined.FailureReason());
     }
-    std::vector<char> buffer(std::max<std::size_t>(m_engine.m_nBufferLimit, 64 * 1024));
-    std::vector<std::uint64_t> offsets;
+    // Each piece is a range of the output, at the sum of the lengths before it.
+    std::vector<recovery::Par2JoinedPiece> pieces;
     std::uint64_t offset = 0;
-    for (std::size_t k = 0; k < m_engine.m_pieces.size(); ++k) {
+    for (std::uint32_t k = 0; k < m_engine.m_pieces.size(); ++k) {
         const std::string& name = m_engine.m_pieces[k];
-        offsets.push_back(offset);
-        const std::uint64_t length = lengths.count(name) != 0 ? lengths[name] : 0;
-        if (std::find(m_lost.begin(), m_lost.end(), k) == m_lost.end()) {
-            platform::File piece;
-            const std::string path = platform::JoinPath(work.path, name);
-            if (!piece.Create(path)) {
-                throw platform::FileError(path, piece.FailureReason());
-            }
-            CopyRange(joined, offset, length, piece, buffer);
-            if (!piece.Commit(false, false)) {
-                throw platform::FileError(path, piece.FailureReason());
-            }
-        }
-        offset += length;
+        const bool lost = std::find(m_lost.begin(), m_lost.end(), k) != m_lost.end();
+        pieces.push_back({name, offset, lost});
+        const auto length = lengths.find(name);
+        offset += length != lengths.end() ? length->second : 0;
     }
-    recovery::Par2Repair repair(set, {work.path}, recovery::ArchiveRecovery::Threads());
-    repair.SetMemoryLimit(static_cast<std::uint64_t>(m_engine.m_nBufferLimit) + (8u << 20));
+    const std::uint64_t end = m_engine.m_fileOut.GetLength();
+    recovery::Par2Repair repair(set, joined, m_engine.m_fileOut, pieces,
+                                recovery::ArchiveRecovery::Threads());
+    // Within the memory chosen: the program's own few MiB are the rest of
+    // the 8 MiB it may take beyond it.
+    repair.SetMemoryLimit(m_engine.m_nBufferLimit);
     const ChecksumVerdict& checksums = m_engine.m_checksumVerdict;
     if (checksums.state == ChecksumVerdict::State::Usable &&
         checksums.pieceDigests.size() == m_engine.m_pieces.size()) {
@@ -225,18 +190,7 @@ void UnpackRun::RebuildInto(const recovery::Par2SetReader& set, const std::strin
         }
         repair.SetExpectedSha256(std::move(digests));
     }
-    repair.Rebuild(work.path);
-    // Each rebuilt piece into its place; the output then takes its name.
-    const std::uint64_t end = m_engine.m_fileOut.GetLength();
-    for (std::uint32_t index : m_lost) {
-        const std::string path = platform::JoinPath(work.path, m_engine.m_pieces[index]);
-        platform::File piece;
-        if (!piece.Open(path)) {
-            throw platform::FileError(path, piece.FailureReason());
-        }
-        m_engine.m_fileOut.SeekTo(offsets[index]);
-        CopyRange(piece, 0, piece.GetLength(), m_engine.m_fileOut, buffer);
-    }
+    repair.RebuildInPlace();
     m_engine.m_fileOut.SeekTo(end);
 }
 

@@ -81,12 +81,14 @@ private:
     bool HasRecoveryData() const;
     std::optional<Outcome> LosePiece();
     std::optional<Outcome> RebuildLost();
-    // The recovery volumes looked for, and asked for while too few are found.
+    // The recovery volumes looked for, and asked for while too few are
+    // found; found: the set as read at the end.
     std::optional<Outcome> FindEnoughRecovery(const std::string& setName,
-                                              const std::vector<std::string>& lostNames);
-    // The lost pieces rebuilt in the folder workPath from set, and each
-    // written into its place in the output.
-    void RebuildInto(const recovery::Par2SetReader& set, const std::string& workPath);
+                                              const std::vector<std::string>& lostNames,
+                                              recovery::Par2SetReader& found);
+    // The lost pieces rebuilt from set and the pieces joined, read back
+    // from the output, each straight into its place there.
+    void RebuildInPlace(const recovery::Par2SetReader& set);
     // The recovery set's files in the archive's folder, the plan's and on
     // the removable volumes, and the ones in extra.
     std::vector<std::string> RecoveryFolders() const;

@@ -379,6 +379,27 @@ std::size_t File::Read(void* buffer, std::size_t n) {
     return total;
 }
 
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+    WaitForTheSeam();
+    auto* out = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < n) {
+        const ssize_t got =
+            ::pread(m_handle, out + total, n - total, static_cast<off_t>(offset + total));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError::FromErrno(m_path, errno);
+        }
+        if (got == 0) {
+            break; // end of file
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
 bool File::AtEnd() {
     if (m_hasAhead) {
         return false;

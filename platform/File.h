@@ -69,6 +69,12 @@ public:
     // Reads up to n bytes; fewer only at the end of the file, 0 there. A pipe
     // that gives a few bytes at a time is read until n have come.
     std::size_t Read(void* buffer, std::size_t n);
+    // Reads up to n bytes from offset (pread; a read at an offset on
+    // Windows), fewer only at the end of the file. Several threads may read
+    // one file this way at once; the position Read and Write use is left
+    // where it was on POSIX and is undefined afterwards on Windows. Not for a
+    // pipe.
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n);
     // True when a read would give nothing more: for a pipe, whose end shows
     // only there, one byte is read ahead and given by the next Read.
     bool AtEnd();

@@ -4,11 +4,11 @@
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/Processors.h"
 
 #include <algorithm>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 namespace recovery {
 namespace {
@@ -66,7 +66,9 @@ std::vector<std::string> ArchiveRecovery::FindSetFiles(const std::string& setNam
 }
 
 unsigned ArchiveRecovery::Threads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // The cores this process may run on (taskset, a container's share): more
+    // threads than those only take turns.
+    return static_cast<unsigned>(std::clamp<std::size_t>(platform::UsableProcessors(), 1, 8));
 }
 
 std::vector<Par2Input> ArchiveRecovery::InputsFromSource(const std::string& sourcePath,

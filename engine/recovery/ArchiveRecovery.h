@@ -59,7 +59,8 @@ public:
     static std::vector<std::string> FindSetFiles(const std::string& setName,
                                                  const std::vector<std::string>& folders);
 
-    // Threads for the recovery work: the processor's, at most 8.
+    // Threads for the recovery work: one for each core this process may
+    // run on, at most 8.
     static unsigned Threads();
 
     // After a pack: the set's inputs from the source read again, piece k

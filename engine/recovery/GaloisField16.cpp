@@ -41,20 +41,12 @@ bool HasSsse3() {
 
 // Each word is split into four nibbles; a 16-entry table per nibble and per
 // product byte gives the product as the XOR of four shuffles for each byte.
-__attribute__((target("ssse3"))) void MultiplyAddSsse3(std::uint16_t factor,
+__attribute__((target("ssse3"))) void MultiplyAddSsse3(const GaloisField16::Products& products,
                                                        const std::uint8_t* source,
                                                        std::uint8_t* destination,
                                                        std::size_t bytes) {
-    alignas(16) std::uint8_t low[4][16];
-    alignas(16) std::uint8_t high[4][16];
-    for (int nibble = 0; nibble < 4; ++nibble) {
-        for (int v = 0; v < 16; ++v) {
-            const std::uint16_t product =
-                GaloisField16::Multiply(factor, static_cast<std::uint16_t>(v << (4 * nibble)));
-            low[nibble][v] = static_cast<std::uint8_t>(product & 0xff);
-            high[nibble][v] = static_cast<std::uint8_t>(product >> 8);
-        }
-    }
+    const auto& low = products.low;
+    const auto& high = products.high;
     __m128i tl[4], th[4];
     for (int n = 0; n < 4; ++n) {
         tl[n] = _mm_load_si128(reinterpret_cast<const __m128i*>(low[n]));
@@ -85,7 +77,7 @@ __attribute__((target("ssse3"))) void MultiplyAddSsse3(std::uint16_t factor,
                          _mm_xor_si128(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(pl, ph)));
     }
     if (i < bytes)
-        GaloisField16::MultiplyAddPortable(factor, source + i, destination + i, bytes - i);
+        GaloisField16::MultiplyAddPortable(products.factor, source + i, destination + i, bytes - i);
 }
 #endif
 
@@ -144,17 +136,44 @@ void GaloisField16::MultiplyAddPortable(std::uint16_t factor, const std::uint8_t
     }
 }
 
+GaloisField16::Products GaloisField16::ProductsOf(std::uint16_t factor) {
+    Products products;
+    products.factor = factor;
+    for (int nibble = 0; nibble < 4; ++nibble) {
+        for (int v = 0; v < 16; ++v) {
+            const std::uint16_t product =
+                Multiply(factor, static_cast<std::uint16_t>(v << (4 * nibble)));
+            products.low[nibble][v] = static_cast<std::uint8_t>(product & 0xff);
+            products.high[nibble][v] = static_cast<std::uint8_t>(product >> 8);
+        }
+    }
+    return products;
+}
+
 void GaloisField16::MultiplyAdd(std::uint16_t factor, const std::uint8_t* source,
                                 std::uint8_t* destination, std::size_t bytes) {
     if (factor == 0)
         return;
 #ifdef VESK_GF_HAVE_SSSE3
     if (HasSsse3()) {
-        MultiplyAddSsse3(factor, source, destination, bytes);
+        MultiplyAddSsse3(ProductsOf(factor), source, destination, bytes);
         return;
     }
 #endif
     MultiplyAddPortable(factor, source, destination, bytes);
+}
+
+void GaloisField16::MultiplyAdd(const Products& products, const std::uint8_t* source,
+                                std::uint8_t* destination, std::size_t bytes) {
+    if (products.factor == 0)
+        return;
+#ifdef VESK_GF_HAVE_SSSE3
+    if (HasSsse3()) {
+        MultiplyAddSsse3(products, source, destination, bytes);
+        return;
+    }
+#endif
+    MultiplyAddPortable(products.factor, source, destination, bytes);
 }
 
 } // namespace recovery

@@ -25,11 +25,18 @@ Par2Encoder::Par2Encoder(std::size_t inputCount, std::size_t recoveryCount, unsi
         throw std::invalid_argument(std::to_string(inputCount) +
                                     " input slices: PAR 2.0 takes from 1 to 32768");
     m_factors.resize(recoveryCount * inputCount);
+    const bool made = m_factors.size() * sizeof(GaloisField16::Products) <= (1u << 20);
+    if (made)
+        m_products.resize(m_factors.size());
     for (std::size_t i = 0; i < inputCount; ++i) {
         const std::uint16_t constant = InputConstant(i);
-        for (std::size_t r = 0; r < recoveryCount; ++r)
-            m_factors[r * inputCount + i] =
+        for (std::size_t r = 0; r < recoveryCount; ++r) {
+            const std::uint16_t factor =
                 GaloisField16::Power(constant, static_cast<std::uint32_t>(r));
+            m_factors[r * inputCount + i] = factor;
+            if (made)
+                m_products[r * inputCount + i] = GaloisField16::ProductsOf(factor);
+        }
     }
 }
 
@@ -57,10 +64,16 @@ void Par2Encoder::Encode(const std::uint8_t* const* inputs, std::size_t length,
             const std::size_t n = std::min(kStep, end - at);
             for (std::size_t r = 0; r < m_recoveryCount; ++r) {
                 std::memset(recovery[r] + at, 0, n);
-                for (std::size_t i = 0; i < m_inputCount; ++i)
-                    if (inputs[i] != nullptr)
+                for (std::size_t i = 0; i < m_inputCount; ++i) {
+                    if (inputs[i] == nullptr)
+                        continue;
+                    if (m_products.empty())
                         GaloisField16::MultiplyAdd(m_factors[r * m_inputCount + i], inputs[i] + at,
                                                    recovery[r] + at, n);
+                    else
+                        GaloisField16::MultiplyAdd(m_products[r * m_inputCount + i], inputs[i] + at,
+                                                   recovery[r] + at, n);
+                }
             }
         }
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/recovery/GaloisField16.h"
 #include "engine/recovery/RangeWorkers.h"
 
 #include <cstddef>
@@ -38,6 +39,9 @@ public:
     void Encode(const std::uint8_t* const* inputs, std::size_t length,
                 std::uint8_t* const* recovery) const;
 
+    // The encoder's threads, for the caller's work between rounds: one pool,
+    // so that no other threads wait on the same cores.
+    RangeWorkers& Workers() const { return *m_workers; }
     std::size_t InputCount() const { return m_inputCount; }
     std::size_t RecoveryCount() const { return m_recoveryCount; }
 
@@ -47,6 +51,9 @@ private:
     std::unique_ptr<RangeWorkers> m_workers;
     // m_factors[r * inputs + i] = constant(i)^r
     std::vector<std::uint16_t> m_factors;
+    // Their products, made once (a round may give each input a few KiB
+    // only), while they take at most 1 MiB: else made for each call.
+    std::vector<GaloisField16::Products> m_products;
 };
 
 } // namespace recovery

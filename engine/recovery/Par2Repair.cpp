@@ -7,6 +7,7 @@
 #include "engine/recovery/RangeWorkers.h"
 #include "platform/File.h"
 #include "platform/FileError.h"
+#include "platform/OpenFiles.h"
 #include "platform/Path.h"
 #include "platform/Sha256.h"
 
@@ -17,7 +18,11 @@
 namespace recovery {
 namespace {
 
-constexpr std::size_t kMaxKeptOpen = 128;
+// Handles left for everything else when the files found are kept open.
+constexpr std::size_t kHandlesSpared = 64;
+// Of a good slice, the bytes a thread reads and takes out at a time: they
+// stay in its cache for the k multiply-adds.
+constexpr std::size_t kStep = 128 * 1024;
 
 void OpenForReading(platform::File& file, const std::string& path) {
     if (!file.Open(path))
@@ -88,6 +93,33 @@ Par2Repair::Par2Repair(const Par2SetReader& set, std::vector<std::string> folder
       m_threads(threads == 0 ? 1 : threads) {
     if (!set.HasMain())
         throw std::runtime_error("no main packet found: the recovery set cannot be read");
+    Describe();
+    // The files are checked side by side: hashing is most of the time.
+    RangeWorkers workers(m_threads);
+    workers.RunEach(m_files.size(), [&](std::size_t f) {
+        const Par2FileEntry& entry = m_files[f];
+        Par2FileCheck& check = m_checks[f];
+        for (const std::string& folder : folders) {
+            const std::string path = platform::JoinPath(folder, entry.name);
+            platform::File probe;
+            if (!probe.Open(path))
+                continue;
+            probe.Close();
+            Par2FileCheck found = check;
+            Check(entry, path, found);
+            const auto good = [](const Par2FileCheck& c) {
+                return std::count(c.goodSlices.begin(), c.goodSlices.end(), true);
+            };
+            if (check.status == Par2FileStatus::Missing || found.status == Par2FileStatus::Good ||
+                good(found) > good(check))
+                check = found;
+            if (check.status == Par2FileStatus::Good)
+                break;
+        }
+    });
+}
+
+void Par2Repair::Describe() {
     if (m_sliceSize == 0 || m_sliceSize % 4 != 0)
         throw std::runtime_error("the recovery set gives a slice size of " +
                                  std::to_string(m_sliceSize));
@@ -113,29 +145,37 @@ Par2Repair::Par2Repair(const Par2SetReader& set, std::vector<std::string> folder
         check.goodSlices.assign(entry.slices.size(), false);
         slice += entry.slices.size();
     }
-    // The files are checked side by side: hashing is most of the time.
-    RangeWorkers workers(m_threads);
-    workers.RunEach(m_files.size(), [&](std::size_t f) {
-        const Par2FileEntry& entry = m_files[f];
+}
+
+Par2Repair::Par2Repair(const Par2SetReader& set, platform::File& reader, platform::File& writer,
+                       const std::vector<Par2JoinedPiece>& pieces, unsigned threads)
+    : m_files(set.Files()), m_recovery(set.RecoverySlices()), m_sliceSize(set.SliceSize()),
+      m_threads(threads == 0 ? 1 : threads) {
+    if (!set.HasMain())
+        throw std::runtime_error("no main packet found: the recovery set cannot be read");
+    Describe();
+    m_joinedReader = &reader;
+    m_joined.resize(m_files.size());
+    m_places.resize(m_files.size());
+    for (std::size_t f = 0; f < m_files.size(); ++f) {
+        const auto piece =
+            std::find_if(pieces.begin(), pieces.end(),
+                         [&](const Par2JoinedPiece& p) { return p.name == m_files[f].name; });
+        if (piece == pieces.end())
+            throw std::runtime_error("the recovery set holds " + m_files[f].name +
+                                     ", which is not a piece of this archive: it is another "
+                                     "archive's");
         Par2FileCheck& check = m_checks[f];
-        for (const std::string& folder : folders) {
-            const std::string path = platform::JoinPath(folder, entry.name);
-            platform::File probe;
-            if (!probe.Open(path))
-                continue;
-            probe.Close();
-            Par2FileCheck found = check;
-            Check(entry, path, found);
-            const auto good = [](const Par2FileCheck& c) {
-                return std::count(c.goodSlices.begin(), c.goodSlices.end(), true);
-            };
-            if (check.status == Par2FileStatus::Missing || found.status == Par2FileStatus::Good ||
-                good(found) > good(check))
-                check = found;
-            if (check.status == Par2FileStatus::Good)
-                break;
+        check.path = reader.GetPath();
+        if (piece->lost) {
+            check.status = Par2FileStatus::Missing;
+            m_places[f] = PieceRange::Within(writer, piece->offset, check.length);
+        } else {
+            check.status = Par2FileStatus::Good;
+            check.goodSlices.assign(check.goodSlices.size(), true);
+            m_joined[f] = PieceRange::Within(reader, piece->offset, check.length);
         }
-    });
+    }
 }
 
 void Par2Repair::Check(const Par2FileEntry& entry, const std::string& path,
@@ -200,8 +240,8 @@ bool Par2Repair::NeedsRepair() const {
 }
 
 // One rebuild's state: the slices lost and those good, the equations that
-// give the lost from the recovery slices, the files read and written, and the
-// buffers of a round.
+// give the lost from the recovery slices, where the files are read and
+// written, and the buffers of a round.
 struct Par2Repair::Rebuilding {
     // A slice by its number in the set, with the file it lies in and its place there.
     struct Source {
@@ -209,42 +249,26 @@ struct Par2Repair::Rebuilding {
         std::size_t file;
         std::size_t slice;
     };
-    const std::vector<Par2FileCheck>& checks;
     std::vector<Source> lost;
     std::vector<Source> good;
     std::size_t k = 0; // the lost slices, as many as the equations taken
     std::vector<std::uint32_t> exponents;
     std::vector<std::unique_ptr<platform::File>> recoveryFiles;
-    std::vector<std::uint64_t> recoveryOffsets;
+    std::vector<PieceRange> recovery;  // each recovery slice's data in its volume
     std::vector<std::uint16_t> matrix; // k x k, inverted
-    std::vector<std::unique_ptr<platform::File>> outputs;
-    std::vector<std::unique_ptr<platform::File>> inputs;
+    std::vector<PieceRange> inputs;    // each file found, where it is read
+    std::vector<PieceRange> outputs;   // each file rebuilt, where it is written
+    std::vector<PieceRange> readBack;  // and where it is read back
     std::vector<std::string> written;
     std::size_t chunk = 0;
+    std::size_t step = 0; // of a thread's range: one good slice's bytes at a time
     std::vector<std::uint8_t> buffer;
-    // Each round's ranges: the recovery slices' residues, the good slices
-    // side by side (and whether each has bytes there), the rebuilt ones.
+    // Each round's ranges: the recovery slices' residues and the rebuilt ones.
     std::vector<std::uint8_t> residues;
-    std::vector<std::uint8_t> goodBuffer;
-    std::vector<char> goodPresent;
     std::vector<std::uint8_t> rebuilt;
     std::vector<std::uint16_t> goodFactors;
     std::vector<std::unique_ptr<Md5>> md5s;
     std::vector<std::uint32_t> crcs;
-
-    explicit Rebuilding(const std::vector<Par2FileCheck>& found) : checks(found) {}
-
-    // n bytes of a file found, at: through the handle kept open, or opened for
-    // this read when there are too many files to keep them all open.
-    void ReadFound(std::size_t f, std::uint64_t at, std::uint8_t* data, std::size_t n) const {
-        if (inputs[f]) {
-            ReadPadded(*inputs[f], at, data, n);
-            return;
-        }
-        platform::File file;
-        OpenForReading(file, checks[f].path);
-        ReadPadded(file, at, data, n);
-    }
 };
 
 void Par2Repair::RefuseTooFew() const {
@@ -282,7 +306,8 @@ void Par2Repair::SetUpEquations(Rebuilding& job) const {
         job.exponents.push_back(exponent);
         job.recoveryFiles.push_back(std::make_unique<platform::File>());
         OpenForReading(*job.recoveryFiles.back(), where.path);
-        job.recoveryOffsets.push_back(where.dataOffset);
+        job.recovery.push_back(
+            PieceRange::Within(*job.recoveryFiles.back(), where.dataOffset, m_sliceSize));
     }
     job.matrix.resize(k * k);
     for (std::size_t j = 0; j < k; ++j)
@@ -299,32 +324,38 @@ void Par2Repair::SetUpEquations(Rebuilding& job) const {
                 Par2Encoder::InputConstant(job.good[g].number), job.exponents[j]);
 }
 
-void Par2Repair::OpenFiles(Rebuilding& job, const std::string& folder) const {
+void Par2Repair::SizeRounds(Rebuilding& job) const {
     const std::size_t k = job.k;
-    // Every slice's range is held at once, within the memory limit.
-    const std::size_t fitting = static_cast<std::size_t>(
-        std::max<std::uint64_t>(64, m_memoryLimit / (job.good.size() + 2 * k + 1) / 64 * 64));
+    // A round holds the residues and the rebuilt ranges of the k lost slices
+    // and, for each thread, one step of one good slice at a time.
+    job.step = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, m_sliceSize));
+    const std::uint64_t steps = std::uint64_t{m_threads} * job.step;
+    const std::uint64_t left =
+        m_memoryLimit > 2 * steps ? m_memoryLimit - steps : m_memoryLimit / 2;
+    const std::uint64_t fitting = std::max<std::uint64_t>(64, left / (2 * k + 1) / 64 * 64);
     job.chunk = static_cast<std::size_t>(std::min<std::uint64_t>(
-        std::max<std::size_t>(64, std::min(fitting, m_chunkSize) / 64 * 64), m_sliceSize));
+        std::max<std::uint64_t>(64, std::min<std::uint64_t>(fitting, m_chunkSize) / 64 * 64),
+        m_sliceSize));
+    job.step = std::min(job.step, job.chunk);
     job.buffer.resize(job.chunk);
     job.residues.resize(k * job.chunk);
-    job.goodBuffer.resize(k == 0 ? 0 : job.good.size() * job.chunk);
-    job.goodPresent.assign(job.good.size(), 0);
     job.rebuilt.resize(k * job.chunk);
     job.crcs.assign(k, 0u);
     for (std::size_t l = 0; l < k; ++l)
         job.md5s.push_back(std::make_unique<Md5>());
-    job.outputs.resize(m_checks.size());
+}
+
+void Par2Repair::OpenFiles(Rebuilding& job, const std::string& folder) const {
     job.inputs.resize(m_checks.size());
-    // The files found stay open while there are few of them; of thousands,
-    // each is opened for each read, so that the handles do not run out.
-    const bool keepOpen = m_checks.size() <= kMaxKeptOpen;
+    job.outputs.resize(m_checks.size());
+    job.readBack.resize(m_checks.size());
+    // The files found stay open while the system lets this process keep
+    // them all; else each is opened for each read.
+    const bool keepOpen = m_checks.size() + kHandlesSpared <= platform::OpenFileLimit();
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
         const Par2FileCheck& check = m_checks[f];
-        if (!check.path.empty() && keepOpen) {
-            job.inputs[f] = std::make_unique<platform::File>();
-            OpenForReading(*job.inputs[f], check.path);
-        }
+        if (!check.path.empty())
+            job.inputs[f] = PieceRange::OfPath(check.path, keepOpen);
         if (check.status != Par2FileStatus::Good)
             CreateOutput(job, f, platform::JoinPath(folder, check.name));
     }
@@ -332,10 +363,14 @@ void Par2Repair::OpenFiles(Rebuilding& job, const std::string& folder) const {
 
 void Par2Repair::CreateOutput(Rebuilding& job, std::size_t f, const std::string& path) const {
     const Par2FileCheck& check = m_checks[f];
-    job.outputs[f] = std::make_unique<platform::File>();
-    platform::File& output = *job.outputs[f];
-    if (!output.Create(path))
-        throw platform::FileError(path, output.FailureReason());
+    auto created = std::make_unique<platform::File>();
+    if (!created->Create(path))
+        throw platform::FileError(path, created->FailureReason());
+    auto back = std::make_unique<platform::File>();
+    if (!back->OpenWritten(*created))
+        throw platform::FileError(path, back->FailureReason());
+    job.outputs[f] = PieceRange::Owning(std::move(created), check.length);
+    job.readBack[f] = PieceRange::Owning(std::move(back), check.length);
     job.written.push_back(path);
     // Its good slices are copied in first.
     for (std::size_t s = 0; s < check.goodSlices.size(); ++s) {
@@ -343,56 +378,52 @@ void Par2Repair::CreateOutput(Rebuilding& job, std::size_t f, const std::string&
             continue;
         const std::uint64_t start = s * m_sliceSize;
         const std::uint64_t end = std::min<std::uint64_t>(start + m_sliceSize, check.length);
-        output.SeekTo(start);
         for (std::uint64_t at = start; at < end; at += job.chunk) {
             const std::size_t n =
                 static_cast<std::size_t>(std::min<std::uint64_t>(job.chunk, end - at));
-            job.ReadFound(f, at, job.buffer.data(), n);
-            output.Write(job.buffer.data(), n);
+            job.inputs[f].Read(at, job.buffer.data(), n);
+            job.outputs[f].Write(at, job.buffer.data(), n);
         }
     }
 }
 
-void Par2Repair::ReadRound(Rebuilding& job, std::uint64_t offset, std::size_t n) const {
-    for (std::size_t j = 0; j < job.k; ++j)
-        ReadPadded(*job.recoveryFiles[j], job.recoveryOffsets[j] + offset,
-                   job.residues.data() + j * job.chunk, n);
-    for (std::size_t g = 0; g < job.good.size(); ++g) {
-        const Rebuilding::Source& source = job.good[g];
-        std::uint8_t* data = job.goodBuffer.data() + g * job.chunk;
-        const std::uint64_t at = source.slice * m_sliceSize + offset;
-        const std::uint64_t length = m_checks[source.file].length;
-        job.goodPresent[g] = at < length;
-        if (!job.goodPresent[g])
-            continue;
-        job.ReadFound(source.file, at, data, n);
-        // Bytes past the file's end count as zeros, whatever a longer copy holds.
-        if (length - at < n)
-            std::fill(data + (length - at), data + n, 0);
-    }
-}
-
-void Par2Repair::SolveRound(Rebuilding& job, RangeWorkers& workers, std::size_t n) const {
+void Par2Repair::SolveRound(Rebuilding& job, RangeWorkers& workers, std::uint64_t offset,
+                            std::size_t n) const {
     const std::size_t k = job.k;
     const std::size_t chunk = job.chunk;
-    // The residue of every recovery slice once the good slices are taken out…
+    // Each thread takes its range of the round through every slice: the
+    // recovery slices' bytes there, each good slice's read (one step at a
+    // time, while it is in the cache) and taken out of them, and then the
+    // lost slices from the inverted matrix. Reading is shared out as the
+    // arithmetic is.
     workers.Run(n, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t g = 0; g < job.good.size(); ++g)
-            if (job.goodPresent[g])
+        std::vector<std::uint8_t> scratch(std::min(job.step, end - begin));
+        for (std::size_t at = begin; at < end; at += scratch.size()) {
+            const std::size_t m = std::min(scratch.size(), end - at);
+            for (std::size_t j = 0; j < k; ++j)
+                job.recovery[j].Read(offset + at, job.residues.data() + j * chunk + at, m);
+            for (std::size_t g = 0; g < job.good.size(); ++g) {
+                const Rebuilding::Source& source = job.good[g];
+                const std::uint64_t from = source.slice * m_sliceSize + offset + at;
+                const std::uint64_t length = m_checks[source.file].length;
+                if (from >= length)
+                    continue; // zeros: nothing to take out
+                job.inputs[source.file].Read(from, scratch.data(), m);
+                // Bytes past the file's end count as zeros, whatever a longer copy holds.
+                if (length - from < m)
+                    std::fill(scratch.data() + (length - from), scratch.data() + m, 0);
                 for (std::size_t j = 0; j < k; ++j)
                     GaloisField16::MultiplyAdd(job.goodFactors[j * job.good.size() + g],
-                                               job.goodBuffer.data() + g * chunk + begin,
-                                               job.residues.data() + j * chunk + begin,
-                                               end - begin);
-    });
-    // …then the lost slices from the inverted matrix.
-    workers.Run(n, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t l = 0; l < k; ++l) {
-            std::memset(job.rebuilt.data() + l * chunk + begin, 0, end - begin);
-            for (std::size_t j = 0; j < k; ++j)
-                GaloisField16::MultiplyAdd(job.matrix[l * k + j],
-                                           job.residues.data() + j * chunk + begin,
-                                           job.rebuilt.data() + l * chunk + begin, end - begin);
+                                               scratch.data(), job.residues.data() + j * chunk + at,
+                                               m);
+            }
+            for (std::size_t l = 0; l < k; ++l) {
+                std::uint8_t* out = job.rebuilt.data() + l * chunk + at;
+                std::memset(out, 0, m);
+                for (std::size_t j = 0; j < k; ++j)
+                    GaloisField16::MultiplyAdd(job.matrix[l * k + j],
+                                               job.residues.data() + j * chunk + at, out, m);
+            }
         }
     });
 }
@@ -402,13 +433,7 @@ void Par2Repair::WriteRound(Rebuilding& job, std::uint64_t offset, std::size_t n
         const std::uint8_t* data = job.rebuilt.data() + l * job.chunk;
         job.md5s[l]->Add(data, n);
         job.crcs[l] = Crc32(job.crcs[l], data, n);
-        const std::uint64_t at = job.lost[l].slice * m_sliceSize + offset;
-        const std::uint64_t length = m_checks[job.lost[l].file].length;
-        if (at < length) {
-            platform::File& output = *job.outputs[job.lost[l].file];
-            output.SeekTo(at);
-            output.Write(data, static_cast<std::size_t>(std::min<std::uint64_t>(n, length - at)));
-        }
+        job.outputs[job.lost[l].file].Write(job.lost[l].slice * m_sliceSize + offset, data, n);
     }
 }
 
@@ -423,20 +448,21 @@ void Par2Repair::CheckRebuilt(Rebuilding& job) const {
                 "or another piece is damaged");
     }
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
-        if (!job.outputs[f])
+        if (!job.outputs[f].Present())
             continue;
-        platform::File& output = *job.outputs[f];
-        if (output.GetLength() != m_checks[f].length)
-            output.TruncateTo(m_checks[f].length);
+        if (platform::File* output = job.outputs[f].Owned();
+            output != nullptr && output->GetLength() != m_checks[f].length)
+            output->TruncateTo(m_checks[f].length);
         const auto expected = m_expectedSha256.find(m_checks[f].name);
         if (expected == m_expectedSha256.end())
             continue;
-        platform::File back;
-        if (!back.OpenWritten(output))
-            throw platform::FileError(output.GetPath(), back.FailureReason());
         platform::Sha256 sha256;
-        for (std::size_t n; (n = back.Read(job.buffer.data(), job.buffer.size())) != 0;)
+        for (std::uint64_t at = 0; at < m_checks[f].length; at += job.buffer.size()) {
+            const std::size_t n = static_cast<std::size_t>(
+                std::min<std::uint64_t>(job.buffer.size(), m_checks[f].length - at));
+            job.readBack[f].Read(at, job.buffer.data(), n);
             sha256.Add(job.buffer.data(), n);
+        }
         if (sha256.HexDigest() != expected->second)
             throw std::runtime_error(m_checks[f].name +
                                      " was rebuilt but does not match its line in the checksum "
@@ -444,30 +470,55 @@ void Par2Repair::CheckRebuilt(Rebuilding& job) const {
     }
 }
 
-std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flush) {
-    RefuseTooFew();
-    Rebuilding job(m_checks);
-    SetUpEquations(job);
-    OpenFiles(job, folder);
+void Par2Repair::Run(Rebuilding& job) const {
     RangeWorkers workers(m_threads);
     for (std::uint64_t offset = 0; job.k != 0 && offset < m_sliceSize; offset += job.chunk) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(job.chunk, m_sliceSize - offset));
-        ReadRound(job, offset, n);
-        SolveRound(job, workers, n);
+        SolveRound(job, workers, offset, n);
         WriteRound(job, offset, n);
     }
     CheckRebuilt(job);
+}
+
+std::vector<std::string> Par2Repair::Rebuild(const std::string& folder, bool flush) {
+    if (m_joinedReader != nullptr)
+        throw std::logic_error("a repair of joined pieces rebuilds them in place");
+    RefuseTooFew();
+    Rebuilding job;
+    SetUpEquations(job);
+    SizeRounds(job);
+    OpenFiles(job, folder);
+    Run(job);
     std::size_t w = 0;
     for (std::size_t f = 0; f < m_checks.size(); ++f) {
-        if (!job.outputs[f])
+        platform::File* output = job.outputs[f].Owned();
+        if (output == nullptr)
             continue;
-        job.inputs[f].reset(); // a damaged copy may be the one replaced
-        if (!job.outputs[f]->Commit(true, flush))
-            throw platform::FileError(job.written[w], job.outputs[f]->FailureReason());
+        job.inputs[f] = PieceRange(); // a damaged copy may be the one replaced
+        job.readBack[f] = PieceRange();
+        if (!output->Commit(true, flush))
+            throw platform::FileError(job.written[w], output->FailureReason());
         ++w;
     }
     return job.written;
+}
+
+void Par2Repair::RebuildInPlace() {
+    if (m_joinedReader == nullptr)
+        throw std::logic_error("only a repair of joined pieces rebuilds them in place");
+    RefuseTooFew();
+    Rebuilding job;
+    SetUpEquations(job);
+    SizeRounds(job);
+    job.inputs = m_joined;
+    job.outputs = m_places;
+    job.readBack.resize(m_checks.size());
+    for (std::size_t f = 0; f < m_checks.size(); ++f)
+        if (m_places[f].Present())
+            job.readBack[f] =
+                PieceRange::Within(*m_joinedReader, m_places[f].Offset(), m_checks[f].length);
+    Run(job);
 }
 
 } // namespace recovery

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/recovery/Par2SetReader.h"
+#include "engine/recovery/PieceRange.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +9,21 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class File;
+}
+
 namespace recovery {
 
 class RangeWorkers;
+
+// A file of a set lying in a larger file: a piece joined into an output at
+// offset, or the place kept there for a piece lost.
+struct Par2JoinedPiece {
+    std::string name;
+    std::uint64_t offset = 0;
+    bool lost = false;
+};
 
 enum class Par2FileStatus { Good, Damaged, Missing };
 
@@ -33,6 +46,13 @@ struct Par2FileCheck {
 class Par2Repair {
 public:
     Par2Repair(const Par2SetReader& set, std::vector<std::string> folders, unsigned threads = 4);
+    // The set's files as ranges of the one file they were joined into, read
+    // through reader and written through writer (reader reads what writer
+    // wrote): those not lost are taken as good (they were joined; a bad one
+    // shows in the rebuilt slices' checksums), the lost ones are rebuilt in
+    // their places by RebuildInPlace. Every file of the set must be given.
+    Par2Repair(const Par2SetReader& set, platform::File& reader, platform::File& writer,
+               const std::vector<Par2JoinedPiece>& pieces, unsigned threads = 4);
 
     const std::vector<Par2FileCheck>& Checks() const { return m_checks; }
     std::size_t LostSlices() const;
@@ -60,10 +80,16 @@ public:
     // fewer recovery slices than lost ones, and platform::FileError for a
     // file that cannot be read or written.
     std::vector<std::string> Rebuild(const std::string& folder, bool flush = false);
+    // After the second constructor: writes each lost file, rebuilt, into its
+    // range of the writer's file, checked as by Rebuild; nothing else is
+    // written and no other file is made. On a throw the ranges may hold
+    // part of the rebuild: the caller gives the file up.
+    void RebuildInPlace();
 
 private:
     struct Rebuilding;
 
+    void Describe();
     void Check(const Par2FileEntry& entry, const std::string& path, Par2FileCheck& check) const;
     // The steps of Rebuild: the refusal when too few recovery slices were
     // found; the equations for the lost slices, solved; the files read and
@@ -73,8 +99,10 @@ private:
     void SetUpEquations(Rebuilding& job) const;
     void OpenFiles(Rebuilding& job, const std::string& folder) const;
     void CreateOutput(Rebuilding& job, std::size_t f, const std::string& path) const;
-    void ReadRound(Rebuilding& job, std::uint64_t offset, std::size_t n) const;
-    void SolveRound(Rebuilding& job, RangeWorkers& workers, std::size_t n) const;
+    void SizeRounds(Rebuilding& job) const;
+    void Run(Rebuilding& job) const;
+    void SolveRound(Rebuilding& job, RangeWorkers& workers, std::uint64_t offset,
+                    std::size_t n) const;
     void WriteRound(Rebuilding& job, std::uint64_t offset, std::size_t n) const;
     void CheckRebuilt(Rebuilding& job) const;
 
@@ -86,6 +114,10 @@ private:
     std::size_t m_chunkSize = 1024 * 1024;
     std::uint64_t m_memoryLimit = 32u << 20;
     std::map<std::string, std::string> m_expectedSha256;
+    // With the second constructor: each file's range, to read or to write.
+    std::vector<PieceRange> m_joined;
+    std::vector<PieceRange> m_places;
+    platform::File* m_joinedReader = nullptr;
 };
 
 } // namespace recovery

@@ -9,6 +9,10 @@
 namespace recovery {
 namespace {
 
+// Of a file scanned and a packet checked, the bytes read at a time: enough
+// for the reads to cost little, small beside the memory limit.
+constexpr std::size_t kReadStep = 256 * 1024;
+
 // Packets other than recovery slices are small; a larger one is damaged.
 constexpr std::uint64_t kLargestSmallPacket = 64 * 1024 * 1024;
 
@@ -27,7 +31,7 @@ std::size_t ReadAt(platform::File& file, std::uint64_t offset, void* buffer, std
 
 // The offset of the next magic at or after from, or length when none.
 std::uint64_t NextMagic(platform::File& file, std::uint64_t from, std::uint64_t length) {
-    std::vector<char> buffer(1024 * 1024);
+    std::vector<char> buffer(kReadStep);
     while (from + 8 <= length) {
         const std::size_t got = ReadAt(file, from, buffer.data(), buffer.size());
         if (got < 8)
@@ -52,7 +56,7 @@ void Par2SetReader::ReadFile(const std::string& path) {
     }
     const std::uint64_t length = file.GetLength();
     std::uint64_t at = NextMagic(file, 0, length);
-    std::vector<std::uint8_t> buffer(1024 * 1024);
+    std::vector<std::uint8_t> buffer(kReadStep);
     while (at + Par2Packet::kHeaderSize <= length) {
         const std::uint64_t packetLength = ReadPacket(file, path, at, buffer);
         if (packetLength != 0) {

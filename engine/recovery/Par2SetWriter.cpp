@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
+#include "platform/OpenFiles.h"
 #include "platform/Path.h"
 #include "platform/Sha256.h"
 
@@ -48,15 +49,19 @@ std::string Digits(std::uint32_t value, std::size_t width) {
     return text;
 }
 
-// The inputs' files: one handle each, kept open while there are few of them,
-// else opened for each read, so that a set of thousands of pieces does not
-// run out of handles. Each input is read by one thread at a time.
+// The inputs' files: one handle each, kept open while the system lets this
+// process hold them all (a set at the floppy size has hundreds of pieces:
+// each is opened once), else opened for each read, so that a set of tens of
+// thousands of pieces does not run out of handles. Each input is read by one
+// thread at a time.
 class InputFiles {
 public:
-    static constexpr std::size_t kMaxKeptOpen = 128;
+    // Handles left for everything else.
+    static constexpr std::size_t kHandlesSpared = 64;
 
     explicit InputFiles(const std::vector<Par2Input>& inputs)
-        : m_inputs(inputs), m_kept(inputs.size() <= kMaxKeptOpen ? inputs.size() : 0) {}
+        : m_inputs(inputs),
+          m_kept(inputs.size() + kHandlesSpared <= platform::OpenFileLimit() ? inputs.size() : 0) {}
 
     static std::uint64_t LengthOf(const std::string& path) {
         platform::File file;
@@ -110,7 +115,8 @@ Par2SetWriter::Par2SetWriter(std::string setName, std::vector<Par2Input> inputs,
       m_threads(threads) {}
 
 void Par2SetWriter::SetMemoryLimit(std::uint64_t bytes) {
-    const std::uint64_t buffers = m_inputs.size() + m_recoveryCount;
+    // The inputs' ranges of a round and two rounds of recovery ranges.
+    const std::uint64_t buffers = m_inputs.size() + 2 * m_recoveryCount;
     const std::uint64_t chunk = bytes / std::max<std::uint64_t>(buffers, 1) / 64 * 64;
     m_chunkSize = static_cast<std::size_t>(std::clamp<std::uint64_t>(chunk, 64, 4 << 20));
 }
@@ -209,20 +215,34 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
 
     const std::size_t chunk = std::max<std::size_t>(64, m_chunkSize / 64 * 64);
     std::vector<std::uint8_t> inputBuffer(pieces.size() * chunk);
-    std::vector<std::uint8_t> recoveryBuffer(m_recoveryCount * chunk);
+    // Two rounds of recovery ranges: one round's are written and hashed
+    // while the next round's inputs are read and hashed.
+    std::vector<std::uint8_t> recoveryBuffer(2 * m_recoveryCount * chunk);
     std::vector<const std::uint8_t*> inputs(pieces.size());
     std::vector<std::uint8_t*> outputs(m_recoveryCount);
-    for (std::size_t r = 0; r < m_recoveryCount; ++r)
-        outputs[r] = recoveryBuffer.data() + r * chunk;
-    RangeWorkers hashers(m_threads);
-    for (std::uint64_t offset = 0; offset < sliceSize; offset += chunk) {
+    RangeWorkers& workers = encoder.Workers();
+    std::size_t previousLength = 0; // of the round whose recovery ranges are still to write
+    const auto writeRecovery = [&](std::size_t r, std::size_t round) {
+        const std::uint8_t* data =
+            recoveryBuffer.data() + ((round % 2) * m_recoveryCount + r) * chunk;
+        volumes[r]->Write(data, previousLength);
+        volumeMd5s[r]->Add(data, previousLength);
+    };
+    std::size_t round = 0;
+    for (std::uint64_t offset = 0; offset < sliceSize; offset += chunk, ++round) {
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk, sliceSize - offset));
-        // Each piece read and hashed on a thread of its own: MD5 is the
-        // slowest part of the work.
-        hashers.RunEach(pieces.size(), [&](std::size_t i) {
-            Piece& piece = pieces[i];
-            std::uint8_t* buffer = inputBuffer.data() + i * chunk;
+        // Each piece read and hashed on a thread of its own, MD5 being the
+        // slowest part of the work; beside them the previous round's
+        // recovery ranges written and hashed, one volume an item.
+        const std::size_t writes = round == 0 ? 0 : m_recoveryCount;
+        workers.RunEach(pieces.size() + writes, [&](std::size_t item) {
+            if (item >= pieces.size()) {
+                writeRecovery(item - pieces.size(), round - 1);
+                return;
+            }
+            Piece& piece = pieces[item];
+            std::uint8_t* buffer = inputBuffer.data() + item * chunk;
             std::size_t got = 0;
             if (offset < piece.length) {
                 got = static_cast<std::size_t>(std::min<std::uint64_t>(n, piece.length - offset));
@@ -230,18 +250,19 @@ std::vector<std::string> Par2SetWriter::Write(const std::string& indexFolder,
                            piece.input->offset + offset, buffer, got);
             }
             std::fill(buffer + got, buffer + n, 0);
-            inputs[i] = offset < piece.length ? buffer : nullptr;
+            inputs[item] = offset < piece.length ? buffer : nullptr;
             piece.wholeMd5->Add(buffer, got);
             if (m_computeSha256 || !piece.input->sha256.empty())
                 piece.sha256->Add(buffer, got);
             piece.sliceCrc = Crc32(piece.sliceCrc, buffer, n);
         });
+        for (std::size_t r = 0; r < m_recoveryCount; ++r)
+            outputs[r] = recoveryBuffer.data() + ((round % 2) * m_recoveryCount + r) * chunk;
         encoder.Encode(inputs.data(), n, outputs.data());
-        for (std::size_t r = 0; r < m_recoveryCount; ++r) {
-            volumes[r]->Write(outputs[r], n);
-            volumeMd5s[r]->Add(outputs[r], n);
-        }
+        previousLength = n;
     }
+    if (round != 0)
+        workers.RunEach(m_recoveryCount, [&](std::size_t r) { writeRecovery(r, round - 1); });
 
     // The critical packets, now that every checksum is known.
     std::string critical = Par2Packet::Build(setId, Par2Packet::kMainType, mainBody);

@@ -27,8 +27,8 @@ struct Par2Input {
 // name, so the set of photos.vsk is photos.vsk.par2, photos.vsk.vol0+1.par2...
 //
 // The inputs are read once, all of them side by side in chunks (a source
-// read again in slice-interleaved chunks), so memory is (pieces + recovery
-// slices) x the chunk. Every file is written under a temporary name and
+// read again in slice-interleaved chunks), so memory is (pieces + twice the
+// recovery slices) x the chunk. Every file is written under a temporary name and
 // takes its name only once all are complete and every input checked out.
 // Throws std::invalid_argument for more than three recovery slices or an
 // empty piece, platform::FileError for a file that cannot be read or written

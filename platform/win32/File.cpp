@@ -444,6 +444,32 @@ std::size_t File::Read(void* buffer, std::size_t n) {
     return total;
 }
 
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+    WaitForTheSeam();
+    auto* out = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < n) {
+        const auto ask = static_cast<DWORD>(std::min(n - total, kMostPerCall));
+        const std::uint64_t at = offset + total;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at & 0xffffffffu);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(AsHandle(m_handle), out + total, ask, &got, &where)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF) {
+                break; // at or past the end
+            }
+            throw FileError::FromWindowsError(m_path, error);
+        }
+        if (got == 0) {
+            break; // end of file
+        }
+        total += got;
+    }
+    return total;
+}
+
 bool File::AtEnd() {
     if (m_hasAhead) {
         return false;

@@ -3,6 +3,7 @@
 #include "engine/recovery/Par2Repair.h"
 #include "engine/recovery/Par2SetReader.h"
 #include "engine/recovery/Par2SetWriter.h"
+#include "platform/File.h"
 #include "platform/FileError.h"
 #include "platform/FileSystem.h"
 #include "platform/Sha256.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -416,7 +419,8 @@ TEST_F(Par2SetTest, ASetFromTheSourceIsTheSetOfItsPiecesAndAChangedSourceLeavesN
     fromPieces.SetChunkSize(4096);
     fromPieces.Write(m_dir / "pieces");
     Par2SetWriter fromSource("photos.vsk", inputs, 2, 3);
-    fromSource.SetMemoryLimit(7 * 1000); // 7 buffers of 1000 bytes: chunks of 960
+    // 5 inputs and two rounds of 2 recovery ranges: 9 buffers of 1000 bytes, chunks of 960.
+    fromSource.SetMemoryLimit(9 * 1000);
     EXPECT_EQ(fromSource.ChunkSize(), 960u);
     const std::vector<std::string> written =
         fromSource.Write(m_dir / "source", {m_dir / "source", m_dir / "source"}, false);
@@ -451,6 +455,10 @@ public:
         getrlimit(RLIMIT_NOFILE, &m_before);
         rlimit lowered = m_before;
         lowered.rlim_cur = files;
+        // The program raises its own soft limit to the hard one: as root the
+        // hard one is lowered too (and raised again afterwards).
+        if (geteuid() == 0)
+            lowered.rlim_max = files;
         setrlimit(RLIMIT_NOFILE, &lowered);
     }
     ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &m_before); }
@@ -562,4 +570,76 @@ TEST_F(Par2SetTest, APackRunsRecoveryDisksFromItsSourceAndNotFromAChangedOne) {
     }
     EXPECT_EQ(FilesIn(m_dir / "rec1") + FilesIn(m_dir / "rec2"), 0u);
     EXPECT_EQ(FilesIn(m_dir / "disk"), 2u);
+}
+
+// The unpack run's rebuild: the pieces joined into one output, the lost ones'
+// places zeros, rebuilt in place from the output read back (in rounds of a
+// few KiB, shared among threads); a joined piece that is wrong there shows in
+// the rebuilt slices' checksums, and nothing beside the output is made.
+TEST_F(Par2SetTest, LostPiecesAreRebuiltInTheirPlacesInTheOutputTheyWereJoinedInto) {
+    MakePieces({7000, 7000, 7000, 7000, 2345});
+    WriteSet(2);
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> lost;
+        std::size_t wrongByteIn; // a joined piece with a byte changed, or none (5)
+        const char* failure;
+    } cases[] = {
+        {"one lost", {1}, 5, nullptr},
+        {"two lost, the last among them", {0, 4}, 5, nullptr},
+        {"a joined piece wrong",
+         {2},
+         3,
+         "was rebuilt but does not match its checksums: a recovery volume or another piece is "
+         "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string joined;
+        std::vector<Par2JoinedPiece> pieces;
+        for (std::size_t i = 0; i < m_pieces.size(); ++i) {
+            const bool lost = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();
+            pieces.push_back({m_pieces[i], joined.size(), lost});
+            std::string bytes = m_contents[m_pieces[i]];
+            if (lost)
+                bytes.assign(bytes.size(), '\0');
+            if (i == c.wrongByteIn)
+                bytes[100] ^= 0x01;
+            joined += bytes;
+        }
+        const std::string path = m_dir / "out/photos.tar";
+        std::filesystem::create_directories(PathOf(m_dir / "out"));
+        platform::File writer;
+        ASSERT_TRUE(writer.Create(path)) << writer.FailureReason();
+        writer.Write(joined.data(), joined.size());
+        platform::File reader;
+        ASSERT_TRUE(reader.OpenWritten(writer)) << reader.FailureReason();
+        Par2Repair repair(ReadSet(), reader, writer, pieces, 3);
+        EXPECT_TRUE(repair.Repairable());
+        repair.SetMemoryLimit(16 * 1024); // rounds of a few KiB, shared among the three threads
+        std::map<std::string, std::string> digests;
+        for (const auto& [name, bytes] : m_contents)
+            digests[name] = Sha256Of(bytes);
+        repair.SetExpectedSha256(digests);
+        if (c.failure != nullptr) {
+            try {
+                repair.RebuildInPlace();
+                FAIL() << "a rebuild from a wrong piece was taken";
+            } catch (const std::runtime_error& error) {
+                EXPECT_NE(std::string(error.what()).find(c.failure), std::string::npos)
+                    << error.what();
+            }
+            continue;
+        }
+        repair.RebuildInPlace();
+        reader.Close();
+        ASSERT_TRUE(writer.Commit(true, false)) << writer.FailureReason();
+        std::string expected;
+        for (const std::string& name : m_pieces)
+            expected += m_contents[name];
+        EXPECT_EQ(ReadBytes(path), expected);
+        EXPECT_EQ(FilesIn(m_dir / "out"), 1u);
+        std::filesystem::remove(PathOf(path));
+    }
+    ExpectAllPiecesAsWritten();
 }

@@ -2,6 +2,7 @@
 // they ask and report, and what they leave when they do not finish.
 #include "engine/UnpackRun.h"
 #include "engine/VerifyRun.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "tests/engine/EngineTest.h"
 
@@ -235,7 +236,15 @@ TEST_F(UnpackRunTest, ADamagedPieceFoundWithTheNextJoinedIsCutBackAndAskedForFir
             heldAtQuestion = Listing();
             for (const std::string& name : heldAtQuestion) {
                 if (std::find(before.begin(), before.end(), name) == before.end()) {
-                    joinedAtQuestion = Read(name); // the temporary the output is joined in
+                    // The temporary the output is joined in, read as the
+                    // engine lets others read it while it writes (on Windows
+                    // its handle allows reading only to those that share delete).
+                    platform::File joined;
+                    ASSERT_TRUE(joined.Open(At(name)));
+                    char buffer[4096];
+                    while (std::size_t n = joined.Read(buffer, sizeof buffer)) {
+                        joinedAtQuestion.append(buffer, n);
+                    }
                 }
             }
         };

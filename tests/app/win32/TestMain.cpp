@@ -1,6 +1,7 @@
-// The window's tests on Windows: the settings' profile and the home in a
-// folder of the run's own, removed at the end, and a test seam that fails a
-// test on any modal it did not script.
+// The window's tests on Windows: the settings under a scratch registry key of
+// the run's own that stands in for the current user's, the home in a folder of
+// the run's own, both removed at the end, and a test seam that fails a test on
+// any modal it did not script.
 #include "TempDir.h"
 
 #include "framework/TestSeam.h"
@@ -11,8 +12,6 @@
 
 #include <filesystem>
 #include <string>
-#include <system_error>
-#include <utility>
 
 namespace {
 
@@ -20,16 +19,18 @@ namespace {
 // and with no settings, as at a user's first start.
 class SeamReset : public ::testing::EmptyTestEventListener {
 public:
-    explicit SeamReset(std::filesystem::path settings) : m_settings(std::move(settings)) {}
+    explicit SeamReset(HKEY user) : m_user(user) {}
 
 private:
     void OnTestStart(const ::testing::TestInfo&) override {
         CTestSeam::Get().Reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_settings, ignored);
+        RegDeleteTreeW(m_user, L"Software");
     }
-    std::filesystem::path m_settings;
+    HKEY m_user;
 };
+
+// The key that stands in for HKEY_CURRENT_USER while the tests run.
+const wchar_t kScratch[] = L"Software\\Vesk Tests\\Window";
 
 void SetFolder(const wchar_t* variable, const std::wstring& path) {
     SetEnvironmentVariableW(variable, path.c_str());
@@ -39,8 +40,14 @@ void SetFolder(const wchar_t* variable, const std::wstring& path) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // No test reads or writes the user's own settings: the profile file is
-    // kept under APPDATA, which points into the run's folder.
+    // No test reads or writes the user's own settings: the registry's current
+    // user is a scratch key while the tests run.
+    HKEY scratch = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &scratch, nullptr) != ERROR_SUCCESS ||
+        RegOverridePredefKey(HKEY_CURRENT_USER, scratch) != ERROR_SUCCESS) {
+        return 2;
+    }
     const testing_support::TempDir home;
     const std::wstring root = testing_support::PathOf(home.Path()).wstring();
     CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
@@ -52,7 +59,10 @@ int main(int argc, char** argv) {
     CTestSeam& seam = CTestSeam::Get();
     seam.Enable();
     seam.SetFailureReporter([](const std::string& what) { ADD_FAILURE() << what; });
-    ::testing::UnitTest::GetInstance()->listeners().Append(
-        new SeamReset(root + L"\\AppData\\Orvane Software"));
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SeamReset(scratch));
+    const int status = RUN_ALL_TESTS();
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegCloseKey(scratch);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Vesk Tests");
+    return status;
 }

@@ -142,6 +142,29 @@ class RecoveryRunTest(CliTestCase):
         self.assertRun(result, DONE, stderr_has=[b"d.003", b"Rebuilding d.003"])
         self.assertEqual(self.read("out.bin"), self.data)
 
+    @linux_only("a small tmpfs for the output")
+    def test_the_rebuild_takes_no_more_room_than_the_output(self):
+        """The output's disk holds the output and a little more, too little for a copy of the
+        pieces joined beside it: the lost piece is rebuilt from the output read back."""
+        self.pack(1)
+        disks = self.lay_out_disks()
+        shutil.rmtree(self.path("disk3"))
+        # 80 pages of 4 KiB: the output takes 74; the pieces joined again would take 58 more.
+        disk = self.mount_small_disk("small", "320k")
+        first = "disk1/d.vsk"
+        args = ["unpack", first, "-o", "small/out.bin", "--rebuild", "--no-prompt"]
+        for name in sorted(disks):
+            if name not in ("disk1", "disk3"):
+                args += ["--from", name]
+        result = self.run_cli(*args)
+        self.assertRun(result, DONE, stdout=b"Vesk Archive Unpacked\n",
+                       stderr_has=[b"Rebuilding d.003 from the recovery data into its place in "
+                                   b"small/out.bin, from the pieces joined there: no more room "
+                                   b"is taken than the output's."])
+        self.assertEqual(self.read("small/out.bin"), self.data)
+        self.assertEqual(os.listdir(disk), ["out.bin"])
+        self.assertNoTemporaries()
+
     def test_one_loss_more_than_recovery_disks_is_refused_naming_what_is_missing(self):
         for n, lost, named in [(1, ["disk2", "disk4"], b"2 pieces are lost (d.002, d.004) and "
                                 b"only 1 recovery volume was found: 1 more needed"),
