@@ -20,8 +20,8 @@ void CDocument::SetTitle(const std::string& title) {
 
 void CDocument::SetPathName(const std::string& path, BOOL) {
     m_strPathName = path;
-    const std::size_t slash = path.find_last_of(platform::kPathSeparator);
-    SetTitle(slash == std::string::npos ? path : path.substr(slash + 1));
+    // On Windows a path may have either separator.
+    SetTitle(platform::FileNameOf(path));
 }
 
 void CDocument::Serialize(CArchive&) {}

@@ -18,7 +18,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QObject>
 #include <QProgressBar>
 #include <QTest>
@@ -203,6 +205,113 @@ inline bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
 // Handles the interface thread's events for the time given.
 inline void Wait(int milliseconds) {
     QTest::qWait(milliseconds);
+}
+
+// The menu bar as it reads: each menu's title with its items' texts, "-" for
+// a separator.
+using MenuTexts = std::vector<std::pair<std::string, std::vector<std::string>>>;
+inline MenuTexts MenuBarTexts(CFrameWnd& frame) {
+    MenuTexts texts;
+    for (QAction* top : frame.GetMenuBar()->actions()) {
+        std::vector<std::string> items;
+        for (QAction* action : top->menu()->actions()) {
+            items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        }
+        texts.emplace_back(top->text().toStdString(), items);
+    }
+    return texts;
+}
+
+namespace detail {
+inline QAction& MenuAction(CFrameWnd& frame, unsigned nID) {
+    for (QAction* action : frame.GetCommandActions(nID)) {
+        if (qobject_cast<QMenu*>(action->parent()) != nullptr) {
+            return *action;
+        }
+    }
+    throw std::runtime_error("no menu item " + std::to_string(nID));
+}
+inline QWidget& ToolButtonWidget(CFrameWnd& frame, unsigned nID) {
+    for (QAction* action : frame.GetCommandActions(nID)) {
+        if (auto* bar = qobject_cast<QToolBar*>(action->parent())) {
+            if (QWidget* button = bar->widgetForAction(action)) {
+                return *button;
+            }
+        }
+    }
+    throw std::runtime_error("no toolbar button " + std::to_string(nID));
+}
+} // namespace detail
+
+// Whether the command's menu item shows its check mark.
+inline bool MenuItemChecked(CFrameWnd& frame, unsigned nID) {
+    return detail::MenuAction(frame, nID).isChecked();
+}
+
+// Opens the menu at the index from the menu bar, as the user opens it.
+inline void OpenMenu(CFrameWnd& frame, int nIndex) {
+    QMenuBar* bar = frame.GetMenuBar();
+    bar->setActiveAction(bar->actions().at(nIndex));
+}
+
+// Highlights the command's item in the open menu.
+inline void HighlightMenuItem(CFrameWnd& frame, unsigned nID) {
+    QAction& item = detail::MenuAction(frame, nID);
+    qobject_cast<QMenu*>(item.parent())->setActiveAction(&item);
+}
+
+// Closes the open menu without choosing an item.
+inline void CloseMenu(CFrameWnd& frame) {
+    for (QAction* top : frame.GetMenuBar()->actions()) {
+        if (top->menu()->isVisible()) {
+            top->menu()->hide();
+        }
+    }
+}
+
+// The tooltip the command's toolbar button shows.
+inline std::string ToolButtonTip(CFrameWnd& frame, unsigned nID) {
+    return detail::ToolButtonWidget(frame, nID).toolTip().toStdString();
+}
+
+// The mouse comes onto the command's toolbar button, or leaves it.
+inline void PointAtToolButton(CFrameWnd& frame, unsigned nID) {
+    QWidget& button = detail::ToolButtonWidget(frame, nID);
+    QTest::mouseMove(&button);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&button, &enter);
+}
+inline void LeaveToolButton(CFrameWnd& frame, unsigned nID) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&detail::ToolButtonWidget(frame, nID), &leave);
+}
+
+// Presses a key with its modifiers on the frame, written as a menu writes it:
+// "Ctrl+F12", "Shift+Del", "Alt+Backspace", "F6".
+inline void PressKey(CFrameWnd& frame, const std::string& keys) {
+    const QKeySequence sequence(QString::fromStdString(keys));
+    if (sequence.isEmpty()) {
+        throw std::runtime_error("no key " + keys);
+    }
+    QApplication::setActiveWindow(frame.GetSafeHwnd());
+    QTest::keyClick(frame.GetSafeHwnd(), sequence[0].key(), sequence[0].keyboardModifiers());
+}
+
+// Lets go of the request to end the program that closing the main window
+// made, so that a test program's next cases still run their loops. No event
+// loop runs in the Qt half's tests: nothing to let go of.
+inline void ForgetQuitRequest() {}
+
+// Runs the interface thread's loop as the application runs it, its idle pass
+// included, until condition holds or the time has passed; whether it holds.
+inline bool RunLoopUntil(const std::function<bool()>& condition, int milliseconds) {
+    return QTest::qWaitFor(condition, milliseconds);
+}
+
+// Handles the events waiting on the interface thread and the idle pass they
+// ask for, as the application's loop does once.
+inline void RunLoopOnce() {
+    QCoreApplication::processEvents();
 }
 
 } // namespace frame_test

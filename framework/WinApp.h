@@ -36,6 +36,8 @@ public:
     virtual BOOL OnIdle(LONG lCount);
     // Asks for one idle pass once the pending events are handled.
     void ScheduleIdle();
+    // Whether a pass is asked for and has not run yet.
+    bool IsIdlePending() const { return m_bIdlePending; }
 
     // Start-up: takes the arguments (argv[0] the program), the title, runs
     // InitInstance and then the event loop. Returns the exit code.

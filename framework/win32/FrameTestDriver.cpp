@@ -3,9 +3,13 @@
 #include "framework/FrameWnd.h"
 #include "framework/ListCtrl.h"
 #include "framework/ProgressCtrl.h"
+#include "framework/WinApp.h"
 
 #include "framework/win32/Win32.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -307,6 +311,226 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
 void Wait(int milliseconds) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
     win32::PumpUntil([&] { return GetTickCount64() >= deadline; }, 10);
+}
+
+namespace {
+
+HMENU MenuBar(CFrameWnd& frame) {
+    HWND hFrame = frame.GetSafeHwnd();
+    HMENU menu = hFrame != nullptr ? GetMenu(hFrame) : nullptr;
+    if (menu == nullptr) {
+        throw std::runtime_error("the frame has no menu");
+    }
+    return menu;
+}
+
+std::string MenuText(HMENU menu, int nPos) {
+    wchar_t text[256] = {};
+    GetMenuStringW(menu, static_cast<UINT>(nPos), text, 256, MF_BYPOSITION);
+    return win32::Narrow(text);
+}
+
+// The menu that holds the command's item.
+HMENU MenuOfItem(HMENU bar, unsigned nID) {
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        HMENU menu = GetSubMenu(bar, i);
+        if (menu != nullptr && GetMenuState(menu, nID, MF_BYCOMMAND) != UINT(-1)) {
+            return menu;
+        }
+    }
+    throw std::runtime_error("no menu item " + std::to_string(nID));
+}
+
+HWND ToolBarWindow(CFrameWnd& frame, unsigned nID, LRESULT* pIndex) {
+    HWND hFrame = frame.GetSafeHwnd();
+    HWND bar =
+        hFrame != nullptr ? ::GetDlgItem(hFrame, static_cast<int>(AFX_IDW_TOOLBAR)) : nullptr;
+    const LRESULT index = bar != nullptr ? SendMessageW(bar, TB_COMMANDTOINDEX, nID, 0) : -1;
+    if (index < 0) {
+        throw std::runtime_error("no toolbar button " + std::to_string(nID));
+    }
+    *pIndex = index;
+    return bar;
+}
+
+void DispatchKeys(HWND hFrame) {
+    MSG msg;
+    while (PeekMessageW(&msg, hFrame, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+        if (!win32::TranslateFrameAccelerator(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+} // namespace
+
+MenuTexts MenuBarTexts(CFrameWnd& frame) {
+    HMENU bar = MenuBar(frame);
+    MenuTexts texts;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        std::vector<std::string> items;
+        HMENU menu = GetSubMenu(bar, i);
+        for (int j = 0; menu != nullptr && j < GetMenuItemCount(menu); ++j) {
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_FTYPE;
+            GetMenuItemInfoW(menu, static_cast<UINT>(j), TRUE, &info);
+            items.push_back((info.fType & MFT_SEPARATOR) != 0 ? "-" : MenuText(menu, j));
+        }
+        texts.emplace_back(MenuText(bar, i), items);
+    }
+    return texts;
+}
+
+bool MenuItemChecked(CFrameWnd& frame, unsigned nID) {
+    HMENU menu = MenuOfItem(MenuBar(frame), nID);
+    return (GetMenuState(menu, nID, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+void OpenMenu(CFrameWnd& frame, int nIndex) {
+    HMENU menu = GetSubMenu(MenuBar(frame), nIndex);
+    if (menu == nullptr) {
+        throw std::runtime_error("no menu " + std::to_string(nIndex));
+    }
+    SendMessageW(frame.GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                 MAKELPARAM(nIndex, FALSE));
+}
+
+void HighlightMenuItem(CFrameWnd& frame, unsigned nID) {
+    HMENU menu = MenuOfItem(MenuBar(frame), nID);
+    SendMessageW(frame.GetSafeHwnd(), WM_MENUSELECT, MAKEWPARAM(nID, MF_HILITE),
+                 reinterpret_cast<LPARAM>(menu));
+}
+
+void CloseMenu(CFrameWnd& frame) {
+    // What the system sends as the menu closes.
+    SendMessageW(frame.GetSafeHwnd(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+}
+
+std::string ToolButtonTip(CFrameWnd& frame, unsigned nID) {
+    LRESULT index = -1;
+    HWND bar = ToolBarWindow(frame, nID, &index);
+    NMTTDISPINFOW info{};
+    info.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageW(bar, TB_GETTOOLTIPS, 0, 0));
+    info.hdr.idFrom = nID;
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(frame.GetSafeHwnd(), WM_NOTIFY, nID, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText != nullptr ? win32::Narrow(info.lpszText) : win32::Narrow(info.szText);
+}
+
+void PointAtToolButton(CFrameWnd& frame, unsigned nID) {
+    LRESULT index = -1;
+    HWND bar = ToolBarWindow(frame, nID, &index);
+    SendMessageW(bar, TB_SETHOTITEM, static_cast<WPARAM>(index), 0);
+}
+
+void LeaveToolButton(CFrameWnd& frame, unsigned nID) {
+    LRESULT index = -1;
+    HWND bar = ToolBarWindow(frame, nID, &index);
+    SendMessageW(bar, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);
+}
+
+void PressKey(CFrameWnd& frame, const std::string& keys) {
+    HWND hFrame = frame.GetSafeHwnd();
+    if (hFrame == nullptr) {
+        throw std::runtime_error("the frame has no window");
+    }
+    std::string rest = keys;
+    std::vector<BYTE> modifiers;
+    const std::pair<const char*, BYTE> names[] = {
+        {"Ctrl+", VK_CONTROL}, {"Shift+", VK_SHIFT}, {"Alt+", VK_MENU}};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& [name, vk] : names) {
+            if (rest.rfind(name, 0) == 0) {
+                modifiers.push_back(vk);
+                rest.erase(0, std::string(name).size());
+                found = true;
+            }
+        }
+    }
+    WPARAM vk = 0;
+    if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
+        vk = static_cast<WPARAM>(std::toupper(static_cast<unsigned char>(rest[0])));
+    } else if (rest.size() > 1 && rest[0] == 'F' &&
+               std::isdigit(static_cast<unsigned char>(rest[1]))) {
+        vk = static_cast<WPARAM>(VK_F1 + std::stoi(rest.substr(1)) - 1);
+    } else if (rest == "Backspace") {
+        vk = VK_BACK;
+    } else if (rest == "Del" || rest == "Delete") {
+        vk = VK_DELETE;
+    } else if (rest == "Ins" || rest == "Insert") {
+        vk = VK_INSERT;
+    } else {
+        throw std::runtime_error("no key " + keys);
+    }
+    BYTE state[256];
+    GetKeyboardState(state);
+    BYTE before[256];
+    std::copy(std::begin(state), std::end(state), std::begin(before));
+    for (const BYTE modifier : modifiers) {
+        state[modifier] |= 0x80;
+    }
+    SetKeyboardState(state);
+    const bool alt = std::find(modifiers.begin(), modifiers.end(), VK_MENU) != modifiers.end();
+    // With Alt held the system sends its own key messages, context bit set.
+    const LPARAM context = alt ? (LPARAM(1) << 29) : 0;
+    PostMessageW(hFrame, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1 | context);
+    PostMessageW(hFrame, alt ? WM_SYSKEYUP : WM_KEYUP, vk,
+                 static_cast<LPARAM>(0xC0000001) | context);
+    DispatchKeys(hFrame);
+    SetKeyboardState(before);
+}
+
+void ForgetQuitRequest() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+namespace {
+
+// One round of the application's loop: a waiting message, else the idle pass
+// when one is asked for; false when there was neither.
+bool LoopStep() {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // for the loop outside
+            return false;
+        }
+        if (!win32::TranslateFrameAccelerator(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return true;
+    }
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->IsIdlePending()) {
+        app->OnIdle(0);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool RunLoopUntil(const std::function<bool()>& condition, int milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    while (!condition()) {
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        if (!LoopStep()) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+    return true;
+}
+
+void RunLoopOnce() {
+    for (int i = 0; i < 10000 && LoopStep(); ++i) {
+    }
 }
 
 } // namespace frame_test

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CFrameWnd;
 class CListCtrl;
@@ -70,5 +73,41 @@ private:
 bool WaitFor(const std::function<bool()>& condition, int milliseconds);
 // Dispatches the interface thread's messages for the time given.
 void Wait(int milliseconds);
+
+// The menu bar as it reads: each menu's title with its items' texts, "-" for
+// a separator.
+using MenuTexts = std::vector<std::pair<std::string, std::vector<std::string>>>;
+MenuTexts MenuBarTexts(CFrameWnd& frame);
+// Whether the command's menu item shows its check mark.
+bool MenuItemChecked(CFrameWnd& frame, unsigned nID);
+// Opens the menu at the index from the menu bar: the frame hears of it as
+// the system tells it before the menu shows.
+void OpenMenu(CFrameWnd& frame, int nIndex);
+// Highlights the command's item in the open menu.
+void HighlightMenuItem(CFrameWnd& frame, unsigned nID);
+// Closes the open menu without choosing an item.
+void CloseMenu(CFrameWnd& frame);
+// The tooltip the command's toolbar button shows, as the bar's tooltip asks
+// the frame for it.
+std::string ToolButtonTip(CFrameWnd& frame, unsigned nID);
+// The mouse comes onto the command's toolbar button (it becomes the bar's hot
+// item), or leaves it.
+void PointAtToolButton(CFrameWnd& frame, unsigned nID);
+void LeaveToolButton(CFrameWnd& frame, unsigned nID);
+// Presses a key with its modifiers on the frame, written as a menu writes it:
+// "Ctrl+F12", "Shift+Del", "Alt+Backspace", "F6"; the press goes through the
+// message loop's accelerators.
+void PressKey(CFrameWnd& frame, const std::string& keys);
+
+// Lets go of the request to end the program (WM_QUIT) that closing the main
+// window made, so that a test program's next cases still run their loops.
+void ForgetQuitRequest();
+
+// Runs the interface thread's loop as the application runs it, its idle pass
+// included, until condition holds or the time has passed; whether it holds.
+bool RunLoopUntil(const std::function<bool()>& condition, int milliseconds);
+// Handles the messages waiting on the interface thread and the idle pass they
+// ask for, as the application's loop does once its queue is empty.
+void RunLoopOnce();
 
 } // namespace frame_test

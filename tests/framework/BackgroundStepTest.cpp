@@ -3,6 +3,8 @@
 #include "framework/AfxMessageBox.h"
 #include "framework/BackgroundStep.h"
 #include "framework/Dialog.h"
+#include "framework/FrameTestDriver.h"
+#include "framework/IntervalTimer.h"
 #include "framework/ModalState.h"
 #include "framework/TestSeam.h"
 
@@ -14,16 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#ifndef _WIN32
 #include <QCursor>
-#include <QTest>
-#include <QThread>
-#include <QTimer>
+#include <QWidget>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -56,47 +58,57 @@ private:
     bool m_open = false;
 };
 
-// Counts the paint events the main window and its children receive while a step runs.
-class PaintCounter : public QObject {
+// Counts the paints the main window and its children receive while a step runs.
+class PaintCounter {
 public:
-    explicit PaintCounter(QWidget* window) : m_window(window) {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~PaintCounter() override { QApplication::instance()->removeEventFilter(this); }
+    explicit PaintCounter(CFrameWnd& frame)
+        : m_watch(
+              frame,
+              [this] {
+                  if (CBackgroundStep::IsRunning()) {
+                      ++m_count;
+                  }
+              },
+              [] {}) {}
     int DuringSteps() const { return m_count; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Paint && widget != nullptr && widget->window() == m_window &&
-            CBackgroundStep::IsRunning()) {
-            ++m_count;
-        }
-        return false;
-    }
-
 private:
-    QWidget* m_window;
     int m_count = 0;
+    frame_test::FrameWatch m_watch;
 };
 
 // Runs fn every few milliseconds on the interface thread, while an event loop runs.
 class Ticker {
 public:
-    explicit Ticker(std::function<void()> fn) {
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, fn] {
+    Ticker(CWnd& window, std::function<void()> fn) {
+        m_timer.Start(window, 2, [this, fn] {
             ++m_ticks;
             fn();
         });
-        m_timer.start();
     }
     int Ticks() const { return m_ticks; }
-    void Stop() { m_timer.stop(); }
+    void Stop() { m_timer.Stop(); }
 
 private:
-    QTimer m_timer;
+    CIntervalTimer m_timer;
     int m_ticks = 0;
+};
+
+// Runs fn once on the interface thread, as soon as an event loop runs.
+class Soon {
+public:
+    Soon(CWnd& window, std::function<void()> fn) {
+        m_timer.Start(window, 0, [this, fn] {
+            if (!m_done) {
+                m_done = true;
+                fn();
+            }
+        });
+    }
+
+private:
+    CIntervalTimer m_timer;
+    bool m_done = false;
 };
 
 bool Contains(const std::vector<std::string>& log, const std::string& entry) {
@@ -107,31 +119,39 @@ class BackgroundStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(program.view, nullptr);
-        window = program.frame->GetSafeHwnd();
-        ASSERT_TRUE(window->isVisible());
-        // The mouse left over a button by an earlier test would show its prompt.
-        QCursor::setPos(window->frameGeometry().bottomRight() + QPoint(500, 500));
-        QCoreApplication::processEvents();
+        window = program.frame;
+        ASSERT_TRUE(window->IsWindowVisible());
+#ifndef _WIN32
+        // The mouse left over a button by an earlier test would show its
+        // prompt. (The Windows driver moves no pointer: the buttons hear of
+        // it only through the driver.)
+        QWidget* widget = window->GetSafeHwnd();
+        QCursor::setPos(widget->frameGeometry().bottomRight() + QPoint(500, 500));
+#endif
+        frame_test::Wait(0);
     }
     void TearDown() override {
         CBackgroundStep::SetWaitingNoticeDelay(3000ms);
         EXPECT_FALSE(CBackgroundStep::IsRunning());
+        // A test that closed the main window leaves no end of the program behind.
+        frame_test::ForgetQuitRequest();
     }
     // Lets the event loop run until the condition holds (or 5 seconds pass).
     static bool Eventually(const std::function<bool()>& condition) {
-        return QTest::qWaitFor(condition, 5000);
+        return frame_test::RunLoopUntil(condition, 5000);
     }
 
     FakeProgram program;
-    QWidget* window = nullptr;
+    CFrameWnd* window = nullptr;
+    const std::thread::id interfaceThread = std::this_thread::get_id();
 };
 
 TEST_F(BackgroundStepTest, TheWindowPaintsAndTimersFireWhileTheWorkRuns) {
-    PaintCounter paints(window);
+    PaintCounter paints(*window);
     Gate gate;
     // The work goes on only once the interface thread has painted the window
     // and run its timer during the step.
-    Ticker ticker([&] {
+    Ticker ticker(*window, [&] {
         program.frame->Invalidate();
         if (paints.DuringSteps() > 0) {
             gate.Open();
@@ -189,9 +209,9 @@ TEST_F(BackgroundStepTest, ABoxRaisedByTheWorkIsShownOnTheInterfaceThreadAndAnsw
     std::vector<Seen> seen;
     CTestSeam& seam = CTestSeam::Get();
     for (int answer : {IDCANCEL, IDOK}) {
-        seam.AnswerMessageBox([&seen, answer](const CTestSeam::MessageBoxCall&) {
-            seen.push_back({QThread::currentThread() == QApplication::instance()->thread(),
-                            CBackgroundStep::IsRunning()});
+        seam.AnswerMessageBox([this, &seen, answer](const CTestSeam::MessageBoxCall&) {
+            seen.push_back(
+                {std::this_thread::get_id() == interfaceThread, CBackgroundStep::IsRunning()});
             return answer;
         });
     }
@@ -220,11 +240,6 @@ TEST_F(BackgroundStepTest, ABoxRaisedByTheWorkIsShownOnTheInterfaceThreadAndAnsw
 TEST_F(BackgroundStepTest, CommandsArrivingDuringAStepAreDroppedNotRunAfterwards) {
     program.view->m_bUnpackEnabled = TRUE;
     program.app.OnIdle(0);
-    QApplication::setActiveWindow(window);
-    QAction* about = program.MenuItem(ID_APP_ABOUT);
-    QWidget* newButton = program.ToolButton(0);
-    ASSERT_NE(about, nullptr);
-    ASSERT_NE(newButton, nullptr);
 
     Gate gate;
     bool inTime = false;
@@ -236,10 +251,10 @@ TEST_F(BackgroundStepTest, CommandsArrivingDuringAStepAreDroppedNotRunAfterwards
     });
     // During the step: a toolbar click, an accelerator, a menu item, a command
     // sent by the program; and a step inside the step.
-    QTimer::singleShot(0, window, [&] {
-        QTest::mouseClick(newButton, Qt::LeftButton);
-        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-        about->trigger();
+    const Soon during(*window, [&] {
+        frame_test::ClickToolButton(*window, ID_FILE_NEW);
+        frame_test::PressControlKey(*window, 'N');
+        frame_test::ChooseMenuItem(*window, ID_APP_ABOUT);
         program.frame->SendCommand(ID_FILE_UNPACK);
         try {
             CBackgroundStep::Run([] {});
@@ -249,25 +264,27 @@ TEST_F(BackgroundStepTest, CommandsArrivingDuringAStepAreDroppedNotRunAfterwards
         gate.Open();
     });
     program.frame->SendCommand(ID_FILE_OPEN);
-    QCoreApplication::processEvents();
+    frame_test::RunLoopOnce();
     EXPECT_TRUE(inTime);
     EXPECT_EQ(CommandLog(), (std::vector<std::string>{"open begins", "open ends"}));
     EXPECT_FALSE(refused.empty());
 
     // After the step the same inputs work again.
     CommandLog().clear();
-    QTest::mouseClick(newButton, Qt::LeftButton);
-    about->trigger();
+    frame_test::ClickToolButton(*window, ID_FILE_NEW);
+    frame_test::ChooseMenuItem(*window, ID_APP_ABOUT);
     EXPECT_EQ(CommandLog(), (std::vector<std::string>{"view new", "app about"}));
 }
 
 TEST_F(BackgroundStepTest, DuringAStepEveryCommandShowsDisabledWithoutAskingTheHandlers) {
-    QAction* unpack = program.MenuItem(ID_FILE_UNPACK);
+    const auto unpackEnabled = [this] {
+        return frame_test::CommandEnabled(*window, ID_FILE_UNPACK);
+    };
     program.app.OnIdle(0);
-    ASSERT_FALSE(unpack->isEnabled());
+    ASSERT_FALSE(unpackEnabled());
     CBackgroundStep::Run([&] { program.view->m_bUnpackEnabled = TRUE; });
     program.app.OnIdle(0);
-    EXPECT_TRUE(unpack->isEnabled());
+    EXPECT_TRUE(unpackEnabled());
 
     // The update handler reads what the work changes: it must not run meanwhile.
     int handlerCalls = 0;
@@ -275,33 +292,35 @@ TEST_F(BackgroundStepTest, DuringAStepEveryCommandShowsDisabledWithoutAskingTheH
         ++handlerCalls;
         ui->Enable(program.view->m_bUnpackEnabled);
     });
-    std::vector<std::pair<QAction*, bool>> duringStep;
+    // The File menu's items; the toolbar's buttons.
+    const UINT fileMenu[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_UNPACK, ID_APP_EXIT};
+    const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_UNPACK};
+    std::vector<std::pair<std::string, bool>> duringStep;
     Gate gate;
-    QTimer::singleShot(0, window, [&] {
+    const Soon during(*window, [&] {
         program.app.OnIdle(0);
-        QMenu* file = program.frame->GetMenuBar()->actions().at(0)->menu();
-        file->popup(QPoint(0, 0)); // opening a menu runs its update handlers, but not now
-        for (QAction* action : file->actions()) {
-            if (!action->isSeparator()) {
-                duringStep.emplace_back(action, action->isEnabled());
-            }
+        frame_test::OpenMenu(*window, 0); // opening a menu runs its update handlers, but not now
+        for (const UINT id : fileMenu) {
+            duringStep.emplace_back("menu item " + std::to_string(id),
+                                    frame_test::CommandEnabled(*window, id));
         }
-        for (QAction* action : program.frame->m_wndToolBar.GetToolBar()->actions()) {
-            duringStep.emplace_back(action, action->isEnabled());
+        for (const UINT id : buttons) {
+            duringStep.emplace_back("button " + std::to_string(id),
+                                    frame_test::ToolButtonEnabled(*window, id));
         }
-        file->hide();
+        frame_test::CloseMenu(*window);
         gate.Open();
     });
     CBackgroundStep::Run([&] { gate.Wait(); });
     EXPECT_EQ(handlerCalls, 0);
     ASSERT_GT(duringStep.size(), 3u);
-    for (const auto& [action, enabled] : duringStep) {
-        EXPECT_FALSE(enabled) << action->text().toStdString();
+    for (const auto& [what, enabled] : duringStep) {
+        EXPECT_FALSE(enabled) << what;
     }
     // The step asked for an idle pass of its own, which asks the handlers again.
-    EXPECT_TRUE(Eventually([&] { return unpack->isEnabled(); }));
+    EXPECT_TRUE(Eventually(unpackEnabled));
     EXPECT_GT(handlerCalls, 0);
-    EXPECT_TRUE(program.MenuItem(ID_FILE_NEW)->isEnabled());
+    EXPECT_TRUE(frame_test::CommandEnabled(*window, ID_FILE_NEW));
 }
 
 TEST_F(BackgroundStepTest, AFileHandedOverWaitsUntilTheCommandHasEnded) {
@@ -312,7 +331,7 @@ TEST_F(BackgroundStepTest, AFileHandedOverWaitsUntilTheCommandHasEnded) {
         CBackgroundStep::Run([&] { gate.Wait(); });
         CommandLog().push_back("open ends");
     });
-    QTimer::singleShot(0, window, [&] {
+    const Soon during(*window, [&] {
         program.app.OpenHandedOverFile("/tmp/first.vsk");
         program.app.OpenHandedOverFile("/tmp/second.vsk");
         openedDuringStep = Contains(CommandLog(), "doc open /tmp/first.vsk");
@@ -325,7 +344,7 @@ TEST_F(BackgroundStepTest, AFileHandedOverWaitsUntilTheCommandHasEnded) {
     EXPECT_EQ(CommandLog(),
               (std::vector<std::string>{"open begins", "open ends", "doc open /tmp/first.vsk",
                                         "doc open /tmp/second.vsk"}));
-    EXPECT_EQ(program.frame->GetSafeHwnd()->windowTitle().toStdString(), "second.vsk - Vesk");
+    EXPECT_EQ(program.frame->GetWindowText(), "second.vsk - Vesk");
 
     // While a dialog is open the file waits too; with nothing open it opens at once.
     CommandLog().clear();
@@ -366,10 +385,10 @@ protected:
                     stop = true;
                 });
             log.push_back("step " + result);
-            log.push_back(window->isVisible() ? "window open" : "window closed");
+            log.push_back(window->IsWindowVisible() ? "window open" : "window closed");
         });
         // The close box is clicked once the step runs.
-        QTimer::singleShot(0, window, [this] { window->close(); });
+        closeBox = std::make_unique<Soon>(*window, [this] { frame_test::ClickCloseBox(*window); });
     }
     // The user's answer to the next stop question.
     void Answer(int answer) {
@@ -389,6 +408,7 @@ protected:
     std::atomic<bool> gate{false};
     bool ignoreStop = false;
     CTestSeam::MessageBoxCall question;
+    std::unique_ptr<Soon> closeBox;
 };
 
 TEST_F(CloseDuringStepTest, YesStopsTheStepAndClosesOnlyAfterTheCommand) {
@@ -398,8 +418,8 @@ TEST_F(CloseDuringStepTest, YesStopsTheStepAndClosesOnlyAfterTheCommand) {
                              "files already complete stay.");
     EXPECT_EQ(question.caption, "Vesk");
     EXPECT_EQ(question.style, MB_YESNO | MB_ICONQUESTION);
-    EXPECT_TRUE(window->isVisible());
-    ASSERT_TRUE(Eventually([this] { return !window->isVisible(); }));
+    EXPECT_TRUE(window->IsWindowVisible());
+    ASSERT_TRUE(Eventually([this] { return !window->IsWindowVisible(); }));
     EXPECT_EQ(log, (std::vector<std::string>{"asked", "stop asked", "step stopped", "window open",
                                              "command returned"}));
 }
@@ -408,9 +428,9 @@ TEST_F(CloseDuringStepTest, NoLetsTheStepFinishAndTheWindowStays) {
     Answer(IDNO);
     Answer(IDNO);
     // The step goes on after the answer; a second click on the close box asks again.
-    Ticker ticker([this] {
+    Ticker ticker(*window, [this] {
         if (log.size() == 1) {
-            window->close();
+            frame_test::ClickCloseBox(*window);
         } else if (log.size() == 2) {
             gate = true;
         }
@@ -419,8 +439,8 @@ TEST_F(CloseDuringStepTest, NoLetsTheStepFinishAndTheWindowStays) {
     ticker.Stop();
     EXPECT_EQ(log, (std::vector<std::string>{"asked", "asked", "step finished", "window open",
                                              "command returned"}));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(window->isVisible());
+    frame_test::RunLoopOnce();
+    EXPECT_TRUE(window->IsWindowVisible());
     EXPECT_FALSE(CModalState::HasWaitingWork());
 }
 
@@ -431,12 +451,12 @@ TEST_F(CloseDuringStepTest, AStepThatDoesNotStopSaysItWaitsForTheDiskAndTheWindo
     program.frame->SetMessageText("Unpacking Vesk Archive...");
     int ticksAfterNotice = 0;
     bool secondCloseAsked = false;
-    Ticker ticker([&] {
+    Ticker ticker(*window, [&] {
         if (program.Pane0() != CBackgroundStep::WaitingForDiskText()) {
             return;
         }
         if (++ticksAfterNotice == 1) {
-            window->close(); // asked already: no second question
+            frame_test::ClickCloseBox(*window); // asked already: no second question
             secondCloseAsked = log.size() > 2;
         } else if (ticksAfterNotice == 3) {
             gate = true; // the disk answers at last
@@ -450,7 +470,7 @@ TEST_F(CloseDuringStepTest, AStepThatDoesNotStopSaysItWaitsForTheDiskAndTheWindo
                                              "command returned"}));
     // The step's end puts back the text the notice replaced.
     EXPECT_EQ(program.Pane0(), "Unpacking Vesk Archive...");
-    EXPECT_TRUE(Eventually([this] { return !window->isVisible(); }));
+    EXPECT_TRUE(Eventually([this] { return !window->IsWindowVisible(); }));
 }
 
 } // namespace

@@ -14,10 +14,12 @@
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 
+#ifndef _WIN32
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#endif
 
 #include <string>
 #include <vector>
@@ -97,7 +99,8 @@ public:
 };
 
 // Starts the fake program the way a program starts: resources, application,
-// template, File New. The window is shown offscreen.
+// template, File New. The window is shown offscreen (under Wine, on the
+// test's own X server).
 class FakeProgram {
 public:
     FakeProgram() {
@@ -114,6 +117,8 @@ public:
         view = frame != nullptr ? dynamic_cast<FakeView*>(frame->GetActiveView()) : nullptr;
     }
 
+#ifndef _WIN32
+    // The Qt half's widgets, for the checks only that half has.
     QAction* MenuItem(UINT id) const {
         for (QAction* action : frame->GetCommandActions(id)) {
             if (qobject_cast<QMenu*>(action->parent()) != nullptr) {
@@ -126,7 +131,10 @@ public:
         QToolBar* bar = frame->m_wndToolBar.GetToolBar();
         return bar->widgetForAction(frame->m_wndToolBar.GetButtonAction(index));
     }
-    std::string Pane0() const { return frame->m_wndStatusBar.GetPaneText(0); }
+#endif
+    std::string Pane0() const {
+        return frame->m_wndStatusBar.GetPaneText(0);
+    }
 
     FakeApp app;
     FakeFrame* frame = nullptr;

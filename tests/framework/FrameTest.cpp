@@ -2,23 +2,31 @@
 
 #include "framework/AfxMessageBox.h"
 #include "framework/Dialog.h"
+#include "framework/FrameTestDriver.h"
+#include "framework/ProgressCtrl.h"
 #include "framework/TestSeam.h"
 #include "res/DialogIds.h"
 #include "res/DialogTemplates.h"
 
 #include "platform/FileError.h"
 
+#include "tests/platform/TempDir.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
+#ifndef _WIN32
 #include <QImage>
 #include <QMainWindow>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#endif
 
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,7 +37,7 @@ protected:
 };
 
 TEST_F(FrameTest, StartsUntitledWithReadyAndTheViewsFirstUpdate) {
-    EXPECT_EQ(program.frame->GetSafeHwnd()->windowTitle().toStdString(), "Untitled - Vesk");
+    EXPECT_EQ(program.frame->GetWindowText(), "Untitled - Vesk");
     EXPECT_EQ(program.Pane0(), "Ready");
     EXPECT_EQ(program.view->m_nInitialUpdates, 1);
     EXPECT_EQ(program.view->GetStyle() & (LVS_REPORT | LVS_SHOWSELALWAYS),
@@ -43,7 +51,7 @@ TEST_F(FrameTest, OpeningReusesTheDocumentAndNamesTheCaption) {
     CDocument* first = program.view->GetDocument();
     CDocument* opened = program.app.OpenDocumentFile("/tmp/some dir/photos.vsk");
     EXPECT_EQ(opened, first);
-    EXPECT_EQ(program.frame->GetSafeHwnd()->windowTitle().toStdString(), "photos.vsk - Vesk");
+    EXPECT_EQ(program.frame->GetWindowText(), "photos.vsk - Vesk");
     EXPECT_EQ(opened->GetPathName(), "/tmp/some dir/photos.vsk");
     EXPECT_EQ(program.view->m_nInitialUpdates, 2);
 
@@ -67,23 +75,20 @@ TEST_F(FrameTest, CommandsGoToViewThenDocumentThenFrameThenApplication) {
     }
     // The frame's own: the View items.
     program.frame->SendCommand(ID_VIEW_TOOLBAR);
-    EXPECT_FALSE(program.frame->m_wndToolBar.GetToolBar()->isVisible());
+    EXPECT_FALSE(program.frame->m_wndToolBar.IsWindowVisible());
 }
 
 TEST_F(FrameTest, UpdateHandlerDisablesAndEnablesMenuItemAndToolbarButton) {
-    QAction* item = program.MenuItem(ID_FILE_UNPACK);
-    QWidget* button = program.ToolButton(2);
-    ASSERT_NE(item, nullptr);
-    ASSERT_NE(button, nullptr);
+    CFrameWnd& frame = *program.frame;
     program.app.OnIdle(0);
-    EXPECT_FALSE(item->isEnabled());
-    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(frame_test::CommandEnabled(frame, ID_FILE_UNPACK));
+    EXPECT_FALSE(frame_test::ToolButtonEnabled(frame, ID_FILE_UNPACK));
 
     program.view->m_bUnpackEnabled = TRUE;
     program.app.OnIdle(0);
-    EXPECT_TRUE(item->isEnabled());
-    EXPECT_TRUE(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(frame_test::CommandEnabled(frame, ID_FILE_UNPACK));
+    EXPECT_TRUE(frame_test::ToolButtonEnabled(frame, ID_FILE_UNPACK));
+    frame_test::ClickToolButton(frame, ID_FILE_UNPACK);
     EXPECT_EQ(CommandLog(), std::vector<std::string>{"view unpack"});
 
     // A command disabled since the last update is dropped.
@@ -94,13 +99,12 @@ TEST_F(FrameTest, UpdateHandlerDisablesAndEnablesMenuItemAndToolbarButton) {
 }
 
 TEST_F(FrameTest, OpeningAMenuRunsItsUpdateHandlers) {
+    program.app.OnIdle(0);
+    ASSERT_FALSE(frame_test::CommandEnabled(*program.frame, ID_FILE_UNPACK));
     program.view->m_bUnpackEnabled = TRUE;
-    QMenu* file = program.frame->GetMenuBar()->actions().at(0)->menu();
-    QAction* item = program.MenuItem(ID_FILE_UNPACK);
-    item->setEnabled(false);
-    file->popup(QPoint(0, 0));
-    EXPECT_TRUE(item->isEnabled());
-    file->hide();
+    frame_test::OpenMenu(*program.frame, 0);
+    EXPECT_TRUE(frame_test::CommandEnabled(*program.frame, ID_FILE_UNPACK));
+    frame_test::CloseMenu(*program.frame);
 }
 
 TEST_F(FrameTest, MenuBarHasItsItemsTextsAndSeparatorsInOrder) {
@@ -112,58 +116,51 @@ TEST_F(FrameTest, MenuBarHasItsItemsTextsAndSeparatorsInOrder) {
         {"&Options", {"&Settings...", "-", "&Reset Registry Settings\tCtrl-F12"}},
         {"&Help", {"&About Vesk..."}},
     };
-    std::vector<std::pair<std::string, std::vector<std::string>>> actual;
+    EXPECT_EQ(frame_test::MenuBarTexts(*program.frame), expected);
+    for (const UINT id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        EXPECT_FALSE(frame_test::MenuItemChecked(*program.frame, id)) << id;
+    }
+#ifndef _WIN32
+    // Qt would add a shortcut of its own beside the frame's accelerators; a
+    // Windows menu item's text after the tab is text alone.
     for (QAction* top : program.frame->GetMenuBar()->actions()) {
-        std::vector<std::string> items;
         for (QAction* action : top->menu()->actions()) {
-            items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
             EXPECT_TRUE(action->shortcut().isEmpty()) << action->text().toStdString();
             EXPECT_FALSE(action->isChecked());
         }
-        actual.emplace_back(top->text().toStdString(), items);
     }
-    EXPECT_EQ(actual, expected);
+#endif
 }
 
 // Presses a key at the main window and returns the commands that reached a handler.
-std::vector<std::string> Press(FakeProgram& program, Qt::Key key, Qt::KeyboardModifiers mods) {
+std::vector<std::string> Press(FakeProgram& program, const std::string& keys) {
     CommandLog().clear();
-    QTest::keyClick(program.frame->GetSafeHwnd(), key, mods);
+    frame_test::PressKey(*program.frame, keys);
     return CommandLog();
 }
 
 TEST_F(FrameTest, AcceleratorsReachTheirCommandsAndCtrlUDoesNothing) {
     program.view->m_bUnpackEnabled = TRUE;
-    QApplication::setActiveWindow(program.frame->GetSafeHwnd());
-    EXPECT_EQ(Press(program, Qt::Key_N, Qt::ControlModifier), std::vector<std::string>{"view new"});
-    EXPECT_EQ(Press(program, Qt::Key_F12, Qt::ControlModifier),
-              std::vector<std::string>{"view reset"});
-    EXPECT_TRUE(Press(program, Qt::Key_U, Qt::ControlModifier).empty());
+    EXPECT_EQ(Press(program, "Ctrl+N"), std::vector<std::string>{"view new"});
+    EXPECT_EQ(Press(program, "Ctrl+F12"), std::vector<std::string>{"view reset"});
+    EXPECT_TRUE(Press(program, "Ctrl+U").empty());
 }
 
 TEST_F(FrameTest, EditingPaneAndSaveKeysChangeNothingAndWriteNoFile) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QApplication::setActiveWindow(program.frame->GetSafeHwnd());
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    testing_support::TempDir dir;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(testing_support::PathOf(dir.Path()));
     program.frame->SetMessageText("Vesk Archive Created");
-    const QString caption = program.frame->GetSafeHwnd()->windowTitle();
-    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-        {Qt::Key_S, Qt::ControlModifier},    {Qt::Key_C, Qt::ControlModifier},
-        {Qt::Key_V, Qt::ControlModifier},    {Qt::Key_X, Qt::ControlModifier},
-        {Qt::Key_Z, Qt::ControlModifier},    {Qt::Key_Backspace, Qt::AltModifier},
-        {Qt::Key_Delete, Qt::ShiftModifier}, {Qt::Key_Insert, Qt::ControlModifier},
-        {Qt::Key_Insert, Qt::ShiftModifier}, {Qt::Key_F6, Qt::NoModifier},
-        {Qt::Key_F6, Qt::ShiftModifier},
-    };
-    for (const auto& [key, mods] : keys) {
-        EXPECT_TRUE(Press(program, key, mods).empty())
-            << QKeySequence(key | mods).toString().toStdString();
+    const std::string caption = program.frame->GetWindowText();
+    const char* const keys[] = {"Ctrl+S",        "Ctrl+C",    "Ctrl+V",   "Ctrl+X",    "Ctrl+Z",
+                                "Alt+Backspace", "Shift+Del", "Ctrl+Ins", "Shift+Ins", "F6",
+                                "Shift+F6"};
+    for (const char* keys : keys) {
+        EXPECT_TRUE(Press(program, keys).empty()) << keys;
     }
-    QDir::setCurrent(previous);
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    EXPECT_EQ(program.frame->GetSafeHwnd()->windowTitle(), caption);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::is_empty(testing_support::PathOf(dir.Path())));
+    EXPECT_EQ(program.frame->GetWindowText(), caption);
     EXPECT_EQ(program.Pane0(), "Vesk Archive Created");
     EXPECT_TRUE(CTestSeam::Get().MessageBoxes().empty());
     EXPECT_TRUE(CTestSeam::Get().FileDialogs().empty());
@@ -175,107 +172,110 @@ TEST_F(FrameTest, ToolbarButtonsShowTooltipsAndPromptsThenReady) {
         {"Open", "Open an existing Vesk Archive"},
         {"Unpack", "Unpack Vesk Archive"},
     };
+    const UINT ids[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_UNPACK};
+    // Every button enabled: the system's toolbar makes no disabled button hot.
+    program.view->OnCommand(ID_FILE_OPEN, [] {});
     program.view->m_bUnpackEnabled = TRUE;
     program.app.OnIdle(0);
     ASSERT_EQ(program.frame->m_wndToolBar.GetCount(), 3);
+#ifndef _WIN32
+    // Where the Qt half's bar may go, and its buttons' size; the system's
+    // toolbar takes its buttons' size from the bitmap it loads.
     QToolBar* bar = program.frame->m_wndToolBar.GetToolBar();
     EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
     EXPECT_TRUE(bar->isFloatable());
     EXPECT_EQ(program.frame->GetMainWindow()->toolBarArea(bar), Qt::TopToolBarArea);
     for (int i = 0; i < 3; ++i) {
         QWidget* button = program.ToolButton(i);
-        EXPECT_EQ(button->toolTip().toStdString(), expected[i].first);
         EXPECT_EQ(button->size(), QSize(40, 40).expandedTo(button->size()));
-        QTest::mouseMove(button);
-        QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(button, &enter);
+    }
+#endif
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frame_test::ToolButtonTip(*program.frame, ids[i]), expected[i].first);
+        frame_test::PointAtToolButton(*program.frame, ids[i]);
         EXPECT_EQ(program.Pane0(), expected[i].second);
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(button, &leave);
-        EXPECT_EQ(program.Pane0(), "Ready");
+        frame_test::LeaveToolButton(*program.frame, ids[i]);
+        EXPECT_EQ(program.Pane0(), "Ready") << "button " << i;
     }
 }
 
 TEST_F(FrameTest, ATextSetByACommandOutlastsThePromptItReplaced) {
-    QWidget* button = program.ToolButton(0);
-    QTest::mouseMove(button);
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(button, &enter);
+    frame_test::PointAtToolButton(*program.frame, ID_FILE_NEW);
     ASSERT_EQ(program.Pane0(), "Create a new Vesk Archive");
     // The button's command runs and says what it does; then a dialog takes the mouse.
     program.frame->SetMessageText("Unpacking Vesk Archive...");
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(button, &leave);
+    frame_test::LeaveToolButton(*program.frame, ID_FILE_NEW);
     EXPECT_EQ(program.Pane0(), "Unpacking Vesk Archive...");
 
-    QMenu* options = program.frame->GetMenuBar()->actions().at(2)->menu();
-    program.frame->GetMenuBar()->setActiveAction(program.frame->GetMenuBar()->actions().at(2));
-    ASSERT_TRUE(options->isVisible());
-    options->hide(); // opened and closed without a prompt shown
+    frame_test::OpenMenu(*program.frame, 2);
+    frame_test::CloseMenu(*program.frame); // opened and closed without a prompt shown
     EXPECT_EQ(program.Pane0(), "Unpacking Vesk Archive...");
 }
 
 TEST_F(FrameTest, HighlightedMenuItemShowsItsPromptAndReadyWhenTheMenuCloses) {
-    QAction* top = program.frame->GetMenuBar()->actions().at(2);
-    QMenu* options = top->menu();
     // Opened from the menu bar, as the user opens it.
-    program.frame->GetMenuBar()->setActiveAction(top);
-    ASSERT_TRUE(options->isVisible());
-    options->setActiveAction(program.MenuItem(ID_OPTIONS_RESET_REGISTRY));
+    frame_test::OpenMenu(*program.frame, 2);
+    frame_test::HighlightMenuItem(*program.frame, ID_OPTIONS_RESET_REGISTRY);
     EXPECT_EQ(program.Pane0(), "This will reset ant registry settings back to defaults.");
-    options->setActiveAction(program.MenuItem(ID_OPTIONS_SETTINGS));
+    frame_test::HighlightMenuItem(*program.frame, ID_OPTIONS_SETTINGS);
     EXPECT_EQ(program.Pane0(), "Change options...");
-    options->hide();
+    frame_test::CloseMenu(*program.frame);
     EXPECT_EQ(program.Pane0(), "Ready");
 }
 
 TEST_F(FrameTest, ViewItemsToggleTheBarsWithCheckMarks) {
     struct Case {
         UINT id;
-        QWidget* bar;
+        CWnd* bar;
     };
     const Case cases[] = {
-        {ID_VIEW_TOOLBAR, program.frame->m_wndToolBar.GetSafeHwnd()},
-        {ID_VIEW_STATUS_BAR, program.frame->m_wndStatusBar.GetSafeHwnd()},
+        {ID_VIEW_TOOLBAR, &program.frame->m_wndToolBar},
+        {ID_VIEW_STATUS_BAR, &program.frame->m_wndStatusBar},
     };
+    CFrameWnd& frame = *program.frame;
     for (const Case& c : cases) {
-        QAction* item = program.MenuItem(c.id);
         program.app.OnIdle(0);
-        EXPECT_TRUE(item->isChecked());
-        item->trigger();
+        EXPECT_TRUE(frame_test::MenuItemChecked(frame, c.id));
+        frame_test::ChooseMenuItem(frame, c.id);
         program.app.OnIdle(0);
-        EXPECT_FALSE(c.bar->isVisible());
-        EXPECT_FALSE(item->isChecked());
-        item->trigger();
+        EXPECT_FALSE(c.bar->IsWindowVisible());
+        EXPECT_FALSE(frame_test::MenuItemChecked(frame, c.id));
+        frame_test::ChooseMenuItem(frame, c.id);
         program.app.OnIdle(0);
-        EXPECT_TRUE(c.bar->isVisible());
-        EXPECT_TRUE(item->isChecked());
+        EXPECT_TRUE(c.bar->IsWindowVisible());
+        EXPECT_TRUE(frame_test::MenuItemChecked(frame, c.id));
     }
 }
 
 TEST_F(FrameTest, HidingTheStatusBarHidesWhatSitsInItsPanes) {
     CRect pane;
     program.frame->m_wndStatusBar.GetItemRect(1, &pane);
+#ifndef _WIN32
+    // The pane is as wide as its indicator's text in the bar's font; on
+    // Windows the system's status bar sizes its parts.
     QWidget* statusBar = program.frame->m_wndStatusBar.GetSafeHwnd();
     const int spaces = statusBar->fontMetrics().horizontalAdvance(QString(40, ' '));
     EXPECT_GE(pane.Width(), spaces);
     EXPECT_LT(pane.Width(), spaces + 16);
+#endif
+    EXPECT_GT(pane.Width(), 0);
     CRect bar;
     program.frame->m_wndStatusBar.GetClientRect(&bar);
     EXPECT_LE(pane.right, bar.right);
 
-    QWidget child(statusBar);
-    child.setGeometry(pane.left, pane.top, pane.Width(), pane.Height());
-    child.show();
+    // What the program puts there: a progress bar over the pane.
+    CProgressCtrl child;
+    ASSERT_TRUE(child.Create(WS_CHILD | WS_VISIBLE, pane, &program.frame->m_wndStatusBar, 1));
+    EXPECT_TRUE(child.IsWindowVisible());
     program.frame->SendCommand(ID_VIEW_STATUS_BAR);
-    EXPECT_FALSE(child.isVisible());
+    EXPECT_FALSE(child.IsWindowVisible());
     program.frame->SendCommand(ID_VIEW_STATUS_BAR);
-    EXPECT_TRUE(child.isVisible());
+    EXPECT_TRUE(child.IsWindowVisible());
 }
 
 TEST_F(FrameTest, ALongMessageIsCutInPaneZeroAndNeverWidensTheWindow) {
-    QWidget* window = program.frame->GetSafeHwnd();
-    const QSize before = window->size();
+    CRect before;
+    program.frame->GetWindowRect(&before);
     CRect progressBefore;
     program.frame->m_wndStatusBar.GetItemRect(1, &progressBefore);
 
@@ -284,8 +284,13 @@ TEST_F(FrameTest, ALongMessageIsCutInPaneZeroAndNeverWidensTheWindow) {
     program.frame->RecalcLayout();
 
     EXPECT_EQ(program.Pane0(), longText);
-    EXPECT_EQ(window->size(), before);
-    EXPECT_LE(window->minimumSizeHint().width(), before.width());
+    CRect after;
+    program.frame->GetWindowRect(&after);
+    EXPECT_EQ(after, before);
+#ifndef _WIN32
+    // Qt lets a layout's wish grow a window; a Windows window keeps its size.
+    EXPECT_LE(program.frame->GetSafeHwnd()->minimumSizeHint().width(), before.Width());
+#endif
     CRect progress;
     program.frame->m_wndStatusBar.GetItemRect(1, &progress);
     EXPECT_EQ(progress, progressBefore);
@@ -310,20 +315,12 @@ TEST_F(FrameTest, AnErrorOutOfACommandIsShownAndTheProgramGoesOn) {
 
 TEST_F(FrameTest, ExitMakesACloseRequest) {
     bool closed = false;
-    struct Watch : QObject {
-        bool* flag;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Close) {
-                *flag = true;
-            }
-            return false;
-        }
-    } watch;
-    watch.flag = &closed;
-    program.frame->GetSafeHwnd()->installEventFilter(&watch);
-    program.MenuItem(ID_APP_EXIT)->trigger();
+    const frame_test::FrameWatch watch(
+        *program.frame, [] {}, [&closed] { closed = true; });
+    frame_test::ChooseMenuItem(*program.frame, ID_APP_EXIT);
     EXPECT_TRUE(closed);
-    EXPECT_FALSE(program.frame->GetSafeHwnd()->isVisible());
+    EXPECT_FALSE(program.frame->IsWindowVisible());
+    frame_test::ForgetQuitRequest();
 }
 
 } // namespace
@@ -331,6 +328,10 @@ TEST_F(FrameTest, ExitMakesACloseRequest) {
 namespace {
 
 TEST_F(FrameTest, F10OpensTheMenuBarAtItsFirstMenu) {
+#ifdef _WIN32
+    GTEST_SKIP() << "F10 is the system's own on Windows: the frame leaves it to the default "
+                    "window procedure, whose menu loop opens the bar; the Qt half opens it itself";
+#else
     QApplication::setActiveWindow(program.frame->GetSafeHwnd());
     QMenu* file = program.frame->GetMenuBar()->actions().at(0)->menu();
     ASSERT_FALSE(file->isVisible());
@@ -340,9 +341,15 @@ TEST_F(FrameTest, F10OpensTheMenuBarAtItsFirstMenu) {
               program.frame->GetMenuBar()->actions().at(0));
     file->hide();
     EXPECT_TRUE(CommandLog().empty());
+#endif
 }
 
 TEST_F(FrameTest, TheToolbarBitmapsGreyIsTheButtonsOwnBackground) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Qt half's drawing is read back from its widget; on Windows the bitmap's "
+                    "grey is made the button face's colour as the bitmap is made, and the driver "
+                    "has no grab of the screen to read the drawn bar back";
+#else
     QToolBar* bar = program.frame->m_wndToolBar.GetToolBar();
     program.frame->RecalcLayout();
     const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -363,38 +370,29 @@ TEST_F(FrameTest, TheToolbarBitmapsGreyIsTheButtonsOwnBackground) {
     const QImage newIcon =
         program.frame->m_wndToolBar.GetButtonAction(0)->icon().pixmap(40, 40).toImage();
     EXPECT_EQ(newIcon.pixel(11, 3), qRgb(0xFF, 0, 0));
+#endif
 }
 
 TEST_F(FrameTest, TheMainWindowIsPaintedBeforeABoxThatFollowsAClosedDialog) {
-    struct PaintWatch : QObject {
-        QWidget* window = nullptr;
-        int paints = 0;
-        bool eventFilter(QObject* watched, QEvent* e) override {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (e->type() == QEvent::Paint && widget != nullptr && widget->window() == window) {
-                ++paints;
-            }
-            return false;
-        }
-    } watch;
-    watch.window = program.frame->GetSafeHwnd();
-    QCoreApplication::processEvents(); // nothing left to paint from the start
-    QApplication::instance()->installEventFilter(&watch);
+    frame_test::Wait(0); // nothing left to paint from the start
+    int paints = 0;
+    auto watch = std::make_unique<frame_test::FrameWatch>(
+        *program.frame, [&paints] { ++paints; }, [] {});
     int paintsBeforeBox = -1;
     int paintsWhenDialogClosed = -1;
     RegisterVeskDialogTemplates();
     CTestSeam::Get().ExpectDialog([](CWnd&) { return static_cast<int>(IDOK); });
     CTestSeam::Get().AnswerMessageBox([&](const CTestSeam::MessageBoxCall&) {
-        paintsBeforeBox = watch.paints;
+        paintsBeforeBox = paints;
         return static_cast<int>(IDOK);
     });
     program.view->OnCommand(ID_FILE_OPEN, [&] {
         CDialog(IDD_SETTINGS).DoModal();
-        paintsWhenDialogClosed = watch.paints;
+        paintsWhenDialogClosed = paints;
         AfxMessageBox("Vesk Archive Created", MB_OK);
     });
     program.frame->SendCommand(ID_FILE_OPEN);
-    QApplication::instance()->removeEventFilter(&watch);
+    watch.reset();
     // The list is among what was painted, between the dialog's end and the box.
     EXPECT_GT(paintsBeforeBox, paintsWhenDialogClosed);
     EXPECT_GE(paintsBeforeBox - paintsWhenDialogClosed, 2);

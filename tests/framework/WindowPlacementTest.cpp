@@ -1,19 +1,25 @@
 #include "FakeApp.h"
 
-#include "framework/OuterSize.h"
 #include "framework/ScreenAreas.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "framework/OuterSize.h"
+
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMoveEvent>
+#endif
 
 #include <string>
 #include <vector>
 
 namespace {
 
+#ifndef _WIN32
+// Qt only: an X11 window manager tells the frame of a window late. A Windows
+// window's frame is the system's own, known when the window is made.
 // A window manager that tells its frame only once it has taken the shown
 // window, as one does on X11: the frame counts as nothing until then.
 class LateFrame : public ::testing::Test {
@@ -66,13 +72,17 @@ TEST_F(LateFrame, AMaximisedWindowIsLeftToTheManager) {
     EXPECT_EQ(window.size(), maximised);
 }
 
+#endif
+
 TEST(OuterSize, AFrameKnownAtCreationIsTakenOffAtOnce) {
-    // The offscreen platform draws a frame of its own, known before showing.
     FakeProgram program;
     ASSERT_NE(program.frame, nullptr);
+#ifndef _WIN32
+    // The offscreen platform draws a frame of its own, known before showing.
     QWidget* window = program.frame->GetSafeHwnd();
     const QMargins frame = COuterSize::FrameMargins(*window);
     EXPECT_EQ(window->size(), QSize(430, 350).shrunkBy(frame));
+#endif
     CRect outer;
     program.frame->GetWindowRect(&outer);
     EXPECT_EQ(outer, CRect(30, 40, 460, 390));
