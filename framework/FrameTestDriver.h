@@ -18,13 +18,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QObject>
 #include <QProgressBar>
+#include <QStyle>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
@@ -101,6 +104,23 @@ inline bool ToolButtonEnabled(CFrameWnd& frame, unsigned nID) {
         }
     }
     throw std::runtime_error("no toolbar button " + std::to_string(nID));
+}
+
+// The text the list's cell shows in the room its column gives (shortened in
+// the middle or whole), as the list's view draws it; throws
+// std::runtime_error when the list has no view.
+inline std::string ShownText(CListCtrl& list, int nRow, int nCol) {
+    QTreeWidget* tree = list.GetTree();
+    if (tree == nullptr) {
+        throw std::runtime_error("the list has no view");
+    }
+    const QFontMetrics metrics(tree->font());
+    const int room =
+        tree->columnWidth(nCol) - 2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 8;
+    return metrics
+        .elidedText(QString::fromStdString(list.GetItemText(nRow, nCol)), tree->textElideMode(),
+                    room)
+        .toStdString();
 }
 
 // Clicks the list's row with the left button, twice as a double-click when

@@ -153,6 +153,40 @@ bool ToolButtonEnabled(CFrameWnd& frame, unsigned nID) {
     return SendMessageW(bar, TB_ISBUTTONENABLED, nID, 0) != 0;
 }
 
+std::string ShownText(CListCtrl& list, int nRow, int nCol) {
+    HWND hList = list.GetSafeHwnd();
+    if (hList == nullptr) {
+        throw std::runtime_error("the list has no control");
+    }
+    std::string shown;
+    bool seen = false;
+    win32::ListTextDrawn() = [&](HWND drawnList, int item, int subItem, const std::string& text) {
+        if (drawnList == hList && item == nRow && subItem == nCol) {
+            shown = text;
+            seen = true;
+        }
+    };
+    // The list paints itself into a bitmap of its size, through the same
+    // custom draw as on the screen.
+    RECT client{};
+    GetClientRect(hList, &client);
+    HDC screen = GetDC(hList);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(hList, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(hList, screen);
+    win32::ListTextDrawn() = nullptr;
+    if (!seen) {
+        throw std::runtime_error("row " + std::to_string(nRow) + ", column " +
+                                 std::to_string(nCol) + " was not drawn");
+    }
+    return shown;
+}
+
 void ClickRow(CListCtrl& list, int nRow, bool bDouble) {
     HWND hList = list.GetSafeHwnd();
     RECT rect{};

@@ -36,6 +36,10 @@ bool ControlShown(CWnd& parent, int nID);
 // Whether the command's toolbar button is enabled; throws std::runtime_error
 // when it has none.
 bool ToolButtonEnabled(CFrameWnd& frame, unsigned nID);
+// The text the list's cell shows in the room its column gives (shortened in
+// the middle or whole), as the list draws it; throws std::runtime_error when
+// the cell is not drawn.
+std::string ShownText(CListCtrl& list, int nRow, int nCol);
 // Clicks the list's row with the left button (a press and release in its
 // middle), and a double-click's second press after it when asked.
 void ClickRow(CListCtrl& list, int nRow, bool bDouble);

@@ -26,6 +26,11 @@ constexpr int kCellPadding = 6;
 
 } // namespace
 
+std::function<void(HWND, int, int, const std::string&)>& win32::ListTextDrawn() {
+    static std::function<void(HWND, int, int, const std::string&)> hook;
+    return hook;
+}
+
 bool win32::IsListView(HWND hWnd) {
     wchar_t name[32] = {};
     return hWnd != nullptr && GetClassNameW(hWnd, name, 32) > 0 &&
@@ -55,7 +60,13 @@ LRESULT win32::DrawListText(NMLVCUSTOMDRAW& draw) {
     RECT cell{};
     cell.top = draw.iSubItem;
     cell.left = LVIR_LABEL;
+    const auto drawn = [&](const std::wstring& shown) {
+        if (ListTextDrawn()) {
+            ListTextDrawn()(list, static_cast<int>(item), draw.iSubItem, win32::Narrow(shown));
+        }
+    };
     if (text.empty() || !Send(list, LVM_GETSUBITEMRECT, item, reinterpret_cast<LPARAM>(&cell))) {
+        drawn(text);
         return CDRF_DODEFAULT;
     }
     HDC dc = draw.nmcd.hdc;
@@ -68,9 +79,11 @@ LRESULT win32::DrawListText(NMLVCUSTOMDRAW& draw) {
     };
     const std::string full = win32::Narrow(text);
     if (measure(full) <= room) {
+        drawn(text);
         return CDRF_DODEFAULT;
     }
     const std::wstring shown = win32::Wide(CTextElision::ElideMiddle(full, room, measure));
+    drawn(shown);
     // The cell as the system would draw it, with the middle of its text left out.
     const bool selected = (Send(list, LVM_GETITEMSTATE, item, LVIS_SELECTED) & LVIS_SELECTED) != 0;
     const bool focused = GetFocus() == list;

@@ -94,6 +94,9 @@ bool TranslateFrameAccelerator(MSG& msg);
 // cells are drawn as the system draws them.
 bool IsListView(HWND hWnd);
 LRESULT DrawListText(NMLVCUSTOMDRAW& draw);
+// For tests: called with each cell's text as DrawListText has it drawn
+// (shortened or whole), while set.
+std::function<void(HWND list, int item, int subItem, const std::string& shown)>& ListTextDrawn();
 
 // The dialog font's base units, for a dialog window.
 RECT DialogUnitsToPixels(HWND hDialog, int x, int y, int cx, int cy);

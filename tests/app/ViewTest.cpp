@@ -11,12 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <QFontMetrics>
-#include <QStyle>
-#include <QTreeWidget>
-#endif
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,9 +75,6 @@ TEST_F(ViewTest, RowsFollowTheEngine) {
 }
 
 TEST_F(ViewTest, LongPieceNamesAreShortenedInTheMiddleSoTheirNumbersShow) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows frame does not yet shorten long names in the middle";
-#else
     const std::string base = "Holiday photos from the summer at the sea, all of them, unsorted";
     Engine().m_nMode = EngineMode::Unpack;
     Engine().m_nFormat = DescriptionFormat::Binary;
@@ -91,23 +82,17 @@ TEST_F(ViewTest, LongPieceNamesAreShortenedInTheMiddleSoTheirNumbersShow) {
     Engine().m_pieces = {base + ".001", base + ".002"};
     Engine().m_nPieceCount = 2;
     m_view->FillList();
-    QTreeWidget* list = m_view->GetListCtrl().GetTree();
-    ASSERT_NE(list, nullptr);
     // What each row's name column shows, in the room its column gives.
-    const QFontMetrics metrics(list->font());
-    const int room =
-        list->columnWidth(0) - 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 8;
     for (int row = 0; row < 3; ++row) {
-        const QString name = QString::fromStdString(m_view->GetListCtrl().GetItemText(row, 0));
-        ASSERT_GT(metrics.horizontalAdvance(name), room) << "the name fits: nothing to shorten";
-        const QString shown = metrics.elidedText(name, list->textElideMode(), room);
-        EXPECT_TRUE(shown.startsWith("Holiday")) << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith(row == 0   ? ".tar"
-                                   : row == 1 ? ".001"
-                                              : ".002"))
-            << shown.toStdString();
+        const std::string name = m_view->GetListCtrl().GetItemText(row, 0);
+        const std::string shown = frame_test::ShownText(m_view->GetListCtrl(), row, 0);
+        ASSERT_LT(shown.size(), name.size()) << "the name is shown whole: " << shown;
+        EXPECT_EQ(shown.rfind("Holiday", 0), 0u) << shown;
+        const std::string end = row == 0 ? ".tar" : row == 1 ? ".001" : ".002";
+        EXPECT_TRUE(shown.size() >= end.size() &&
+                    shown.compare(shown.size() - end.size(), end.size(), end) == 0)
+            << shown;
     }
-#endif
 }
 
 TEST_F(ViewTest, UnpackIsEnabledExactlyWhileAnArchiveIsLoaded) {

@@ -99,9 +99,11 @@ dialog 'File to Vesk' new-source >/dev/null
 type_path "$source_file"
 xdotool key Return
 params=$(dialog 'Vesk Archive Parameters' parameters)
-# "Prompt After Each File", the first check box below the two groups.
-read -r width _ < <(xdotool getwindowgeometry "$params" | awk '/Geometry/ { split($2, g, "x"); print g[1], g[2] }')
-xdotool mousemove --window "$params" $((width * 24 / 620)) $((width * 160 / 620)) click 1
+# "Prompt After Each File", the first check box below the two groups, placed
+# from the dialog's bottom edge: whether Wine draws the caption itself or the
+# window manager does, the window's height changes by it.
+read -r width height < <(xdotool getwindowgeometry "$params" | awk '/Geometry/ { split($2, g, "x"); print g[1], g[2] }')
+xdotool mousemove --window "$params" $((width * 24 / 620)) $((height - width * 78 / 620)) click 1
 shot wine-parameters-prompting "$params"
 xdotool key Return
 box1=$(next_box prompt-disk-1)
@@ -179,15 +181,36 @@ command=$(reg_value 'HKCU\Software\Classes\Vesk.Document\shell\open\command' "")
 if [ -z "$command" ]; then
   skip_step "vesk.exe registered no open command for .vsk files: the hand-off step waits for it"
 else
+  # Windows shows HKCU\Software\Classes in HKEY_CLASSES_ROOT, where ShellExecute
+  # looks; Wine 8's HKEY_CLASSES_ROOT is HKLM\Software\Classes alone. There the
+  # keys vesk.exe registered for the user are copied as they are, for this step
+  # (nothing else in the prefix writes them under HKLM: a copy left by an
+  # earlier run goes first).
+  merged=()
+  for key in .vsk Vesk.Document; do
+    wine reg delete "HKLM\Software\Classes\\$key" /f >/dev/null 2>&1 || true
+  done
+  if [ -z "$(reg_value 'HKCR\Vesk.Document\shell\open\command' "")" ]; then
+    for key in .vsk Vesk.Document; do
+      wine reg copy "HKCU\Software\Classes\\$key" "HKLM\Software\Classes\\$key" /s /f >/dev/null ||
+        fail "HKCU\Software\Classes\\$key could not be copied into Wine's HKEY_CLASSES_ROOT"
+      merged+=("$key")
+    done
+  fi
+  [ "$(reg_value 'HKCR\Vesk.Document\shell\open\command' "")" = "$command" ] ||
+    fail "HKEY_CLASSES_ROOT does not show the open command vesk.exe registered"
   start_vesk 'Untitled - Vesk'
   wine start "$(win_path "$work/drive/photos.vsk")" >>"$work/vesk.log" 2>&1 ||
-    fail "ShellExecute of photos.vsk failed"
+    fail "ShellExecute of photos.vsk failed: $(tail -n 2 "$work/vesk.log")"
   wait_window '^photos\.vsk - Vesk$' 20 >/dev/null || fail "the running copy did not open the handed-over photos.vsk"
   shot wine-handed-over "$window"
   sleep 1 # a second copy, if one was started, shows its window by now
   copies=$(xdotool search --onlyvisible --name ' - Vesk$' 2>/dev/null | wc -l)
   [ "$copies" -eq 1 ] || fail "$copies windows of Vesk after the hand-off, not one"
   close_vesk
+  for key in "${merged[@]}"; do
+    wine reg delete "HKLM\Software\Classes\\$key" /f >/dev/null
+  done
   echo "vesk-wine: the registered open command handed photos.vsk to the running copy"
 fi
 

@@ -26,6 +26,9 @@ smoke_cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  # The prefix's windows unmanaged again, as the other tests run them.
+  [ -z "${smoke_managed_was:-}" ] ||
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d "$smoke_managed_was" /f >/dev/null 2>&1 || true
 }
 smoke_begin() {
   smoke_name=$1
@@ -36,6 +39,16 @@ smoke_begin() {
     command -v "$tool" >/dev/null || { echo "$smoke_name: $tool is not installed" >&2; exit 77; }
   done
   trap smoke_cleanup EXIT
+  # Wine's windows handed to the window manager for this test (windows.sh
+  # leaves them unmanaged for the others): else Wine draws their frames itself
+  # and the keyboard and Alt+F4 never reach them.
+  smoke_managed_was=$(reg_value 'HKCU\Software\Wine\X11 Driver' Managed)
+  if [ -n "$smoke_managed_was" ] && [ "$smoke_managed_was" != Y ]; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null ||
+      fail "Wine's windows could not be handed to the window manager"
+  else
+    smoke_managed_was=''
+  fi
   # A window manager, as a desktop has: it gives the keyboard to the window
   # clicked or activated, and Alt+F4 reaches the window as a close request.
   if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then

@@ -169,8 +169,11 @@ class CliTestCase(unittest.TestCase):
         result = subprocess.run(cli_command(*args), cwd=cwd or self.work, env=self.env,
                                 input=stdin, capture_output=True, timeout=timeout,
                                 preexec_fn=start)
+        result.wine_notes = b""
         if WINE:
             data = any(a == "-o" and b == "-" for a, b in zip(args, args[1:]))
+            result.wine_notes = b"".join(line for line in result.stderr.splitlines(keepends=True)
+                                         if line.startswith(b"wine: "))
             result.stderr = wine_notes_left_out(result.stderr) if as_shown else \
                 as_written(result.stderr)
             if not data and not as_shown:
@@ -224,6 +227,9 @@ class CliTestCase(unittest.TestCase):
 
     def assertRun(self, result, status, stdout=None, stderr_has=(), stdout_has=()):
         detail = "stdout=%r stderr=%r" % (result.stdout, result.stderr)
+        if getattr(result, "wine_notes", b""):
+            # Left out of stderr above, but what Wine said of a run that went wrong.
+            detail += " wine's notes=%r" % result.wine_notes
         self.assertEqual(result.returncode, status, detail)
         if stdout is not None:
             self.assertEqual(result.stdout, stdout, detail)
