@@ -7,12 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 
 namespace {
 
-// Every test starts with an empty seam: nothing recorded, nothing scripted.
+// Every test starts with an empty seam, nothing recorded, nothing scripted,
+// and with no settings, as at a user's first start: what one case saved is
+// never the next one's.
 class SeamReset : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { CTestSeam::Get().Reset(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        CTestSeam::Get().Reset();
+        // The temporary home's configuration folder (set before Qt started).
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (!config.isEmpty()) {
+            QDir(config).removeRecursively();
+        }
+    }
 };
 
 } // namespace
