@@ -176,26 +176,7 @@ run_rounds() {
     rm -rf "$scratch" "$out"
 }
 
-# stats A_FILE B_FILE: "a-median b-median ratio-median ratio-min ratio-max" of
-# the per-round ratios a / b.
-stats() {
-    paste -d' ' "$1" "$2" | awk '
-        function median(a, n,    i, j, t) {
-            for (i = 2; i <= n; i++)
-                for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-            return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-        }
-        NF != 2 || $2 <= 0 { print "bench: unreadable times: " $0 > "/dev/stderr"; exit 1 }
-        {
-            n++; v[n] = $1; r[n] = $2; q[n] = $1 / $2
-            if (n == 1 || q[n] < qmin) qmin = q[n]
-            if (n == 1 || q[n] > qmax) qmax = q[n]
-        }
-        END {
-            if (n == 0) exit 1
-            printf "%.6f %.6f %.4f %.4f %.4f\n", median(v, n) / 1e6, median(r, n) / 1e6, median(q, n), qmin, qmax
-        }'
-}
+. "$(dirname "$0")/stats.sh"
 
 summaries=()
 # row LABEL A B AGAINST [GOAL-OP GOAL]: the ratio a / b; GOAL-OP is <= or >=.
