@@ -449,6 +449,15 @@ private:
         std::shared_ptr<engine::PieceHashPool::Piece> hashing; // empty: none joined ahead
     };
     JoinedAhead m_joinedAhead;
+    bool TakeJoinedAhead(JoiningPiece& piece, std::uint64_t& joinedBefore,
+                         std::shared_ptr<engine::PieceHashPool::Piece>& hashing);
+    EngineResult ProveAndJoin(const JoiningPiece& piece, std::uint64_t joinedBefore,
+                              bool proveFirst, char* buffer, std::size_t chunk,
+                              std::shared_ptr<engine::PieceHashPool::Piece>& hashing);
+    std::string AwaitDigest(const JoiningPiece& piece, std::uint64_t joinedBefore, char* buffer,
+                            std::size_t chunk,
+                            const std::shared_ptr<engine::PieceHashPool::Piece>& hashing);
+    EngineResult PieceJoined(const JoiningPiece& piece);
     bool MayJoinAhead(const JoiningPiece& piece) const;
     void JoinAhead(const JoiningPiece& piece, std::uint64_t joinedBefore, char* buffer,
                    std::size_t chunk);
@@ -482,11 +491,11 @@ private:
     NameList m_takenPieces;
     std::vector<bool> m_freePieces;
     std::string m_strTakenPrefix;
-    platform::Sha256 m_wholeHash;               // of the file packed or joined so far
-    platform::Sha256 m_pieceHash;               // of the piece being written or joined
-    std::vector<std::string> m_pieceDigests;    // while packing, of the pieces written
+    platform::Sha256 m_wholeHash;                // of the file packed or joined so far
+    platform::Sha256 m_pieceHash;                // of the piece being written or joined
+    std::vector<std::string> m_pieceDigests;     // while packing, of the pieces written
     std::vector<recovery::Par2Sums> m_pieceSums; // with m_bTakePar2Sums, the same
-    std::vector<std::string> m_expectedDigests; // while unpacking: the pieces'
+    std::vector<std::string> m_expectedDigests;  // while unpacking: the pieces'
     EngineResult WriteChecksumFile();
     // The reserve of BeginPack grown by the checksum file, each rounded to clusters.
     EngineResult ReserveChecksumFile(std::uint64_t& pieces);

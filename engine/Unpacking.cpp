@@ -296,21 +296,10 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     m_strFailureReason.clear();
     m_bPieceMissing = 0;
     m_pieceTrouble = PieceTrouble::None;
-    // The last call joined this piece already: it is judged now. Anything
-    // else, and it goes as if it had never been joined.
-    const bool aheadTaken = m_joinedAhead.hashing && m_joinedAhead.index == m_nPieceIndex &&
-                            !piece.elsewhere && !m_bStopRequested;
-    if (!aheadTaken) {
-        DropJoinedAhead(true);
-    }
-    std::uint64_t joinedBefore = m_nBytesJoined;
+    std::uint64_t joinedBefore = 0;
     std::shared_ptr<engine::PieceHashPool::Piece> hashing;
-    if (aheadTaken) {
-        piece = m_joinedAhead.piece;
-        joinedBefore = m_joinedAhead.joinedBefore;
-        hashing = std::move(m_joinedAhead.hashing);
-        m_joinedAhead = JoinedAhead();
-    } else {
+    const bool aheadTaken = TakeJoinedAhead(piece, joinedBefore, hashing);
+    if (!aheadTaken) {
         const EngineResult opened = OpenPieceToJoin(piece);
         if (opened != EngineResult::Ok) {
             return opened;
@@ -331,35 +320,13 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         return EngineResult::NoMemory;
     }
     if (!aheadTaken) {
-        if (proveFirst && m_bVerifying && m_strOutputPath.empty()) {
-            // Standard output cannot be taken back: a copy nobody pointed to is
-            // read through once before it may go there.
-            const EngineResult proven =
-                ProvePieceBeforeJoin(piece.path, buffer.get(), chunk, piece.length);
-            if (proven != EngineResult::Ok) {
-                m_fileIn.Close();
-                return proven;
-            }
-        }
-        m_copyCounter.BeginPiece(m_nPieceIndex, joinedBefore, piece.length);
-        const EngineResult joined = JoinPieceBytes(piece, buffer.get(), chunk, hashing);
+        const EngineResult joined =
+            ProveAndJoin(piece, joinedBefore, proveFirst, buffer.get(), chunk, hashing);
         if (joined != EngineResult::Ok) {
             return joined;
         }
     }
-    std::string digest;
-    if (hashing) {
-        // The next piece is joined while this one's hash is finished.
-        if (MayJoinAhead(piece)) {
-            JoinAhead(piece, joinedBefore, buffer.get(), chunk);
-        }
-        try {
-            digest = HashPool().Digest(*hashing);
-        } catch (...) {
-            DropJoinedAhead(true);
-            throw;
-        }
-    }
+    const std::string digest = AwaitDigest(piece, joinedBefore, buffer.get(), chunk, hashing);
     const EngineResult judged = JudgeJoinedPiece(piece, joinedBefore, digest);
     if (judged != EngineResult::Ok) {
         if (m_joinedAhead.hashing) {
@@ -369,6 +336,65 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
         }
         return judged;
     }
+    buffer.reset();
+    return PieceJoined(piece);
+}
+
+// The last call joined this piece already: it is taken to be judged now.
+// Anything else, and the piece joined ahead goes as if it had never been.
+bool CArchiveEngine::TakeJoinedAhead(JoiningPiece& piece, std::uint64_t& joinedBefore,
+                                     std::shared_ptr<engine::PieceHashPool::Piece>& hashing) {
+    if (!m_joinedAhead.hashing || m_joinedAhead.index != m_nPieceIndex || piece.elsewhere ||
+        m_bStopRequested) {
+        DropJoinedAhead(true);
+        joinedBefore = m_nBytesJoined; // where the output was cut back to
+        return false;
+    }
+    piece = m_joinedAhead.piece;
+    joinedBefore = m_joinedAhead.joinedBefore;
+    hashing = std::move(m_joinedAhead.hashing);
+    m_joinedAhead = JoinedAhead();
+    return true;
+}
+
+EngineResult CArchiveEngine::ProveAndJoin(const JoiningPiece& piece, std::uint64_t joinedBefore,
+                                          bool proveFirst, char* buffer, std::size_t chunk,
+                                          std::shared_ptr<engine::PieceHashPool::Piece>& hashing) {
+    if (proveFirst && m_bVerifying && m_strOutputPath.empty()) {
+        // Standard output cannot be taken back: a copy nobody pointed to is
+        // read through once before it may go there.
+        const EngineResult proven = ProvePieceBeforeJoin(piece.path, buffer, chunk, piece.length);
+        if (proven != EngineResult::Ok) {
+            m_fileIn.Close();
+            return proven;
+        }
+    }
+    m_copyCounter.BeginPiece(m_nPieceIndex, joinedBefore, piece.length);
+    return JoinPieceBytes(piece, buffer, chunk, hashing);
+}
+
+// Verifying, the piece's digest once the pool has it; the next piece is
+// joined meanwhile where it may be.
+std::string
+CArchiveEngine::AwaitDigest(const JoiningPiece& piece, std::uint64_t joinedBefore, char* buffer,
+                            std::size_t chunk,
+                            const std::shared_ptr<engine::PieceHashPool::Piece>& hashing) {
+    if (!hashing) {
+        return {};
+    }
+    if (MayJoinAhead(piece)) {
+        JoinAhead(piece, joinedBefore, buffer, chunk);
+    }
+    try {
+        return HashPool().Digest(*hashing);
+    } catch (...) {
+        DropJoinedAhead(true);
+        throw;
+    }
+}
+
+// A piece joined and found right: on to the next, or to the end.
+EngineResult CArchiveEngine::PieceJoined(const JoiningPiece& piece) {
     m_pieceLengths.push_back(piece.length);
     // What is joined so far goes to the device while the next piece is read,
     // so the flush before the output takes its name finds little left.
@@ -376,7 +402,6 @@ EngineResult CArchiveEngine::UnpackNextPiece() {
     m_strLastPieceDir = piece.dir;
     m_allPiecesBeside = m_allPiecesBeside && !piece.elsewhere;
     ++m_nPieceIndex;
-    buffer.reset();
     if (m_nPieceIndex < m_nPieceCount) {
         return EngineResult::NextPiece;
     }
