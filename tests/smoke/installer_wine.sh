@@ -34,7 +34,20 @@ app_data=$(unix_path "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
 if [ ! -d "$local_app_data" ] || [ ! -d "$app_data" ]; then fail "no user folders in the Wine prefix"; fi
 dir=$local_app_data/Programs/Vesk
 link="$app_data/Microsoft/Windows/Start Menu/Programs/Vesk.lnk"
-[ ! -e "$dir" ] || fail "$dir is there before the install (an earlier run left it)"
+# An install an earlier, interrupted run left in this prefix goes first, so
+# that what is checked below is this install's own.
+if [ -e "$dir" ]; then
+  echo "installer: removing the install an earlier run left in $dir"
+  [ ! -e "$dir/uninstall.exe" ] || wine "$dir/uninstall.exe" /S || true
+  for _ in $(seq 600); do
+    [ -e "$dir" ] || break
+    sleep 0.1
+  done
+  rm -rf "$dir" "$link"
+  for key in "$classes\\.vsk" "$classes\\Vesk.Document" "$uninstall_key" "$settings_key"; do
+    wine reg delete "$key" /f >/dev/null 2>&1 || true
+  done
+fi
 
 # 1. The silent install.
 timeout 120 wine "$setup" /S || fail "the installer ended with status $?"
