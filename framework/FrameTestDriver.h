@@ -334,5 +334,40 @@ inline void RunLoopOnce() {
     QCoreApplication::processEvents();
 }
 
+// What a menu's items and the toolbar's buttons look like: each one's name
+// (an item's text, a button's "button" and its command's text or number) and
+// whether it shows enabled.
+struct ShownItem {
+    std::string name;
+    bool enabled = false;
+};
+
+// The items of the menu at the index from the menu bar, separators left out.
+inline std::vector<ShownItem> MenuItemsShown(CFrameWnd& frame, int nIndex) {
+    std::vector<ShownItem> items;
+    for (QAction* action : frame.GetMenuBar()->actions().at(nIndex)->menu()->actions()) {
+        if (!action->isSeparator()) {
+            items.push_back({action->text().toStdString(), action->isEnabled()});
+        }
+    }
+    return items;
+}
+
+// The toolbar's buttons, separators left out.
+inline std::vector<ShownItem> ToolButtonsShown(CFrameWnd& frame) {
+    std::vector<ShownItem> buttons;
+    for (QToolBar* bar : frame.GetSafeHwnd()->findChildren<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            QWidget* button = bar->widgetForAction(action);
+            buttons.push_back({"button " + action->text().toStdString(),
+                               button != nullptr ? button->isEnabled() : action->isEnabled()});
+        }
+    }
+    return buttons;
+}
+
 } // namespace frame_test
 #endif

@@ -567,4 +567,42 @@ void RunLoopOnce() {
     }
 }
 
+std::vector<ShownItem> MenuItemsShown(CFrameWnd& frame, int nIndex) {
+    HMENU menu = GetSubMenu(MenuBar(frame), nIndex);
+    if (menu == nullptr) {
+        throw std::runtime_error("no menu " + std::to_string(nIndex));
+    }
+    std::vector<ShownItem> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE;
+        GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+        if ((info.fType & MFT_SEPARATOR) == 0) {
+            items.push_back({MenuText(menu, i), (info.fState & MFS_DISABLED) == 0});
+        }
+    }
+    return items;
+}
+
+std::vector<ShownItem> ToolButtonsShown(CFrameWnd& frame) {
+    HWND hFrame = frame.GetSafeHwnd();
+    HWND bar =
+        hFrame != nullptr ? ::GetDlgItem(hFrame, static_cast<int>(AFX_IDW_TOOLBAR)) : nullptr;
+    if (bar == nullptr) {
+        throw std::runtime_error("the frame has no toolbar");
+    }
+    std::vector<ShownItem> buttons;
+    const auto count = static_cast<int>(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button{};
+        SendMessageW(bar, TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&button));
+        if ((button.fsStyle & BTNS_SEP) == 0) {
+            buttons.push_back({"button " + std::to_string(button.idCommand),
+                               (button.fsState & TBSTATE_ENABLED) != 0});
+        }
+    }
+    return buttons;
+}
+
 } // namespace frame_test

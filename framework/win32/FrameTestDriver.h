@@ -114,4 +114,16 @@ bool RunLoopUntil(const std::function<bool()>& condition, int milliseconds);
 // ask for, as the application's loop does once its queue is empty.
 void RunLoopOnce();
 
+// What a menu's items and the toolbar's buttons look like: each one's name
+// (an item's text, a button's "button" and its command's number) and whether
+// it shows enabled.
+struct ShownItem {
+    std::string name;
+    bool enabled = false;
+};
+// The items of the menu at the index from the menu bar, separators left out.
+std::vector<ShownItem> MenuItemsShown(CFrameWnd& frame, int nIndex);
+// The toolbar's buttons, separators left out.
+std::vector<ShownItem> ToolButtonsShown(CFrameWnd& frame);
+
 } // namespace frame_test

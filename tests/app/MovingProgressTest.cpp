@@ -9,21 +9,13 @@
 #include "dialogs/ArchiveParamsDlg.h"
 #include "framework/BackgroundStep.h"
 #include "framework/DialogTestDriver.h"
+#include "framework/FrameTestDriver.h"
+#include "framework/IntervalTimer.h"
 #include "framework/TestSeam.h"
 #include "platform/File.h"
 #include "res/DialogIds.h"
 
 #include <gtest/gtest.h>
-
-#ifndef _WIN32
-#include <QAction>
-#include <QApplication>
-#include <QMenu>
-#include <QMenuBar>
-#include <QStatusTipEvent>
-#include <QTimer>
-#include <QToolBar>
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -44,24 +36,21 @@ std::string PieceName(unsigned n) {
     return name;
 }
 
-#ifndef _WIN32
-// Runs fn every few milliseconds on the interface thread while a step runs.
+// Runs fn every few milliseconds on the interface thread while a step runs
+// (the window's own timer).
 class DuringSteps {
 public:
-    explicit DuringSteps(std::function<void()> fn) {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [fn] {
+    DuringSteps(CWnd& window, std::function<void()> fn) {
+        m_timer.Start(window, 5, [fn] {
             if (CBackgroundStep::IsRunning()) {
                 fn();
             }
         });
-        m_timer.start();
     }
 
 private:
-    QTimer m_timer;
+    CIntervalTimer m_timer;
 };
-#endif
 
 class MovingProgress : public ::testing::Test {
 protected:
@@ -170,18 +159,9 @@ TEST_F(MovingProgress, TheBarMovesWithinAPieceAndBeyondAHundredPieces) {
 }
 
 TEST_F(MovingProgress, DuringACopyTheStatusKeepsTheRunsTextAndTheCommandsShowDisabled) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows frame does not yet keep the run's text under the menus' and the "
-                    "toolbar's prompts nor show the commands disabled during a copy (and the "
-                    "prompts are sent here as Qt's status tip events)";
-#else
     WriteBytes(Source(), PatternBytes(16000));
     RunningApp app;
-    QWidget* window = app.Frame().GetSafeHwnd();
-    QAction* unpackButton = app.Frame().m_wndToolBar.GetButtonAction(2);
-    QMenu* file = app.Frame().GetMenuBar()->actions().at(0)->menu();
-    ASSERT_NE(unpackButton, nullptr);
-    ASSERT_NE(file, nullptr);
+    CMainFrame& frame = app.Frame();
 
     struct Seen {
         std::string afterHover, afterLeave, afterMenu;
@@ -189,36 +169,30 @@ TEST_F(MovingProgress, DuringACopyTheStatusKeepsTheRunsTextAndTheCommandsShowDis
         int items = 0;
     } seen;
     bool looked = false;
-    DuringSteps during([&] {
+    DuringSteps during(frame, [&] {
         if (looked) {
             return;
         }
         looked = true;
         // The pointer goes over the Unpack button and off it again, then the
-        // File menu opens and closes.
-        unpackButton->showStatusText(window);
+        // File menu opens, an item is highlighted, and the menu closes.
+        frame_test::PointAtToolButton(frame, ID_FILE_UNPACK);
         seen.afterHover = app.Status();
-        QStatusTipEvent leave{QString()};
-        QApplication::sendEvent(window, &leave);
+        frame_test::LeaveToolButton(frame, ID_FILE_UNPACK);
         seen.afterLeave = app.Status();
-        file->popup(QPoint(0, 0));
-        for (QAction* action : file->actions()) {
-            if (!action->isSeparator()) {
-                ++seen.items;
-                if (action->isEnabled()) {
-                    seen.enabled.push_back(action->text().toStdString());
-                }
+        frame_test::OpenMenu(frame, 0);
+        frame_test::HighlightMenuItem(frame, ID_FILE_OPEN);
+        std::vector<frame_test::ShownItem> shown = frame_test::MenuItemsShown(frame, 0);
+        for (const frame_test::ShownItem& button : frame_test::ToolButtonsShown(frame)) {
+            shown.push_back(button);
+        }
+        for (const frame_test::ShownItem& item : shown) {
+            ++seen.items;
+            if (item.enabled) {
+                seen.enabled.push_back(item.name);
             }
         }
-        for (QAction* action : app.Frame().m_wndToolBar.GetToolBar()->actions()) {
-            if (!action->isSeparator()) {
-                ++seen.items;
-                if (action->isEnabled()) {
-                    seen.enabled.push_back("button " + action->text().toStdString());
-                }
-            }
-        }
-        file->hide();
+        frame_test::CloseMenu(frame);
         seen.afterMenu = app.Status();
     });
     ScriptNew(4000);
@@ -237,16 +211,13 @@ TEST_F(MovingProgress, DuringACopyTheStatusKeepsTheRunsTextAndTheCommandsShowDis
 
     // Once the command has ended the commands are live again, and a prompt
     // shows and gives way to "Ready" as it always has.
-    app.App().OnIdle(0);
-    EXPECT_TRUE(app.Frame().m_wndToolBar.GetButtonAction(0)->isEnabled());
-    EXPECT_TRUE(app.Frame().GetCommandActions(ID_FILE_OPEN).front()->isEnabled());
-    EXPECT_FALSE(unpackButton->isEnabled()); // New loads no archive to unpack
-    unpackButton->showStatusText(window);
+    EXPECT_TRUE(app.CommandEnabled(ID_FILE_NEW));
+    EXPECT_TRUE(app.CommandEnabled(ID_FILE_OPEN));
+    EXPECT_FALSE(frame_test::ToolButtonEnabled(frame, ID_FILE_UNPACK)); // New loads no archive
+    frame_test::PointAtToolButton(frame, ID_FILE_NEW);
     EXPECT_NE(app.Status(), "Vesk Archive Created");
-    QStatusTipEvent leave{QString()};
-    QApplication::sendEvent(window, &leave);
+    frame_test::LeaveToolButton(frame, ID_FILE_NEW);
     EXPECT_EQ(app.Status(), "Ready");
-#endif
 }
 
 } // namespace

@@ -72,6 +72,10 @@ protected:
         ASSERT_EQ(app.Status(), "Vesk Archive Loaded");
         // The bar exists before the run, so that every position it takes is seen.
         app.Frame().ShowProgressBar();
+        // The bar takes the pieces' steps alone: the timer that moves it on
+        // within a piece would fire whenever a piece takes longer than its
+        // tick (on a busy machine) and add positions of its own.
+        app.Frame().SetCopyTick(0);
         if (!watching) {
             app.Bar()->OnValueChanged([this](int value) { positions.push_back(value); });
             watching = true;
