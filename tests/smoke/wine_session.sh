@@ -64,10 +64,18 @@ smoke_begin() {
   fi
 }
 wait_window() {
-  local found
-  found=$(timeout "${2:-30}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-  [ -n "$found" ] || return 1
-  echo "$found"
+  # Asked again until the time is up: a search ends at once, with nothing
+  # found, when a window it looks at goes meanwhile (X's BadWindow).
+  local found deadline=$((SECONDS + ${2:-30}))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    if [ -n "$found" ]; then
+      echo "$found"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
 }
 wait_gone() {
   local _
